@@ -1,0 +1,88 @@
+#pragma once
+// PtrArray's operations plus a linear search for an element equal to a probe.
+#include <cstring>
+#include <functional>
+
+#include "core/ContainerSupport.h"
+
+// Equal(a, b) decides equality; for strings the default means same length and same bytes.
+template <class T, class Equal = std::equal_to<>, class Mem = MallocMemory>
+class ExtPtrArray {
+public:
+  explicit ExtPtrArray(int growStep) : growStep(container_detail::ValidStep(growStep)) {}
+  ExtPtrArray(const ExtPtrArray&) = delete;
+  ExtPtrArray& operator=(const ExtPtrArray&) = delete;
+  virtual ~ExtPtrArray() { Clear(); }
+
+  // Appends; returns the new element's index.
+  virtual int Add(T* element) {
+    if (count == capacity) GrowTo(static_cast<long long>(capacity) + growStep);
+    items[count] = element;
+    return count++;
+  }
+
+  // Stores at any index, growing to cover it. The previous element is overwritten, not deleted;
+  // count rises only when an empty slot gets an element.
+  virtual void SetAt(int index, T* element) {
+    if (index >= capacity) {
+      long long newCapacity = static_cast<long long>(growStep) * (index / growStep + 1);
+      if (index % growStep != 0) newCapacity += growStep;
+      GrowTo(newCapacity);
+    }
+    if (items[index] == nullptr && element != nullptr) ++count;
+    items[index] = element;
+  }
+
+  virtual int GetCount() const { return count; }
+  virtual T* GetAt(int index) const { return items[index]; }
+
+  // The first element equal to the probe, or -1.
+  virtual int Find(const T* probe) const {
+    for (int i = 0; i < count; ++i)
+      if (items[i] != nullptr && Equal()(*items[i], *probe)) return i;
+    return -1;
+  }
+
+  // Drops the element (deleting it while owner) and closes the gap.
+  virtual bool RemoveAt(int index) {
+    if (owner) delete items[index];
+    std::memmove(items + index, items + index + 1, sizeof(T*) * (count - index - 1));
+    items[--count] = nullptr;
+    return true;
+  }
+
+  virtual bool Remove(const T* probe) {
+    const int index = Find(probe);
+    if (index < 0) return false;
+    return RemoveAt(index);
+  }
+
+  virtual void SetOwner(bool own) { owner = own; }
+
+  // Deletes every element while owner (SetAt may have left some beyond count), frees the storage.
+  virtual void Clear() {
+    if (owner)
+      for (int i = 0; i < capacity; ++i) delete items[i];
+    Mem::Release(items);
+    items = nullptr;
+    count = 0;
+    capacity = 0;
+  }
+
+  int GetCapacity() const { return capacity; }
+  bool IsOwner() const { return owner; }
+
+protected:
+  // New slots read null.
+  void GrowTo(long long newCapacity) {
+    items = container_detail::Regrow<Mem>(items, newCapacity);
+    for (int i = capacity; i < newCapacity; ++i) items[i] = nullptr;
+    capacity = static_cast<int>(newCapacity);
+  }
+
+  int count = 0;
+  T** items = nullptr;
+  int capacity = 0;
+  int growStep;
+  bool owner = true;
+};

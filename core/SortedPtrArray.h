@@ -1,0 +1,156 @@
+#pragma once
+// An array of element pointers kept in ascending key order, refusing equal keys. Key::Compare
+// (a, b) gives the order; see SortedKey.h. While it is the owner, the array deletes every element
+// it drops.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "core/ContainerSupport.h"
+#include "core/SortedKey.h"
+
+template <class T, class Key = SortedKey<std::remove_const_t<T>>, class Mem = MallocMemory>
+class SortedPtrArray {
+public:
+  explicit SortedPtrArray(int growStep) : growStep(container_detail::ValidStep(growStep)) {}
+  SortedPtrArray(const SortedPtrArray&) = delete;
+  SortedPtrArray& operator=(const SortedPtrArray&) = delete;
+  virtual ~SortedPtrArray() { Clear(); }
+
+  // Sorted insert; the position, or -1 when an equal key is present (the caller keeps the
+  // element then).
+  virtual int Insert(T* element) {
+    if (count == capacity) Grow();
+    int lo = 0, hi = count - 1, mid = 0, r = 0;
+    while (lo <= hi) {
+      mid = (lo + hi) / 2;
+      r = Key::Compare(*items[mid], *element);
+      if (r == 0) return -1;
+      if (r < 0)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    const int position = count == 0 ? 0 : (r < 0 ? mid + 1 : mid);
+    std::memmove(items + position + 1, items + position, sizeof(T*) * (count - position));
+    items[position] = element;
+    ++count;
+    return position;
+  }
+
+  // Stores at the end without looking at the order; for data known to be sorted, or for many
+  // elements followed by one Sort or SortUnique.
+  virtual void Append(T* element) {
+    if (count == capacity) Grow();
+    items[count++] = element;
+  }
+
+  virtual int GetCount() const { return count; }
+  virtual T* GetAt(int index) const { return items[index]; }
+
+  // Deletes the element in the slot while owner, then stores the new one there.
+  virtual void Replace(int index, T* element) {
+    if (owner && items[index] != element) delete items[index];
+    items[index] = element;
+  }
+
+  // Binary search for the probe's key: its index, or -1.
+  virtual int Find(const T* probe) const { return FindKey(*probe); }
+
+  // Drops the element (deleting it while owner) and closes the gap.
+  virtual bool RemoveAt(int index) {
+    if (owner) delete items[index];
+    std::memmove(items + index, items + index + 1, sizeof(T*) * (count - index - 1));
+    --count;
+    return true;
+  }
+
+  virtual bool Remove(const T* probe) {
+    const int index = Find(probe);
+    if (index < 0) return false;
+    return RemoveAt(index);
+  }
+
+  virtual void SetOwner(bool own) { owner = own; }
+
+  virtual void Clear() {
+    if (owner)
+      for (int i = 0; i < count; ++i) delete items[i];
+    Mem::Release(items);
+    items = nullptr;
+    count = 0;
+    capacity = 0;
+  }
+
+  // Binary search by anything Key::Compare(element, key) accepts (e.g. a name, with no probe
+  // element to build).
+  template <class K>
+  int FindKey(const K& key) const {
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+      const int mid = (lo + hi) / 2;
+      const int r = Key::Compare(*items[mid], key);
+      if (r == 0) return mid;
+      if (r < 0)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    return -1;
+  }
+
+  // Puts appended elements in key order; elements with equal keys keep their order.
+  void Sort() {
+    std::stable_sort(items, items + count,
+                     [](const T* a, const T* b) { return Key::Compare(*a, *b) < 0; });
+  }
+
+  // Sort, then take out every element whose key equals the one before it, keeping the first of
+  // each run. drop(kept, removed) receives each removed element and takes charge of it; it must
+  // not throw. Returns the number removed.
+  template <class Drop>
+  int SortUnique(Drop drop) {
+    Sort();
+    if (count < 2) return 0;
+    int kept = 0;
+    for (int i = 1; i < count; ++i) {
+      if (Key::Compare(*items[kept], *items[i]) == 0)
+        drop(items[kept], items[i]);
+      else
+        items[++kept] = items[i];
+    }
+    const int removed = count - (kept + 1);
+    count = kept + 1;
+    return removed;
+  }
+
+  // As above; the removed elements are deleted while owner.
+  int SortUnique() {
+    const bool own = owner;
+    return SortUnique([own](T*, T* removed) {
+      if (own) delete removed;
+    });
+  }
+
+  // True when the elements are in strictly ascending key order.
+  bool IsSorted() const {
+    for (int i = 1; i < count; ++i)
+      if (Key::Compare(*items[i - 1], *items[i]) >= 0) return false;
+    return true;
+  }
+
+  int GetCapacity() const { return capacity; }
+  bool IsOwner() const { return owner; }
+
+protected:
+  void Grow() {
+    items = container_detail::Regrow<Mem>(items, static_cast<long long>(capacity) + growStep);
+    capacity += growStep;
+  }
+
+  int count = 0;
+  T** items = nullptr;
+  int capacity = 0;
+  int growStep;
+  bool owner = true;
+};
