@@ -1,0 +1,12 @@
+#pragma once
+// Small file and text functions shared by the core and the manager.
+#include <cstdint>
+
+// False when the file is not found; else the low 32 bits of its size.
+bool QueryFileSize(const char* path, uint32_t& size);
+// Whether the file exists and may be written.
+bool CanWrite(const char* path);
+// Removes every trailing CR and LF in place.
+void StripLineEnd(char* text);
+// Removes trailing, then leading blanks in place; only the blank counts (tabs stay).
+void TrimSpaces(char* text);
