@@ -1,0 +1,86 @@
+#include "platform/EventLog.h"
+
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+struct Message {
+  int id;
+  const char* text;
+};
+
+const Message MESSAGES[] = {
+    {100, "The %1 service was installed."},
+    {101, "The %1 service was removed."},
+    {102, "The %1 service could not be removed."},
+    {103, "The control handler could not be installed."},
+    {104, "The initialization process failed."},
+    {105, "The service was started."},
+    {106, "The service received an unsupported request."},
+    {107, "Debug: %1"},
+    {108, "%1"},
+    {109, "The service was stopped."},
+};
+
+std::mutex& FileMutex() {
+  static std::mutex* m = new std::mutex;  // never destroyed: threads may log during exit
+  return *m;
+}
+
+const char* TypeName(EEventType type) {
+  switch (type) {
+    case EVENT_WARNING: return "warning";
+    case EVENT_ERROR: return "error";
+    default: return "information";
+  }
+}
+
+int Priority(EEventType type) {
+  switch (type) {
+    case EVENT_WARNING: return LOG_WARNING;
+    case EVENT_ERROR: return LOG_ERR;
+    default: return LOG_INFO;
+  }
+}
+
+}  // namespace
+
+const char* EventMessageFormat(int id) {
+  for (const Message& m : MESSAGES)
+    if (m.id == id) return m.text;
+  return nullptr;
+}
+
+std::string EventText(int id, const std::string& insertion) {
+  const char* format = EventMessageFormat(id);
+  if (!format) return insertion;
+  std::string text(format);
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, insertion);
+  return text;
+}
+
+void ReportEvent(EEventType type, int id, const std::string& insertion) {
+  const std::string text = EventText(id, insertion);
+  const char* file = std::getenv("ZUB_EVENT_LOG_FILE");
+  if (file && *file) {
+    const std::string line = std::string(TypeName(type)) + " " + std::to_string(id) + " " + text + "\n";
+    std::lock_guard<std::mutex> lock(FileMutex());
+    int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (::write(fd, line.data(), line.size()) < 0) {
+        // Nowhere else to report it.
+      }
+      ::close(fd);
+    }
+    return;
+  }
+  static std::once_flag opened;
+  std::call_once(opened, [] { ::openlog("zubStation", LOG_PID | LOG_NDELAY, LOG_DAEMON); });
+  ::syslog(Priority(type), "%s", text.c_str());
+}

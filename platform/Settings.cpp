@@ -1,0 +1,221 @@
+#include "platform/Settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/fileconf.h>
+#include <wx/mstream.h>
+#include <wx/strconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const PROGRAM_FOLDER = "Quillomere";
+
+wxString W(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+std::string U(const wxString& s) {
+  const wxScopedCharBuffer utf8 = s.utf8_str();
+  return std::string(utf8.data(), utf8.length());
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_dir;
+  return "/";
+}
+
+// Creates every missing folder of path; the last one with mode leaf.
+bool MakeFolders(const std::string& path, mode_t leaf) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), 0755)) return false;
+  return ::mkdir(path.c_str(), leaf) == 0 || errno == EEXIST;
+}
+
+bool HoldsPassword(wxFileConfig& config, const wxString& group) {
+  const wxString old = config.GetPath();
+  config.SetPath(group);
+  bool found = false;
+  wxString name;
+  long cookie = 0;
+  for (bool more = config.GetFirstEntry(name, cookie); more && !found; more = config.GetNextEntry(name, cookie))
+    found = name.Contains("Password");
+  std::vector<wxString> groups;
+  for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
+    groups.push_back(name);
+  for (const wxString& g : groups)
+    if (!found) found = HoldsPassword(config, g);
+  config.SetPath(old);
+  return found;
+}
+
+bool WriteWhole(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ParseLong(const std::string& text, long* value) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(begin, &end, 10);
+  if (end == begin || errno == ERANGE) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+struct Settings::File {
+  std::string path;
+  std::unique_ptr<wxFileConfig> config;
+  bool dirty = false;
+};
+
+Settings::Settings(const std::string& program) {
+  const std::string folders[2] = {UserFolder(), MachineFolder()};
+  for (int scope = USER; scope <= MACHINE; ++scope) {
+    auto file = std::make_unique<File>();
+    file->path = folders[scope] + "/" + program + ".conf";
+    std::ifstream in(file->path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    const std::string bytes = text.str();
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    file->config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+    file->config->SetExpandEnvVars(false);
+    files[scope] = std::move(file);
+  }
+}
+
+Settings::~Settings() { Flush(); }
+
+std::string Settings::UserFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // Relative values are to be ignored by the base-directory rules.
+  const std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeFolder() + "/.config";
+  return base + "/" + PROGRAM_FOLDER;
+}
+
+std::string Settings::MachineFolder() {
+  const char* dir = std::getenv("ZUB_MACHINE_CONFIG_DIR");
+  if (dir && *dir) return dir;
+  return std::string("/etc/") + PROGRAM_FOLDER;
+}
+
+std::string Settings::FilePath(Scope scope) const { return files[scope]->path; }
+
+bool Settings::ReadFrom(Scope scope, const std::string& name, std::string* value) const {
+  wxString v;
+  if (!files[scope]->config->Read(W(name), &v)) return false;
+  *value = U(v);
+  return true;
+}
+
+bool Settings::ReadFrom(Scope scope, const std::string& name, long* value) const {
+  std::string text;
+  return ReadFrom(scope, name, &text) && ParseLong(text, value);
+}
+
+bool Settings::Read(const std::string& name, std::string* value) const {
+  return ReadFrom(USER, name, value) || ReadFrom(MACHINE, name, value);
+}
+
+bool Settings::Read(const std::string& name, long* value) const {
+  // The scope that holds the name decides, even when its text is no number.
+  std::string text;
+  if (ReadFrom(USER, name, &text)) return ParseLong(text, value);
+  return ReadFrom(MACHINE, name, value);
+}
+
+std::string Settings::ReadString(const std::string& name, const std::string& def) const {
+  std::string value;
+  return Read(name, &value) ? value : def;
+}
+
+long Settings::ReadLong(const std::string& name, long def) const {
+  long value = 0;
+  return Read(name, &value) ? value : def;
+}
+
+void Settings::Write(const std::string& name, const std::string& value, Scope scope) {
+  files[scope]->config->Write(W(name), W(value));
+  files[scope]->dirty = true;
+}
+
+void Settings::Write(const std::string& name, long value, Scope scope) {
+  Write(name, std::to_string(value), scope);
+}
+
+void Settings::Delete(const std::string& name, Scope scope) {
+  if (files[scope]->config->DeleteEntry(W(name), true)) files[scope]->dirty = true;
+}
+
+bool Settings::Flush() {
+  bool ok = true;
+  for (int scope = USER; scope <= MACHINE; ++scope)
+    if (files[scope]->dirty) ok = Save(static_cast<Scope>(scope)) && ok;
+  return ok;
+}
+
+bool Settings::Save(Scope scope) {
+  File& file = *files[scope];
+  wxMemoryOutputStream out;
+  if (!file.config->Save(out, wxConvUTF8)) return false;
+  file.dirty = true;  // Save clears wx's own flag; ours stays until the file is in place
+
+  const size_t slash = file.path.find_last_of('/');
+  const std::string folder = file.path.substr(0, slash);
+  if (!MakeFolders(folder, scope == USER ? 0700 : 0755)) return false;
+
+  const mode_t secret = scope == USER ? 0600 : 0640;
+  const bool password = HoldsPassword(*file.config, "/");
+  mode_t mode = password ? secret : 0644;
+  struct stat old;
+  const bool existed = ::stat(file.path.c_str(), &old) == 0;
+  if (existed) mode = (old.st_mode & 07777) & (password ? secret : 07777);
+
+  std::string temp = file.path + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const size_t size = out.GetSize();
+  std::string bytes(size, '\0');
+  out.CopyTo(bytes.data(), size);
+  bool ok = ::fchmod(fd, mode) == 0;
+  if (ok && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    // Keep the group that may read a machine file; failing that, the stricter mode still holds.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    }
+  }
+  ok = ok && WriteWhole(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), file.path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  file.dirty = false;
+  return true;
+}

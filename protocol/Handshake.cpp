@@ -1,0 +1,81 @@
+#include "protocol/Handshake.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "protocol/Scrambler.h"
+
+namespace {
+
+HandshakeRequest ReceiveHandshake(int fd, bool withCommand) {
+  HandshakeRequest request;
+  if (ReceiveInt(fd) != AUTH_HEADER) throw HandshakeRefused("Error: Authentication Header wrong");
+  if (ReceiveInt(fd) != PROTOCOL_VERSION) throw HandshakeRefused("Network protocol version of client wrong!");
+  request.senderHost = ReceiveString(fd);
+  if (withCommand) request.command = ReceiveInt(fd);
+  request.challenge = NewChallenge();
+  SendInt(fd, static_cast<int32_t>(request.challenge));
+  request.proof = ReceiveString(fd);
+  request.service = ReceiveString(fd);
+  return request;
+}
+
+void SendOpening(int fd, const std::string& localHost) {
+  SendInt(fd, AUTH_HEADER);
+  SendInt(fd, PROTOCOL_VERSION);
+  SendString(fd, localHost);
+}
+
+void SendProof(int fd, const std::string& password, const std::string& service) {
+  const uint32_t challenge = static_cast<uint32_t>(ReceiveInt(fd));
+  SendString(fd, ScramblePassword(password, challenge));
+  SendString(fd, service);
+}
+
+}  // namespace
+
+bool HandshakeRequest::ProvesPassword(const std::string& plain) const {
+  return ProofMatches(proof, plain, challenge);
+}
+
+uint32_t NewChallenge() {
+  uint32_t value = 0;
+  unsigned char* p = reinterpret_cast<unsigned char*>(&value);
+  size_t got = 0;
+  while (got < sizeof value) {
+    ssize_t n = ::getrandom(p + got, sizeof value - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      throw CSockException(CSockException::FAILED);  // no challenge, no connection
+    }
+  }
+  return value;
+}
+
+HandshakeRequest ReceiveCommandHandshake(int fd) { return ReceiveHandshake(fd, true); }
+
+HandshakeRequest ReceivePushHandshake(int fd) { return ReceiveHandshake(fd, false); }
+
+void SendAuthResult(int fd, int32_t result) { SendInt(fd, result); }
+
+int32_t SendCommandHandshake(int fd, const std::string& localHost, int32_t command, const std::string& password,
+                             const std::string& service, std::string* ownerHost) {
+  SendOpening(fd, localHost);
+  SendInt(fd, command);
+  SendProof(fd, password, service);
+  const int32_t result = ReceiveInt(fd);
+  if (result == AUTH_WRONG_SERVICE) {
+    std::string owner = ReceiveString(fd);
+    if (ownerHost) *ownerHost = std::move(owner);
+  }
+  return result;
+}
+
+int32_t SendPushHandshake(int fd, const std::string& localHost, const std::string& password,
+                          const std::string& service) {
+  SendOpening(fd, localHost);
+  SendProof(fd, password, service);
+  return ReceiveInt(fd);
+}

@@ -1,0 +1,211 @@
+#include "protocol/Wire.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::atomic<long long> timeoutMs{30000};
+
+// Waits until fd is ready for events; false when the bound passed or the wait failed.
+bool WaitReady(int fd, short events) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + WireTimeout();
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() < 0) left = std::chrono::milliseconds(0);
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+void SetNoDelay(int fd) {
+  int one = 1;
+  // Small request/answer steps would otherwise wait for delayed acknowledgements.
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool ResolveIPv4(const std::string& host, in_addr* address) {
+  if (::inet_pton(AF_INET, host.c_str(), address) == 1) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+  ::freeaddrinfo(found);
+  return true;
+}
+
+}  // namespace
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd = other.Release();
+  }
+  return *this;
+}
+
+void Socket::Close() {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+void Socket::Shutdown() {
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+std::chrono::milliseconds WireTimeout() { return std::chrono::milliseconds(timeoutMs.load()); }
+
+void SetWireTimeout(std::chrono::milliseconds timeout) { timeoutMs.store(timeout.count()); }
+
+void SendAll(int fd, const void* data, size_t count) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    if (!WaitReady(fd, POLLOUT)) throw CSockException(CSockException::TIMED_OUT);
+    ssize_t n = ::send(fd, p, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      p += n;
+      count -= static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      throw CSockException(CSockException::FAILED);
+    }
+  }
+}
+
+void ReceiveAll(int fd, void* buffer, size_t count) {
+  char* p = static_cast<char*>(buffer);
+  while (count > 0) {
+    if (!WaitReady(fd, POLLIN)) throw CSockException(CSockException::TIMED_OUT);
+    ssize_t n = ::recv(fd, p, count, MSG_DONTWAIT);
+    if (n > 0) {
+      p += n;
+      count -= static_cast<size_t>(n);
+    } else if (n == 0) {
+      throw CSockException(CSockException::PEER_CLOSED);
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      throw CSockException(CSockException::FAILED);
+    }
+  }
+}
+
+void SendInt(int fd, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                  static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  SendAll(fd, bytes, sizeof bytes);
+}
+
+int32_t ReceiveInt(int fd) {
+  unsigned char b[4];
+  ReceiveAll(fd, b, sizeof b);
+  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+void SendString(int fd, const std::string& text) {
+  if (text.size() > static_cast<size_t>(INT32_MAX)) throw CSockException(CSockException::FAILED);
+  SendInt(fd, static_cast<int32_t>(text.size()));
+  if (!text.empty()) SendAll(fd, text.data(), text.size());
+}
+
+std::string ReceiveString(int fd) {
+  const int32_t count = ReceiveInt(fd);
+  if (count < 0 || count > MAX_WIRE_STRING) throw CSockException(CSockException::FAILED);
+  std::string text(static_cast<size_t>(count), '\0');
+  if (count > 0) ReceiveAll(fd, text.data(), text.size());
+  return text;
+}
+
+bool ConnectTcp(const std::string& host, int port, Socket* socket) {
+  socket->Close();
+  if (port < 0 || port > 65535) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  if (!ResolveIPv4(host, &to.sin_addr)) return false;
+
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s) return false;
+  if (::connect(s.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    if (!WaitReady(s.Fd(), POLLOUT)) return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return false;
+  }
+  int flags = ::fcntl(s.Fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(s.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+  SetNoDelay(s.Fd());
+  *socket = std::move(s);
+  return true;
+}
+
+bool ListenTcp(int port, Socket* socket) {
+  socket->Close();
+  if (port < 0 || port > 65535) return false;
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!s) return false;
+  int one = 1;
+  if (::setsockopt(s.Fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return false;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(s.Fd(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
+  if (::listen(s.Fd(), 5) != 0) return false;
+  *socket = std::move(s);
+  return true;
+}
+
+Socket AcceptTcp(int listenFd) {
+  for (;;) {
+    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      SetNoDelay(fd);
+      return Socket(fd);
+    }
+    if (errno != EINTR && errno != ECONNABORTED) throw CSockException(CSockException::FAILED);
+  }
+}
+
+int LocalPort(int fd) {
+  sockaddr_in at{};
+  socklen_t len = sizeof at;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0 || at.sin_family != AF_INET) return -1;
+  return ntohs(at.sin_port);
+}
+
+bool PeerAddress(int fd, uint8_t address[4]) {
+  sockaddr_in from{};
+  socklen_t len = sizeof from;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &len) != 0 || from.sin_family != AF_INET) return false;
+  const uint32_t a = ntohl(from.sin_addr.s_addr);
+  address[0] = static_cast<uint8_t>(a >> 24);
+  address[1] = static_cast<uint8_t>(a >> 16);
+  address[2] = static_cast<uint8_t>(a >> 8);
+  address[3] = static_cast<uint8_t>(a);
+  return true;
+}
+
+std::string LocalHostName() {
+  std::vector<char> name(4096, '\0');
+  if (::gethostname(name.data(), name.size() - 1) != 0) return std::string();
+  return std::string(name.data());
+}

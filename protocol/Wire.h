@@ -1,0 +1,77 @@
+#pragma once
+// Blocking wire primitives over POSIX TCP sockets. Every send or receive step waits at most
+// WireTimeout() for the socket to become ready; failures throw CSockException.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "protocol/SockException.h"
+
+// Owns one socket descriptor and closes it when it goes out of scope.
+class Socket {
+public:
+  Socket() = default;
+  explicit Socket(int fd) : fd(fd) {}
+  Socket(Socket&& other) noexcept : fd(other.Release()) {}
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { Close(); }
+
+  int Fd() const { return fd; }
+  bool IsValid() const { return fd >= 0; }
+  explicit operator bool() const { return IsValid(); }
+  // Gives up ownership without closing.
+  int Release() {
+    int old = fd;
+    fd = -1;
+    return old;
+  }
+  void Close();
+  // Wakes up a thread blocked on this socket (for example in AcceptTcp) without closing it.
+  void Shutdown();
+
+private:
+  int fd = -1;
+};
+
+// Largest string count accepted from a peer; anything beyond ends the connection.
+constexpr int32_t MAX_WIRE_STRING = 64 * 1024;
+
+// The bound of every wait (30 seconds); tests shorten it.
+std::chrono::milliseconds WireTimeout();
+void SetWireTimeout(std::chrono::milliseconds timeout);
+
+void SendAll(int fd, const void* data, size_t count);
+void ReceiveAll(int fd, void* buffer, size_t count);
+// An int32 as four little-endian bytes.
+void SendInt(int fd, int32_t value);
+int32_t ReceiveInt(int fd);
+// An int32 byte count, then the bytes; embedded zero bytes travel too.
+void SendString(int fd, const std::string& text);
+// A count below 0 or above MAX_WIRE_STRING throws CSockException(-1) before any allocation.
+std::string ReceiveString(int fd);
+
+inline void SendAll(const Socket& s, const void* data, size_t count) { SendAll(s.Fd(), data, count); }
+inline void ReceiveAll(const Socket& s, void* buffer, size_t count) { ReceiveAll(s.Fd(), buffer, count); }
+inline void SendInt(const Socket& s, int32_t value) { SendInt(s.Fd(), value); }
+inline int32_t ReceiveInt(const Socket& s) { return ReceiveInt(s.Fd()); }
+inline void SendString(const Socket& s, const std::string& text) { SendString(s.Fd(), text); }
+inline std::string ReceiveString(const Socket& s) { return ReceiveString(s.Fd()); }
+
+// Connects to host:port (dotted IPv4 or a name resolved to its first IPv4 address) within
+// WireTimeout(). Returns false (socket left invalid) when the look-up or connect fails.
+bool ConnectTcp(const std::string& host, int port, Socket* socket);
+// Binds every local IPv4 address on port (0 picks a free one) and listens with backlog 5.
+bool ListenTcp(int port, Socket* socket);
+// Accepts one connection; throws CSockException(-1) when the accept fails.
+Socket AcceptTcp(int listenFd);
+inline Socket AcceptTcp(const Socket& listener) { return AcceptTcp(listener.Fd()); }
+
+// The local port a socket is bound to (after ListenTcp with port 0); -1 on failure.
+int LocalPort(int fd);
+// The peer's IPv4 address as four bytes, most significant first; false when not IPv4.
+bool PeerAddress(int fd, uint8_t address[4]);
+// This machine's host name, or an empty text when it cannot be had.
+std::string LocalHostName();
