@@ -1,0 +1,91 @@
+#pragma once
+// The music database: search paths, directories, files, tags, category tree, presets and the
+// filter in use, bound to one .zubdb file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CCategoryContainer.h"
+#include "core/CFilter.h"
+#include "core/Cmp3Category.h"
+#include "core/Cmp3File.h"
+#include "core/Cmp3Tag.h"
+#include "core/Exception.h"
+#include "core/ExtPtrArray.h"
+#include "core/PtrArray.h"
+#include "core/SortedPtrArray.h"
+
+class Stream;
+
+inline constexpr const char* DATABASE_HEADER = "Qorvindale";
+inline constexpr int DATABASE_VERSION = 1;
+inline constexpr int MAX_MAIN_CATEGORIES = 256;
+inline constexpr int MAX_SUB_CATEGORIES = 32;
+
+// The separator this build writes into field 3 of a database file.
+inline constexpr char NATIVE_PATH_SEPARATOR = '/';
+
+// "+<number> <name>": sets id from the number and returns the name; any other text is returned
+// unchanged with id untouched. Without a blank after the number the name starts right after it.
+const char* ParseIdPrefix(const char* text, int& id);
+
+class mp3DataBase {
+public:
+  explicit mp3DataBase(std::string path);
+  mp3DataBase(const mp3DataBase&) = delete;
+  mp3DataBase& operator=(const mp3DataBase&) = delete;
+  virtual ~mp3DataBase();
+
+  // The database file (the path given at construction). True, or an exception.
+  bool Load();
+  bool Save();
+
+  // Category text files (.zubcat); Write/Read work on an open stream. A text-mode stream gives
+  // CR LF line ends, the binary block inside a database file LF alone.
+  void LoadCategories(const std::string& file);
+  void SaveCategories(const std::string& file);
+  void ReadCategories(Stream& stream);
+  void WriteCategories(Stream& stream);
+
+  // Rebuilds files, directories, duplicates and unassignedTags from the search paths.
+  bool Rescan(bool discardTags);
+  void ScanDirectory(const std::string& directory);
+  // The interned directory string equal to directory, inserted when absent.
+  const std::string* AddDirectory(const std::string& directory);
+
+  void ReadDirectoryList(Stream& stream);
+  void WriteDirectoryList(Stream& stream);
+
+  // Takes ownership of filter, deleting the current one.
+  void SetCurrentFilter(CFilter* filter);
+  // A copy of preset n becomes the current filter; n out of range changes nothing.
+  void SelectPreset(int n);
+
+  std::string path;
+  uint8_t pathSeparator = NATIVE_PATH_SEPARATOR;  // of the file being loaded
+  SortedPtrArray<const std::string> directories;
+  PtrArray<Cmp3MainCategory> mainCategories;
+  PtrArray<Cmp3File>* files;
+  SortedPtrArray<Cmp3Tag>* tags;
+  SortedPtrArray<std::string>* searchPaths;
+  ExtPtrArray<std::string> duplicates;
+  SortedPtrArray<Cmp3Tag> unassignedTags;
+  SortedPtrArray<CFilter> presets;
+  CFilter* currentFilter;
+  int currentPreset = -1;
+
+private:
+  friend class Cmp3File;
+  struct ScanState;
+
+  std::string StoredPath(const std::string& fullPath) const;
+  std::string ResolvedPath(std::string stored) const;
+  void ReadTagList(Stream& stream, long long fileSize);
+  void ScanTree(ScanState& state, const std::string& directory);
+  void FinishScan(ScanState& state);
+
+  // While loading: directory by stored position. While saving: position by directory.
+  std::vector<const std::string*> loadDirectories;
+  std::vector<std::pair<const std::string*, int>> saveDirectories;
+  ScanState* scan = nullptr;
+};
