@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
-#include <fcntl.h>
+#include "platform/AtomicFile.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -32,16 +34,6 @@ std::string HomeFolder() {
   return "/";
 }
 
-// Creates every missing folder of path; the last one with mode leaf.
-bool MakeFolders(const std::string& path, mode_t leaf) {
-  if (path.empty()) return false;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), 0755)) return false;
-  return ::mkdir(path.c_str(), leaf) == 0 || errno == EEXIST;
-}
-
 bool HoldsPassword(wxFileConfig& config, const wxString& group) {
   const wxString old = config.GetPath();
   config.SetPath(group);
@@ -57,17 +49,6 @@ bool HoldsPassword(wxFileConfig& config, const wxString& group) {
     if (!found) found = HoldsPassword(config, g);
   config.SetPath(old);
   return found;
-}
-
-bool WriteWhole(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool ParseLong(const std::string& text, long* value) {
@@ -180,42 +161,15 @@ bool Settings::Save(Scope scope) {
   File& file = *files[scope];
   wxMemoryOutputStream out;
   if (!file.config->Save(out, wxConvUTF8)) return false;
-  file.dirty = true;  // Save clears wx's own flag; ours stays until the file is in place
-
-  const size_t slash = file.path.find_last_of('/');
-  const std::string folder = file.path.substr(0, slash);
-  if (!MakeFolders(folder, scope == USER ? 0700 : 0755)) return false;
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
 
   const mode_t secret = scope == USER ? 0600 : 0640;
   const bool password = HoldsPassword(*file.config, "/");
   mode_t mode = password ? secret : 0644;
   struct stat old;
-  const bool existed = ::stat(file.path.c_str(), &old) == 0;
-  if (existed) mode = (old.st_mode & 07777) & (password ? secret : 07777);
-
-  std::string temp = file.path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const size_t size = out.GetSize();
-  std::string bytes(size, '\0');
-  out.CopyTo(bytes.data(), size);
-  bool ok = ::fchmod(fd, mode) == 0;
-  if (ok && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    // Keep the group that may read a machine file; failing that, the stricter mode still holds.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    }
-  }
-  ok = ok && WriteWhole(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), file.path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (::stat(file.path.c_str(), &old) == 0) mode = (old.st_mode & 07777) & (password ? secret : 07777);
+  if (!WriteFileAtomically(file.path, bytes, mode, scope == USER ? 0700 : 0755)) return false;
   file.dirty = false;
   return true;
 }

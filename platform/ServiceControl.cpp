@@ -1,0 +1,235 @@
+#include "platform/ServiceControl.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/AtomicFile.h"
+#include "platform/Process.h"
+#include "platform/SystemRoot.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A value for a unit file: quoted, with systemd's specifier and escape characters doubled.
+std::string UnitQuote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '%') out += "%%";
+    else if (c == '\\' || c == '"') out += std::string("\\") + c;
+    else out += c;
+  }
+  return out + "\"";
+}
+
+std::string UnitPath(const std::string& text) {
+  std::string out;
+  for (char c : text) out += (c == '%') ? std::string("%%") : std::string(1, c);
+  return out;
+}
+
+// A word for sh between single quotes.
+std::string ShellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+const char* const START_LEVELS[] = {"2", "3", "4", "5"};
+const char* const STOP_LEVELS[] = {"0", "1", "6"};
+
+}  // namespace
+
+std::string ServiceControl::SystemName(const std::string& name) { return name == "Icecast" ? "icecast2" : name; }
+
+ServiceControl::ServiceControl(const std::string& serviceName)
+    : name(SystemName(serviceName)), root(SystemRoot()), systemd(SystemdRuns()) {}
+
+std::string ServiceControl::DefinitionPath() const {
+  return systemd ? root + "/etc/systemd/system/" + name + ".service" : root + "/etc/init.d/" + name;
+}
+
+bool ServiceControl::Run(const std::vector<std::string>& argv, std::string* output) const {
+  const int status = RunProgram(argv, output);
+  lastError = status < 0 ? errno : status;
+  return status == 0;
+}
+
+bool ServiceControl::IsInstalled() const {
+  if (!systemd) return Exists(root + "/etc/init.d/" + name);
+  for (const char* folder : {"/etc/systemd/system/", "/lib/systemd/system/", "/usr/lib/systemd/system/"})
+    if (Exists(root + folder + name + ".service")) return true;
+  return Exists(root + "/etc/init.d/" + name);  // systemd runs init scripts as units too
+}
+
+bool ServiceControl::Install(const ServiceDefinition& definition) {
+  lastError = 0;
+  if (definition.command.empty() || definition.command[0].empty() || definition.command[0][0] != '/' ||
+      definition.workingDirectory.empty() || definition.workingDirectory[0] != '/') {
+    lastError = EINVAL;
+    return false;
+  }
+  if (!MakeFolders(root + definition.workingDirectory, 0755)) {
+    lastError = errno;
+    return false;
+  }
+  return systemd ? InstallUnit(definition) : InstallInitScript(definition);
+}
+
+bool ServiceControl::InstallUnit(const ServiceDefinition& definition) {
+  std::string exec;
+  for (const std::string& word : definition.command) exec += (exec.empty() ? "" : " ") + UnitQuote(word);
+  const std::string unit =
+      "[Unit]\n"
+      "Description=" + UnitPath(definition.description) + "\n"
+      "Wants=network-online.target\n"
+      "After=network-online.target\n"
+      "\n"
+      "[Service]\n"
+      "Type=" + std::string(definition.notifiesReady ? "notify" : "simple") + "\n"
+      "ExecStart=" + exec + "\n"
+      "WorkingDirectory=" + UnitPath(root + definition.workingDirectory) + "\n"
+      "\n"
+      "[Install]\n"
+      "WantedBy=multi-user.target\n";
+  if (!WriteFileAtomically(DefinitionPath(), unit, 0644)) {
+    lastError = errno;
+    return false;
+  }
+  return Run({"systemctl", "daemon-reload"}) && Run({"systemctl", "enable", name + ".service"});
+}
+
+bool ServiceControl::InstallInitScript(const ServiceDefinition& definition) {
+  std::string arguments;
+  for (size_t i = 1; i < definition.command.size(); ++i) arguments += " " + ShellQuote(definition.command[i]);
+  const std::string script =
+      "#!/bin/sh\n"
+      "### BEGIN INIT INFO\n"
+      "# Provides:          " + name + "\n"
+      "# Required-Start:    $remote_fs $network $syslog\n"
+      "# Required-Stop:     $remote_fs $network $syslog\n"
+      "# Default-Start:     2 3 4 5\n"
+      "# Default-Stop:      0 1 6\n"
+      "# Short-Description: " + definition.description + "\n"
+      "### END INIT INFO\n"
+      "\n"
+      "DAEMON=" + ShellQuote(RealPath(definition.command[0])) + "\n"
+      "PIDFILE=" + ShellQuote(root + "/run/" + name + ".pid") + "\n"
+      "WORKDIR=" + ShellQuote(root + definition.workingDirectory) + "\n"
+      "PATH=/usr/local/sbin:/usr/local/bin:/sbin:/bin:/usr/sbin:/usr/bin\n"
+      "\n"
+      "case \"$1\" in\n"
+      "  start)\n"
+      "    mkdir -p \"$(dirname \"$PIDFILE\")\"\n"
+      "    start-stop-daemon --start --quiet --oknodo --background --make-pidfile --pidfile \"$PIDFILE\" \\\n"
+      "      --chdir \"$WORKDIR\" --exec \"$DAEMON\" --" + arguments + "\n"
+      "    ;;\n"
+      "  stop)\n"
+      "    start-stop-daemon --stop --quiet --oknodo --retry TERM/10/KILL/5 --pidfile \"$PIDFILE\" \\\n"
+      "      --exec \"$DAEMON\" --remove-pidfile\n"
+      "    ;;\n"
+      "  restart|force-reload)\n"
+      "    \"$0\" stop && \"$0\" start\n"
+      "    ;;\n"
+      "  status)\n"
+      "    start-stop-daemon --status --pidfile \"$PIDFILE\" --exec \"$DAEMON\"\n"
+      "    ;;\n"
+      "  *)\n"
+      "    echo \"Usage: $0 {start|stop|restart|force-reload|status}\" >&2\n"
+      "    exit 3\n"
+      "    ;;\n"
+      "esac\n";
+  if (!WriteFileAtomically(DefinitionPath(), script, 0755)) {
+    lastError = errno;
+    return false;
+  }
+  return EnableInitLinks(true);
+}
+
+bool ServiceControl::EnableInitLinks(bool enable) {
+  if (root.empty()) {
+    // The real system: let Debian's tool order the boot links.
+    return enable ? Run({"update-rc.d", name, "defaults"}) : Run({"update-rc.d", "-f", name, "remove"});
+  }
+  // A moved root has no boot sequence to ask; the links are made as update-rc.d would.
+  bool ok = true;
+  auto link = [&](const char* level, const char* kind) {
+    const std::string folder = root + "/etc/rc" + level + ".d";
+    const std::string path = folder + "/" + kind + "01" + name;
+    if (!enable) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) ok = false;
+      return;
+    }
+    if (!MakeFolders(folder, 0755)) {
+      ok = false;
+      return;
+    }
+    ::unlink(path.c_str());
+    if (::symlink(("../init.d/" + name).c_str(), path.c_str()) != 0) ok = false;
+  };
+  for (const char* level : START_LEVELS) link(level, "S");
+  for (const char* level : STOP_LEVELS) link(level, "K");
+  if (!ok) lastError = errno;
+  return ok;
+}
+
+bool ServiceControl::Remove() {
+  lastError = 0;
+  if (!IsInstalled()) {
+    lastError = ENOENT;
+    return false;
+  }
+  if (systemd) {
+    if (!Run({"systemctl", "disable", name + ".service"})) return false;
+    if (::unlink(DefinitionPath().c_str()) != 0) {
+      lastError = errno;
+      return false;
+    }
+    return Run({"systemctl", "daemon-reload"});
+  }
+  if (::unlink(DefinitionPath().c_str()) != 0) {
+    lastError = errno;
+    return false;
+  }
+  return EnableInitLinks(false);
+}
+
+bool ServiceControl::Start() {
+  lastError = 0;
+  if (systemd) return Run({"systemctl", "start", name + ".service"});
+  return Run({root + "/etc/init.d/" + name, "start"});
+}
+
+bool ServiceControl::Stop() {
+  lastError = 0;
+  if (systemd) return Run({"systemctl", "stop", name + ".service"});
+  return Run({root + "/etc/init.d/" + name, "stop"});
+}
+
+EServiceState ServiceControl::QueryState() const {
+  if (!IsInstalled()) return SERVICE_STATE_UNKNOWN;
+  if (!systemd) {
+    Run({root + "/etc/init.d/" + name, "status"});
+    return lastError == 0 ? SERVICE_STATE_RUNNING : (lastError == 4 ? SERVICE_STATE_UNKNOWN : SERVICE_STATE_STOPPED);
+  }
+  std::string output;
+  Run({"systemctl", "is-active", name + ".service"}, &output);  // non-zero unless active
+  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+  if (output == "active" || output == "reloading") return SERVICE_STATE_RUNNING;
+  if (output == "activating") return SERVICE_STATE_START_PENDING;
+  if (output == "deactivating") return SERVICE_STATE_STOP_PENDING;
+  if (output == "inactive" || output == "failed") return SERVICE_STATE_STOPPED;
+  return SERVICE_STATE_UNKNOWN;
+}

@@ -1,0 +1,26 @@
+#include "platform/SystemdNotify.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+bool NotifySystemd(const std::string& state) {
+  const char* path = std::getenv("NOTIFY_SOCKET");
+  if (!path || (path[0] != '/' && path[0] != '@')) return false;
+  sockaddr_un to{};
+  to.sun_family = AF_UNIX;
+  const size_t length = std::strlen(path);
+  if (length >= sizeof to.sun_path) return false;
+  std::memcpy(to.sun_path, path, length);
+  if (to.sun_path[0] == '@') to.sun_path[0] = '\0';  // abstract name
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const ssize_t sent = ::sendto(fd, state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
+  ::close(fd);
+  return sent == static_cast<ssize_t>(state.size());
+}

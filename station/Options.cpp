@@ -1,0 +1,38 @@
+#include "station/Options.h"
+
+#include "platform/Settings.h"
+#include "protocol/Scrambler.h"
+#include "station/Log.h"
+
+bool ReadOptions(StationOptions* options) {
+  Settings settings("zubStation");
+  options->adminPassword = UnscrambleHex(settings.ReadString("AdminPassword", ""));
+  options->userPassword = UnscrambleHex(settings.ReadString("UserPassword", ""));
+  options->icecastPassword = UnscrambleHex(settings.ReadString("IcecastPassword", ""));
+  options->databasePath = settings.ReadString("DatabasePath", "");
+
+  options->port = DEFAULT_PORT;
+  std::string portText;
+  if (settings.Read("Port", &portText)) {
+    long port = 0;
+    if (settings.Read("Port", &port) && port >= 1 && port <= 65534) {
+      options->port = static_cast<int>(port);
+    } else {
+      LogMessage("The Port \"%s\" is not a number from 1 to 65534, using %d.", portText.c_str(), DEFAULT_PORT);
+    }
+  }
+
+  if (options->databasePath.empty()) {
+    LogMessage("The Database Path is empty, it must be setup correctly!");
+    return false;
+  }
+  if (options->databasePath.back() != '/') options->databasePath += '/';
+  return true;
+}
+
+StationOptions& Options() {
+  static StationOptions* options = new StationOptions;
+  return *options;
+}
+
+bool ReadOptions() { return ReadOptions(&Options()); }

@@ -1,0 +1,22 @@
+#pragma once
+// zubStation's settings (program "zubStation": the machine file zubAdmin writes, or the user's).
+#include <string>
+
+#include "protocol/Protocol.h"
+
+struct StationOptions {
+  std::string adminPassword;    // plain text
+  std::string userPassword;     // plain text; the clients' password
+  std::string icecastPassword;  // plain text; the Icecast source password
+  std::string databasePath;     // ends with '/'
+  int port = DEFAULT_PORT;      // 1-65534; pushes go to the client on port + 1
+};
+
+// Reads the five values. An empty DatabasePath is logged and gives false; a Port outside
+// 1-65534 (or no number) is logged and replaced by 9898.
+bool ReadOptions(StationOptions* options);
+// Fills the options of the running service, Options().
+bool ReadOptions();
+// The options the service read at its start. Never destroyed, so threads still running while
+// the process ends can use them.
+StationOptions& Options();

@@ -1,0 +1,230 @@
+#include "station/Service.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "platform/ServiceControl.h"
+#include "platform/SystemdNotify.h"
+#include "station/Log.h"
+#include "station/Options.h"
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  std::vector<char> path(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return n > 0 ? std::string(path.data(), static_cast<size_t>(n)) : std::string();
+}
+
+CNTService::CNTService(const std::string& name, int majorVersion, int minorVersion)
+    : name(name), majorVersion(majorVersion), minorVersion(minorVersion) {}
+
+bool CNTService::ParseOptions(const std::string& argument, std::ostream& out) {
+  const std::string option = LowerAscii(argument);
+  const char* n = name.c_str();
+  if (option == "-v") {
+    out << Format("%s Version %d.%d\n", n, majorVersion, minorVersion);
+    out << Format("The service is %s installed\n", IsInstalled() ? "currently" : "not");
+  } else if (option == "-i") {
+    if (IsInstalled()) {
+      out << Format("%s is already installed\n", n);
+    } else if (Install()) {
+      out << Format("%s installed\n", n);
+    } else {
+      out << Format("%s failed to install. Error %d\n", n, lastError);
+      exitCode = 1;
+    }
+  } else if (option == "-u") {
+    if (!IsInstalled()) {
+      out << Format("%s is not installed\n", n);
+    } else if (Remove()) {
+      out << Format("%s removed. (You must delete the file (%s) yourself.)\n", n, ProgramPath().c_str());
+    } else {
+      out << Format("Could not remove %s. Error %d\n", n, lastError);
+      exitCode = 1;
+    }
+  } else {
+    return false;
+  }
+  out.flush();
+  return true;
+}
+
+bool CNTService::IsInstalled() const { return ServiceControl(name).IsInstalled(); }
+
+bool CNTService::Install() {
+  ServiceControl control(name);
+  ServiceDefinition definition;
+  definition.description = name + " jukebox server";
+  definition.command = {ProgramPath()};
+  definition.workingDirectory = WorkingFolder();
+  definition.notifiesReady = true;
+  if (!control.Install(definition)) {
+    lastError = control.LastError();
+    return false;
+  }
+  LogEvent(EVENT_INFORMATION, MSG_SERVICE_INSTALLED, name);
+  return true;
+}
+
+bool CNTService::Remove() {
+  ServiceControl control(name);
+  if (!control.IsInstalled()) return false;
+  if (!control.Remove()) {
+    lastError = control.LastError();
+    LogEvent(EVENT_ERROR, MSG_SERVICE_NOT_REMOVED, name);
+    return false;
+  }
+  LogEvent(EVENT_INFORMATION, MSG_SERVICE_REMOVED, name);
+  return true;
+}
+
+void CNTService::LogEvent(EEventType type, int id, const std::string& text) { ReportEvent(type, id, text); }
+
+void CNTService::SetStatus(EServiceStatus state) {
+  status = state;
+  if (state == STATUS_RUNNING) NotifySystemd("READY=1");
+  if (state == STATUS_STOP_PENDING) NotifySystemd("STOPPING=1");
+}
+
+bool CNTService::WaitWhileRunning(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(runMutex);
+  runChanged.wait_for(lock, timeout, [this] { return !running.load(); });
+  return running.load();
+}
+
+bool CNTService::Initialize() {
+  SetStatus(STATUS_START_PENDING);
+  if (!OnInit()) {
+    LogEvent(EVENT_ERROR, MSG_INIT_FAILED);
+    SetStatus(STATUS_STOPPED);
+    exitCode = 1;
+    return false;
+  }
+  LogEvent(EVENT_INFORMATION, MSG_SERVICE_STARTED);
+  SetStatus(STATUS_RUNNING);
+  return true;
+}
+
+int CNTService::ServiceMain() {
+  SetStatus(STATUS_START_PENDING);
+  // The stop signals are taken by this thread alone; every thread started later inherits the
+  // blocked mask.
+  sigset_t stopSignals, previous;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  if (::pthread_sigmask(SIG_BLOCK, &stopSignals, &previous) != 0) {
+    LogEvent(EVENT_ERROR, MSG_CONTROL_HANDLER_FAILED);
+    SetStatus(STATUS_STOPPED);
+    return 1;
+  }
+  if (Initialize()) {
+    exitCode = 0;
+    {
+      std::lock_guard<std::mutex> lock(runMutex);
+      running = true;
+    }
+    std::atomic<bool> runReturned{false};
+    std::thread worker([this, &runReturned] {
+      Run();
+      runReturned = true;
+    });
+    const timespec poll = {0, 100 * 1000 * 1000};
+    while (!runReturned) {
+      const int signal = ::sigtimedwait(&stopSignals, nullptr, &poll);
+      if ((signal == SIGTERM || signal == SIGINT) && running) ControlHandler(CONTROL_STOP);
+    }
+    worker.join();
+    {
+      std::lock_guard<std::mutex> lock(runMutex);
+      running = false;
+    }
+    SetStatus(STATUS_STOPPED);
+  }
+  // Swallow stop signals that came late, so unblocking them cannot end the caller.
+  const timespec none = {0, 0};
+  while (::sigtimedwait(&stopSignals, nullptr, &none) > 0) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return exitCode;
+}
+
+void CNTService::ControlHandler(int code) {
+  switch (code) {
+    case CONTROL_STOP:
+      SetStatus(STATUS_STOP_PENDING);
+      OnStop();
+      {
+        std::lock_guard<std::mutex> lock(runMutex);
+        running = false;
+      }
+      runChanged.notify_all();
+      LogEvent(EVENT_INFORMATION, MSG_SERVICE_STOPPED);
+      break;
+    case CONTROL_PAUSE: OnPause(); break;
+    case CONTROL_CONTINUE: OnContinue(); break;
+    case CONTROL_INTERROGATE: OnInterrogate(); break;
+    case CONTROL_SHUTDOWN: OnShutdown(); break;
+    default:
+      if (code < 128 || !OnUserControl(code)) LogEvent(EVENT_ERROR, MSG_UNSUPPORTED_REQUEST);
+      break;
+  }
+}
+
+CZubService::CZubService(StationHooks hooks) : CNTService("zubStation", 1, 0), hooks(std::move(hooks)) {}
+
+void CZubService::Run() {
+  if (!ReadOptions()) {
+    LogMessage("Reading options failed. Service Terminated!");
+    SetExitCode(1);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    if (!stopRequested && hooks.startListener) {
+      hooks.startListener();
+      listenerStarted = true;
+    }
+  }
+  while (WaitWhileRunning(std::chrono::seconds(1))) {
+  }
+}
+
+void CZubService::OnStop() {
+  std::lock_guard<std::mutex> lock(listenerMutex);
+  stopRequested = true;
+  if (listenerStarted && hooks.stopListener) hooks.stopListener();
+  listenerStarted = false;
+}
+
+int StationMain(int argc, char** argv, const StationHooks& hooks) {
+  CZubService service(hooks);
+  if (argc > 1 && service.ParseOptions(argv[1], std::cout)) return service.ExitCode();
+  return service.ServiceMain();
+}

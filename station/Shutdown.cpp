@@ -1,0 +1,5 @@
+#include "station/Shutdown.h"
+
+#include "platform/PowerOff.h"
+
+bool ShutdownWindows() { return PowerOff(); }
