@@ -79,7 +79,8 @@ private:
   struct ScanState;
 
   std::string StoredPath(const std::string& fullPath) const;
-  std::string ResolvedPath(std::string stored) const;
+  std::string ResolvedPath(const std::string& stored) const;
+  void SaveTo(const std::string& target);
   void ReadTagList(Stream& stream, long long fileSize);
   void ScanTree(ScanState& state, const std::string& directory);
   void FinishScan(ScanState& state);

@@ -107,3 +107,17 @@ TEST(Tag, TaggedNeedsRatingAndCategories) {
   tag.rating = 0;
   EXPECT_FALSE(tag.IsTagged());
 }
+
+TEST(File, FullPathJoinsDirectoryAndName) {
+  const std::string dir = "/Music";
+  Cmp3Tag tag("a.mp3", 0, 0, 0);
+  Cmp3File file(&dir, 10);
+  file.tag = &tag;
+  EXPECT_EQ(file.GetFullPath(), "/Music/a.mp3");
+
+  Cmp3File orphan(nullptr, 0);  // a record read without directory
+  orphan.tag = &tag;
+  EXPECT_EQ(orphan.GetFullPath(), "a.mp3");
+  orphan.tag = nullptr;
+  EXPECT_EQ(orphan.GetFullPath(), "");
+}
