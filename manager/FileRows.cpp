@@ -1,0 +1,54 @@
+#include "manager/FileRows.h"
+
+#include <algorithm>
+
+#include "core/FilterTest.h"
+#include "core/WildcardPattern.h"
+#include "core/mp3DataBase.h"
+
+namespace {
+constexpr unsigned kMebibyte = 1048576;
+}
+
+int CompareRowLabels(const std::string& a, const std::string& b) {
+  const int folded = CompareBytesNoCase(a, b);
+  return folded != 0 ? folded : CompareBytes(a, b);
+}
+
+void AddRows(FileRows& out, const mp3DataBase& database, bool filterView,
+             const WildcardPattern& pattern, ERowKind kind) {
+  out.untaggedCount = 0;
+  const PtrArray<Cmp3File>& files = *database.files;
+  const int count = files.GetCount();
+  for (int i = 0; i < count; ++i) {
+    const Cmp3File* file = files.GetAt(i);
+    Cmp3Tag* tag = file->tag;
+    if (tag == nullptr) continue;
+    const bool tagged = tag->IsTagged();
+    if (!tagged) ++out.untaggedCount;
+    if ((kind == ROWS_TAGGED && !tagged) || (kind == ROWS_UNTAGGED && tagged)) continue;
+    // The filter view applies the whole filter test; the file view only the pattern.
+    if (!FilterTest(*database.currentFilter, *tag, pattern, filterView)) continue;
+    out.rows.push_back(tag);
+    ++out.shownCount;
+    out.shownMegabytes += file->size / kMebibyte;
+  }
+}
+
+FileRows BuildRows(const mp3DataBase& database, bool filterView, ESortMode sort,
+                   const std::string& wildcard) {
+  FileRows out;
+  const WildcardPattern pattern(wildcard.c_str());
+  if (!filterView && sort == SORT_STATUS) {
+    AddRows(out, database, filterView, pattern, ROWS_TAGGED);
+    AddRows(out, database, filterView, pattern, ROWS_UNTAGGED);
+  } else {
+    AddRows(out, database, filterView, pattern, ROWS_ALL);
+  }
+  if (sort == SORT_ALPHABETIC) {
+    std::stable_sort(out.rows.begin(), out.rows.end(), [](const Cmp3Tag* a, const Cmp3Tag* b) {
+      return CompareRowLabels(a->name, b->name) < 0;
+    });
+  }
+  return out;
+}

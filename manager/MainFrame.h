@@ -1,0 +1,158 @@
+#pragma once
+// zubManager's main window: the database in use, the file list with its two views, the category
+// pages, the presets and the database commands. Handlers only change state and raise
+// refreshLevel; the list's update-UI event does the pending work once at idle time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/bookctrl.h>
+#include <wx/panel.h>
+
+#include "core/CCategoryContainer.h"
+#include "core/Player.h"
+#include "core/SortedArray.h"
+#include "manager/FileListCtrl.h"
+#include "manager/ManagerSettings.h"
+#include "manager/ViewTypes.h"
+
+class mp3DataBase;
+class Cmp3Tag;
+class wxCheckBox;
+class wxChoice;
+class wxComboBox;
+class wxNotebook;
+class wxRadioBox;
+class wxTextCtrl;
+
+class MainFrame : public wxFrame, public FileRowSource {
+public:
+  MainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+            long style = wxDEFAULT_FRAME_STYLE);
+  ~MainFrame() override;
+
+  // Start-up and close.
+  void LoadSettings();
+  void SaveSettings();
+  bool AskSave();
+  void UpdateMenuState();
+  // Window placement read by LoadSettings, applied by the application when it shows the frame.
+  const ManagerSettings& GetStartSettings() const { return startSettings; }
+
+  // File list and views.
+  void RefillList();
+  void UpdateStatusLine();
+  void FillViewControls();
+  void UpdateViewControls();
+
+  // Category pages, rating and tagging.
+  void BuildCategoryPages();
+  void ShowCategoryStates();
+  void UpdateRatingChoice();
+  void ApplyCategoryBits(uint32_t bits, bool set);
+
+  // Database lifecycle.
+  void OpenDatabase(const std::string& path);
+  bool CloseDatabase();  // false when the save question was cancelled
+  void ReSync(bool dropTags);
+
+  // The tag shown in a list row, null for a row that does not exist.
+  Cmp3Tag* GetRowTag(long row) const;
+  long GetRowCount() const { return static_cast<long>(rows.size()); }
+
+  // FileRowSource
+  wxString GetRowLabel(long row) const override;
+  int GetRowImage(long row) const override;
+
+  mp3DataBase* database = nullptr;
+  wxPanel* panel = nullptr;
+  wxImageList* imageList = nullptr;
+  SortedArray<long> selectedRows{256};  // file view only
+  long untaggedCount = 0;
+  long shownCount = 0;
+  long shownMegabytes = 0;
+  ERefreshLevel refreshLevel = REFRESH_NONE;
+  std::string fileViewWildcard = "*";
+  bool filterView = false;
+  ESortMode fileViewSort = SORT_FILES;
+  ESortMode filterViewSort = SORT_ALPHABETIC;
+  bool modified = false;
+  int lastSelectedRow = -1;
+  ECategorySet categorySet = CATEGORY_SET_ALL;
+  std::unique_ptr<Player> player;
+  bool shuffle = false;
+  int playingRow = -1;
+  bool skipNextEnd = false;
+  bool writable = true;
+  std::string playingTitle;
+
+protected:
+  // Seams for the parts of the system that come with later work or that tests replace.
+  virtual std::unique_ptr<Player> CreatePlayer();
+  virtual bool CanWriteDatabase(const std::string& path);
+  // Runs the duplicates dialog: 0 Terminate, 1 Done; -1 when there is none to run.
+  virtual int RunDuplicatesDialog();
+
+private:
+  // Handlers.
+  void OnAbout(wxCommandEvent& event);
+  void OnExit(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnListItemSelected(wxListEvent& event);
+  void OnListItemDeselected(wxListEvent& event);
+  void OnListUpdateUI(wxUpdateUIEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnCategoryCheck(wxCommandEvent& event);
+  void OnAllCategories(wxCommandEvent& event);
+  void OnNoCategories(wxCommandEvent& event);
+  void OnRating(wxCommandEvent& event);
+  void OnCategorySet(wxCommandEvent& event);
+  void OnPresetSelected(wxCommandEvent& event);
+  void OnStorePreset(wxCommandEvent& event);
+  void OnPageChanged(wxBookCtrlEvent& event);
+  void OnNewDatabase(wxCommandEvent& event);
+  void OnOpenDatabase(wxCommandEvent& event);
+  void OnSave(wxCommandEvent& event);
+  void OnReSync(wxCommandEvent& event);
+  void OnSearchDirectories(wxCommandEvent& event);
+  void OnFileView(wxCommandEvent& event);
+  void OnFilterView(wxCommandEvent& event);
+  void OnSortByFiles(wxCommandEvent& event);
+  void OnSortAlphabetically(wxCommandEvent& event);
+  void OnSortByStatus(wxCommandEvent& event);
+  void OnWildcardText(wxCommandEvent& event);
+  void OnCloseDatabase(wxCommandEvent& event);
+  void OnDeletePreset(wxCommandEvent& event);
+  void OnPresetText(wxCommandEvent& event);
+  void OnSelectAll(wxCommandEvent& event);
+  void OnHelp(wxCommandEvent& event);
+
+  void ShowFileView();
+  void ShowFilterView();
+  void SetSortMode(ESortMode mode);
+  // Writes the database; on failure shows the error and keeps modified set.
+  bool SaveDatabase();
+  void DropDatabase();
+  void ClearListRows();
+  void MarkModified();
+  void CountTaggedChange(long row, int change);
+  std::vector<const Cmp3Tag*> SelectedTags() const;
+  int CurrentPage() const;
+
+  FileListCtrl* List() const;
+  wxNotebook* Notebook() const;
+  wxTextCtrl* WildcardText() const;
+  wxComboBox* PresetCombo() const;
+  wxChoice* RatingChoice() const;
+  wxRadioBox* CategorySetRadio() const;
+  wxCheckBox* CategoryBox(int page, int position) const;
+
+  std::vector<Cmp3Tag*> rows;  // the tag of each list row
+  bool databaseOnDisk = false;  // the open database's file was read or written
+  ManagerSettings startSettings;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,5 @@
+#include "manager/PlayerFactory.h"
+
+std::unique_ptr<Player> CreatePreviewPlayer(MainFrame& /*frame*/) {
+  return std::make_unique<Player>(new PlayerNotificationAdapter);
+}

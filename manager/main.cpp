@@ -1,0 +1,3 @@
+#include "manager/MyApp.h"
+
+wxIMPLEMENT_APP(MyApp);

@@ -1,0 +1,115 @@
+#pragma once
+// Support for GUI tests of the wxWidgets programs.
+//
+// Link the test program with zub_gui_test_main (it brings main()) and register it with
+// zub_add_gui_test(NAME TARGET), which runs it under xvfb-run. The main:
+//   - points XDG_CONFIG_HOME, ZUB_MACHINE_CONFIG_DIR and XDG_RUNTIME_DIR at a fresh temporary
+//     folder (removed at the end), so no test touches real settings or locks;
+//   - starts a wx application without running its main loop (tests drive it);
+//   - turns every wx assertion into a test failure and sends wx log output to stderr;
+//   - answers any modal dialog that no expectation asked for with Cancel and fails the test,
+//     so a test never waits for a human.
+//
+// Modal dialogs are answered with wx/testing.h:
+//   wxTEST_DIALOG(SendMenu(frame, ID_OPEN),
+//                 wxExpectModal<wxFileDialog>("/tmp/x.zubdb"),
+//                 zubtest::ExpectMessage("Save current changes?", wxNO),
+//                 zubtest::ExpectDialog<MyDialog>([](MyDialog* d) { ...; return wxID_OK; }));
+// Within wxTEST_DIALOG an unexpected dialog is reported as a failure and cancelled.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/event.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/window.h>
+
+namespace zubtest {
+
+// The hook of wxTEST_DIALOG: failures go to GoogleTest, an unexpected dialog is cancelled.
+class TestingModalHook : public wxTestingModalHook {
+public:
+  TestingModalHook(const char* file = nullptr, int line = 0, const char* func = nullptr);
+
+protected:
+  int Enter(wxDialog* dialog) override;
+  void ReportFailure(const wxString& message) override;
+
+private:
+  const char* file;
+  int line;
+};
+
+// A message box whose text contains textPart (and whose caption is caption, when given),
+// answered with wxOK, wxYES, wxNO or wxCANCEL.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+  ExpectMessage(const wxString& textPart, int answer, const wxString& caption = wxString());
+
+protected:
+  int OnInvoked(wxMessageDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+private:
+  wxString textPart;
+  int answer;
+  wxString caption;
+};
+
+// A dialog of class T, handled by a function that drives it and returns its result.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+  explicit ExpectDialog(std::function<int(T*)> handler) : handler(std::move(handler)) {}
+
+protected:
+  int OnInvoked(T* dialog) const override { return handler(dialog); }
+
+private:
+  std::function<int(T*)> handler;
+};
+
+// Sends a command event of the given type and id to the window's handlers (as a click would).
+void SendCommand(wxWindow* target, wxEventType type, int id, int intValue = 0,
+                 const wxString& text = wxString());
+// A menu or tool command.
+void SendMenu(wxWindow* frame, int id);
+// A button click on the button child with that id.
+void ClickButton(wxWindow* parent, int id);
+
+// Runs the pending events and the idle-time update-UI pass of the window and its children.
+void ProcessIdle(wxWindow* top);
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path; }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+
+private:
+  std::string path;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string name;
+  std::string old;
+  bool hadOld;
+};
+
+}  // namespace zubtest
+
+#undef wxTEST_DIALOG_HOOK_CLASS
+#define wxTEST_DIALOG_HOOK_CLASS zubtest::TestingModalHook
