@@ -28,7 +28,9 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
   EXPECT_NE(dialog->GetMessage().find(textPart), wxString::npos)
       << "message box \"" << dialog->GetMessage().ToStdString(wxConvUTF8) << "\" lacks \""
       << textPart.ToStdString(wxConvUTF8) << "\"";
-  if (!caption.empty()) EXPECT_EQ(dialog->GetTitle(), caption);
+  if (!caption.empty()) {
+    EXPECT_EQ(dialog->GetTitle(), caption);
+  }
   switch (answer) {
     case wxYES: return wxID_YES;
     case wxNO: return wxID_NO;

@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
   }
 
   wxTheApp->ProcessPendingEvents();
-  wxTheApp->DeletePendingObjects();
   wxTheApp->OnExit();
   wxEntryCleanup();
   return result;
