@@ -133,7 +133,8 @@ bool ServiceControl::InstallInitScript(const ServiceDefinition& definition) {
       "case \"$1\" in\n"
       "  start)\n"
       "    mkdir -p \"$(dirname \"$PIDFILE\")\"\n"
-      "    start-stop-daemon --start --quiet --oknodo --background --make-pidfile --pidfile \"$PIDFILE\" \\\n"
+      "    start-stop-daemon --start --quiet --oknodo --background --make-pidfile --pidfile \"$PIDFILE\" \\\n" +
+      std::string(definition.notifiesReady ? "      --notify-await --notify-timeout 60 \\\n" : "") +
       "      --chdir \"$WORKDIR\" --exec \"$DAEMON\" --" + arguments + "\n"
       "    ;;\n"
       "  stop)\n"

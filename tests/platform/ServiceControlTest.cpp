@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/ServiceControl.h"
+#include "tests/platform/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ServiceDefinition SleepService() {
+  ServiceDefinition d;
+  d.description = "stand-in service";
+  d.command = {fs::canonical("/bin/sleep").string(), "30"};
+  d.workingDirectory = "/var/lib/zubTestSvc";
+  return d;
+}
+
+TEST(ServiceControlTest, ProgramsNameIcecastByItsDebianName) {
+  EXPECT_EQ(ServiceControl::SystemName("Icecast"), "icecast2");
+  EXPECT_EQ(ServiceControl::SystemName("zubStation"), "zubStation");
+}
+
+// Runs for real: the init script is written into a temporary root and started with
+// start-stop-daemon.
+class InitScriptTest : public ::testing::Test {
+protected:
+  TempFolder root;
+  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.path};
+};
+
+TEST_F(InitScriptTest, InstallStartQueryStopRemove) {
+  ServiceControl service("zubTestSvc");
+  ASSERT_FALSE(service.UsesSystemd());
+  EXPECT_FALSE(service.IsInstalled());
+  EXPECT_EQ(service.QueryState(), SERVICE_STATE_UNKNOWN);
+  EXPECT_FALSE(service.Remove());
+
+  ASSERT_TRUE(service.Install(SleepService())) << service.LastError();
+  EXPECT_TRUE(service.IsInstalled());
+  EXPECT_EQ(service.DefinitionPath(), root / "etc/init.d/zubTestSvc");
+  EXPECT_EQ(FileMode(service.DefinitionPath()), 0755);
+  EXPECT_EQ(fs::read_symlink(root / "etc/rc2.d/S01zubTestSvc"), "../init.d/zubTestSvc");
+  EXPECT_TRUE(fs::is_symlink(root / "etc/rc0.d/K01zubTestSvc"));
+  EXPECT_EQ(service.QueryState(), SERVICE_STATE_STOPPED);
+
+  ASSERT_TRUE(service.Start()) << service.LastError();
+  // start-stop-daemon returns before a program that does not report readiness has started.
+  for (int i = 0; i < 100 && service.QueryState() != SERVICE_STATE_RUNNING; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(service.QueryState(), SERVICE_STATE_RUNNING);
+  const std::string pid = ReadWholeFile(root / "run/zubTestSvc.pid");
+  ASSERT_FALSE(pid.empty());
+  const std::string proc = "/proc/" + std::to_string(std::stoi(pid));
+  EXPECT_EQ(fs::read_symlink(proc + "/cwd"), root / "var/lib/zubTestSvc");
+  EXPECT_TRUE(service.Start()) << "starting a running service is no error";
+
+  ASSERT_TRUE(service.Stop()) << service.LastError();
+  EXPECT_EQ(service.QueryState(), SERVICE_STATE_STOPPED);
+  EXPECT_FALSE(fs::exists(proc + "/cwd"));
+
+  EXPECT_TRUE(service.Remove());
+  EXPECT_FALSE(service.IsInstalled());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "etc/rc2.d/S01zubTestSvc")));
+}
+
+TEST_F(InitScriptTest, RefusesCommandsThatAreNoAbsolutePaths) {
+  ServiceControl service("zubTestSvc");
+  ServiceDefinition d = SleepService();
+  d.command[0] = "sleep";
+  EXPECT_FALSE(service.Install(d));
+  EXPECT_FALSE(service.IsInstalled());
+}
+
+// The systemd back end against a stand-in systemctl that records its calls.
+class SystemdTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(root / "run/systemd/system");
+    WriteWholeFile(root / "bin/systemctl",
+                   "#!/bin/sh\n"
+                   "echo \"$*\" >> '" + root / "calls" + "'\n"
+                   "case \"$1\" in\n"
+                   "  is-active) cat '" + root / "state" + "'; exit 3;;\n"
+                   "  enable) exit $(cat '" + root / "enable-status" + "' 2>/dev/null || echo 0);;\n"
+                   "esac\n"
+                   "exit 0\n",
+                   0755);
+  }
+  std::string Calls() { return ReadWholeFile(root / "calls"); }
+
+  TempFolder root;
+  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.path};
+  ScopedEnv path{"PATH", root / "bin" + ":" + std::getenv("PATH")};
+};
+
+TEST_F(SystemdTest, InstallWritesAndEnablesAUnit) {
+  ServiceControl service("zubTestSvc");
+  ASSERT_TRUE(service.UsesSystemd());
+  ServiceDefinition d = SleepService();
+  d.command.push_back("50% \"quoted\"");
+  d.notifiesReady = true;
+  ASSERT_TRUE(service.Install(d)) << service.LastError();
+  EXPECT_TRUE(service.IsInstalled());
+  const std::string unit = ReadWholeFile(root / "etc/systemd/system/zubTestSvc.service");
+  EXPECT_NE(unit.find("Type=notify\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("ExecStart=\"" + d.command[0] + "\" \"30\" \"50%% \\\"quoted\\\"\"\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("WorkingDirectory=" + root / "var/lib/zubTestSvc\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("WantedBy=multi-user.target"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(root / "var/lib/zubTestSvc"));
+  EXPECT_EQ(Calls(), "daemon-reload\nenable zubTestSvc.service\n");
+
+  EXPECT_TRUE(service.Start());
+  EXPECT_TRUE(service.Stop());
+  EXPECT_TRUE(service.Remove());
+  EXPECT_FALSE(service.IsInstalled());
+  EXPECT_EQ(Calls(),
+            "daemon-reload\nenable zubTestSvc.service\nstart zubTestSvc.service\nstop zubTestSvc.service\n"
+            "disable zubTestSvc.service\ndaemon-reload\n");
+}
+
+TEST_F(SystemdTest, FailingSystemctlIsReported) {
+  WriteWholeFile(root / "enable-status", "4");
+  ServiceControl service("zubTestSvc");
+  EXPECT_FALSE(service.Install(SleepService()));
+  EXPECT_EQ(service.LastError(), 4);
+}
+
+TEST_F(SystemdTest, StatesAreMappedFromIsActive) {
+  ServiceControl service("zubTestSvc");
+  ASSERT_TRUE(service.Install(SleepService()));
+  const struct {
+    const char* answer;
+    EServiceState state;
+  } cases[] = {
+      {"active\n", SERVICE_STATE_RUNNING},         {"activating\n", SERVICE_STATE_START_PENDING},
+      {"deactivating\n", SERVICE_STATE_STOP_PENDING}, {"inactive\n", SERVICE_STATE_STOPPED},
+      {"failed\n", SERVICE_STATE_STOPPED},         {"unknown\n", SERVICE_STATE_UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(root / "state", c.answer);
+    EXPECT_EQ(service.QueryState(), c.state) << c.answer;
+  }
+  // A service the packages installed (icecast2 comes with an init script) counts as installed.
+  WriteWholeFile(root / "etc/init.d/icecast2", "#!/bin/sh\n", 0755);
+  EXPECT_TRUE(ServiceControl("Icecast").IsInstalled());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Settings.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+  TempFolder folder;
+  ScopedEnv user{"XDG_CONFIG_HOME", folder / "home"};
+  ScopedEnv machine{"ZUB_MACHINE_CONFIG_DIR", folder / "etc"};
+  std::string UserFile() const { return folder / "home/Quillomere/zubTest.conf"; }
+  std::string MachineFile() const { return folder / "etc/zubTest.conf"; }
+};
+
+TEST_F(SettingsTest, FilesLieWhereTheEnvironmentSays) {
+  Settings s("zubTest");
+  EXPECT_EQ(s.FilePath(Settings::USER), UserFile());
+  EXPECT_EQ(s.FilePath(Settings::MACHINE), MachineFile());
+  ScopedEnv noXdg("XDG_CONFIG_HOME", "relative/ignored");
+  ScopedEnv home("HOME", folder / "h");
+  EXPECT_EQ(Settings::UserFolder(), folder / "h/.config/Quillomere");
+}
+
+TEST_F(SettingsTest, ReadsTheUserFileFirstThenTheMachineFile) {
+  WriteWholeFile(MachineFile(), "Port=9000\nDatabasePath=/srv/music\n[Window]\nX=5\n");
+  WriteWholeFile(UserFile(), "Port=9100\n");
+  Settings s("zubTest");
+  EXPECT_EQ(s.ReadLong("Port", 1), 9100);
+  EXPECT_EQ(s.ReadString("DatabasePath", ""), "/srv/music");
+  EXPECT_EQ(s.ReadLong("Window/X", 0), 5);
+  EXPECT_EQ(s.ReadString("Missing", "def"), "def");
+  long v = 0;
+  EXPECT_TRUE(s.ReadFrom(Settings::MACHINE, "Port", &v));
+  EXPECT_EQ(v, 9000);
+}
+
+TEST_F(SettingsTest, WritesGoToTheUserFileUnlessMachineIsAsked) {
+  {
+    Settings s("zubTest");
+    s.Write("Server", "jukebox");
+    s.Write("Port", 9898L, Settings::MACHINE);
+    s.Write("Window/Width", 640L);
+    ASSERT_TRUE(s.Flush());
+  }
+  Settings again("zubTest");
+  std::string text;
+  EXPECT_TRUE(again.ReadFrom(Settings::USER, "Server", &text));
+  EXPECT_FALSE(again.ReadFrom(Settings::MACHINE, "Server", &text));
+  EXPECT_EQ(again.ReadLong("Port", 0), 9898);
+  EXPECT_EQ(again.ReadLong("Window/Width", 0), 640);
+  EXPECT_NE(ReadWholeFile(MachineFile()).find("Port=9898"), std::string::npos);
+
+  again.Delete("Server");
+  ASSERT_TRUE(again.Flush());
+  EXPECT_EQ(Settings("zubTest").ReadString("Server", "gone"), "gone");
+}
+
+TEST_F(SettingsTest, ValuesComeBackLiterally) {
+  const std::string values[] = {"$HOME/music", "${USER}", "C:\\music\\x", " padded ", "say \"hi\"", "a=b;c#d",
+                                "\xC3\xA4\xC3\xB6", ""};
+  {
+    Settings s("zubTest");
+    for (size_t i = 0; i < std::size(values); ++i) s.Write("V" + std::to_string(i), values[i]);
+  }
+  Settings s("zubTest");
+  for (size_t i = 0; i < std::size(values); ++i) {
+    std::string read;
+    EXPECT_TRUE(s.Read("V" + std::to_string(i), &read));
+    EXPECT_EQ(read, values[i]);
+  }
+  WriteWholeFile(UserFile(), "Path=$HOME/x\n");
+  EXPECT_EQ(Settings("zubTest").ReadString("Path", ""), "$HOME/x");
+}
+
+TEST_F(SettingsTest, NumbersAreReadStrictly) {
+  WriteWholeFile(MachineFile(), "A=12\nB=-7\nC=12abc\nD=\nE=99999999999999999999999\nF=5\n");
+  WriteWholeFile(UserFile(), "F=five\n");
+  Settings s("zubTest");
+  const struct {
+    const char* name;
+    long expected;
+  } cases[] = {{"A", 12}, {"B", -7}, {"C", 1}, {"D", 1}, {"E", 1}, {"F", 1}, {"G", 1}};
+  for (const auto& c : cases) EXPECT_EQ(s.ReadLong(c.name, 1), c.expected) << c.name;
+}
+
+TEST_F(SettingsTest, FilesHoldingAPasswordAreNotReadableByOthers) {
+  {
+    Settings s("zubTest");
+    s.Write("Server", "x");
+    s.Write("Server", "x", Settings::MACHINE);
+  }
+  EXPECT_EQ(FileMode(UserFile()), 0644);
+  EXPECT_EQ(FileMode(MachineFile()), 0644);
+  {
+    Settings s("zubTest");
+    s.Write("Password", "4142");
+    s.Write("Admin/UserPassword", "4142", Settings::MACHINE);
+  }
+  EXPECT_EQ(FileMode(UserFile()), 0600);
+  EXPECT_EQ(FileMode(MachineFile()), 0640);
+  EXPECT_EQ(FileMode(folder / "home/Quillomere"), 0700);
+}
+
+TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
+  WriteWholeFile(MachineFile(), "Port=9000\n");
+  Settings s("zubTest");
+  s.Write("Port", 1L, Settings::MACHINE);
+  // The file's place is taken by a folder that is not empty: the rename cannot succeed.
+  std::filesystem::remove(MachineFile());
+  std::filesystem::create_directories(MachineFile() + "/blocker");
+  EXPECT_FALSE(s.Flush());
+  EXPECT_TRUE(std::filesystem::is_directory(MachineFile()));
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "etc"))
+    EXPECT_EQ(entry.path().filename(), "zubTest.conf") << "no temporary file is left behind";
+
+  // Once the place is free again the pending change is written.
+  std::filesystem::remove_all(MachineFile());
+  EXPECT_TRUE(s.Flush());
+  EXPECT_EQ(Settings("zubTest").ReadLong("Port", 0), 1);
+}
+
+}  // namespace
