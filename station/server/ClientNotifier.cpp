@@ -1,0 +1,157 @@
+#include "station/server/ClientNotifier.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "protocol/Handshake.h"
+#include "protocol/Protocol.h"
+#include "protocol/Wire.h"
+#include "station/Log.h"
+#include "station/server/Jukebox.h"
+#include "station/server/ServerContext.h"
+#include "station/server/WireBuffer.h"
+
+CClientNotifier::CClientNotifier(CJukebox* jukebox, ServerContext& context,
+                                 const std::string& ownerAddress, const std::string& ownerHost,
+                                 const std::string& ownerPassword)
+    : lastMinutes(NO_TIMER_MINUTES),
+      jukebox(jukebox),
+      context(context),
+      owner{ownerHost, ownerAddress, ownerPassword} {
+  thread = std::thread(&CClientNotifier::ThreadMain, this);
+}
+
+CClientNotifier::~CClientNotifier() {
+  {
+    std::lock_guard<std::mutex> lock(threadMutex);
+    stopping = true;
+    // A push waiting on an unreachable client ends now instead of after its time-out.
+    if (activeSocket >= 0) ::shutdown(activeSocket, SHUT_RDWR);
+  }
+  wake.notify_all();
+  thread.join();
+}
+
+void CClientNotifier::ThreadMain() {
+  std::unique_lock<std::mutex> lock(threadMutex);
+  while (!stopping) {
+    lock.unlock();
+    Notify();
+    lock.lock();
+    wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
+  }
+}
+
+CClientNotifier::Owner CClientNotifier::GetOwner() {
+  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  return owner;
+}
+
+bool CClientNotifier::Claim(const std::string& host, const std::string& address,
+                            const std::string& password, std::string* ownerHost) {
+  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  if (!owner.host.empty() && owner.host != host) {
+    *ownerHost = owner.host;
+    return false;
+  }
+  owner = Owner{host, address, password};
+  return true;
+}
+
+void CClientNotifier::Release() {
+  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  owner.host.clear();
+}
+
+void CClientNotifier::ClearPending() {
+  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  headRemoved = 0;
+  addedEntries.clear();
+  ++generation;
+}
+
+bool CClientNotifier::StillCurrent(uint64_t copiedGeneration) {
+  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  return generation == copiedGeneration;
+}
+
+void CClientNotifier::Notify() {
+  Owner to;
+  int removed;
+  std::vector<PendingEntry> entries;
+  bool stop;
+  bool minutesChanged;
+  int minutes;
+  uint64_t copiedGeneration;
+  {
+    // Between whole commands, never in the middle of one.
+    std::lock_guard<std::recursive_mutex> command(commandMutex);
+    minutes = jukebox->GetMinutesLeft();
+    std::lock_guard<std::recursive_mutex> data(dataMutex);
+    removed = headRemoved;
+    headRemoved = 0;
+    entries.swap(addedEntries);
+    stop = stopped;
+    stopped = false;
+    minutesChanged = minutes != lastMinutes;
+    lastMinutes = minutes;
+    to = owner;
+    copiedGeneration = generation;
+  }
+  // Finished songs before new ones, new ones before a stop. A failed push is not retried.
+  // What a CMD_GET_PLAYLIST cleared meanwhile is not sent: the client already has the queue.
+  if (removed != 0 && StillCurrent(copiedGeneration)) {
+    WireBuffer data;
+    data.AppendInt(removed);
+    Push(to, NOTIFY_HEAD_REMOVED, data.Bytes());
+  }
+  if (!entries.empty() && StillCurrent(copiedGeneration)) {
+    WireBuffer data;
+    data.AppendInt(static_cast<int32_t>(entries.size()));
+    for (const PendingEntry& entry : entries) {
+      data.AppendString(entry.name);
+      data.AppendInt(entry.id);
+    }
+    Push(to, NOTIFY_ENTRIES_ADDED, data.Bytes());
+  }
+  if (stop) Push(to, NOTIFY_STOPPED, std::string());
+  if (minutesChanged) {
+    WireBuffer data;
+    data.AppendInt(minutes);
+    Push(to, NOTIFY_MINUTES_LEFT, data.Bytes());
+  }
+}
+
+bool CClientNotifier::Push(const Owner& to, int32_t code, const std::string& data) {
+  // Only ever the address the owner connected from; a host name the client claims is not trusted.
+  const std::string address = to.address.substr(0, to.address.find(' '));
+  if (address.empty()) return false;
+  Socket socket;
+  {
+    std::lock_guard<std::mutex> lock(threadMutex);
+    if (stopping) return false;
+  }
+  if (!ConnectTcp(address, context.options.port + 1, &socket)) return false;
+  {
+    std::lock_guard<std::mutex> lock(threadMutex);
+    if (stopping) return false;
+    activeSocket = socket.Fd();
+  }
+  bool done = false;
+  try {
+    const int32_t result = SendPushHandshake(socket.Fd(), LocalHostName(), to.password, jukebox->name);
+    if (result == AUTH_WRONG_PASSWORD) {
+      LogMessage("Error: Client password authentication failed!");
+    } else if (result != AUTH_WRONG_SERVICE) {
+      SendInt(socket, code);
+      if (!data.empty()) SendAll(socket, data.data(), data.size());
+      ReceiveInt(socket);
+      done = true;
+    }
+  } catch (const CSockException&) {
+  }
+  std::lock_guard<std::mutex> lock(threadMutex);
+  activeSocket = -1;
+  return done;
+}

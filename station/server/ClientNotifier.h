@@ -1,0 +1,73 @@
+#pragma once
+// The push channel of one service: changes the owner did not cause itself are collected here and
+// sent every 100 ms, one connection per notification, to the owner's address on Port + 1.
+// A pass copies what it sends under the locks and talks to the network with no lock held, so an
+// unreachable owner never stalls the stream or the service's commands.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CJukebox;
+class ServerContext;
+
+struct PendingEntry {
+  std::string name;  // the file's tag name
+  int32_t id;        // the file number
+};
+
+class CClientNotifier {
+public:
+  CClientNotifier(CJukebox* jukebox, ServerContext& context, const std::string& ownerAddress,
+                  const std::string& ownerHost, const std::string& ownerPassword);
+  ~CClientNotifier();
+  CClientNotifier(const CClientNotifier&) = delete;
+  CClientNotifier& operator=(const CClientNotifier&) = delete;
+
+  // One pass over the pending changes.
+  void Notify();
+  // Drops the pending head removals and added entries (the client has just read the whole queue).
+  void ClearPending();
+
+  // Ownership, under dataMutex.
+  struct Owner {
+    std::string host;      // empty: released
+    std::string address;   // "%d.%d.%d.%d "
+    std::string password;  // the password the owner proved
+  };
+  Owner GetOwner();
+  // A client connects: it takes a released service over, or, as its owner, has its address and
+  // password recorded again. False (ownerHost filled) when another host owns the service.
+  bool Claim(const std::string& host, const std::string& address, const std::string& password,
+             std::string* ownerHost);
+  void Release();
+
+  std::recursive_mutex commandMutex;
+  std::recursive_mutex dataMutex;
+  // Pending changes, under dataMutex.
+  bool stopped = false;
+  int headRemoved = 0;
+  int lastMinutes;
+  std::vector<PendingEntry> addedEntries;
+
+private:
+  void ThreadMain();
+  // One notification: connect, handshake, code, data, acknowledgement. False when it failed.
+  bool Push(const Owner& owner, int32_t code, const std::string& data);
+  // True while nothing has cleared the pending data since the pass took its copy.
+  bool StillCurrent(uint64_t generation);
+
+  CJukebox* jukebox;
+  ServerContext& context;
+  Owner owner;
+  uint64_t generation = 0;  // counts ClearPending calls, under dataMutex
+
+  std::mutex threadMutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  int activeSocket = -1;  // the push on the wire, so that stopping can cut it short
+  std::thread thread;
+};

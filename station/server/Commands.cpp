@@ -1,0 +1,377 @@
+// What the server does for each command code, and what it reads and replies.
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "protocol/Protocol.h"
+#include "protocol/StreamSettings.h"
+#include "protocol/Wire.h"
+#include "station/Log.h"
+#include "station/server/Jukebox.h"
+#include "station/server/LocalHost.h"
+#include "station/server/ProtocolServer.h"
+#include "station/server/ServerContext.h"
+#include "station/server/WireBuffer.h"
+#include "station/stream/StreamPlayer.h"
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Ends the command without a further reply (the client sees the connection close).
+[[noreturn]] void EndCommand() { throw std::runtime_error("command ended"); }
+
+// A count from the client, checked before anything is read or kept for it.
+int32_t ReceiveCount(int fd, int32_t limit) {
+  const int32_t n = ReceiveInt(fd);
+  if (n < 0 || n > limit) EndCommand();
+  return n;
+}
+
+std::vector<int32_t> ReceiveInts(int fd, int32_t limit) {
+  std::vector<int32_t> values(ReceiveCount(fd, limit));
+  for (int32_t& value : values) value = ReceiveInt(fd);
+  return values;
+}
+
+void AppendEntries(WireBuffer& out, const std::vector<CJukebox::FileEntry>& entries) {
+  out.AppendInt(static_cast<int32_t>(entries.size()));
+  for (const CJukebox::FileEntry& entry : entries) {
+    out.AppendString(entry.name);
+    out.AppendInt(entry.id);
+  }
+}
+
+// Sends a file list or the queue, then reads the client's acknowledgement.
+void SendEntries(int fd, const std::vector<CJukebox::FileEntry>& entries) {
+  WireBuffer out;
+  AppendEntries(out, entries);
+  out.Send(fd);
+  ReceiveInt(fd);
+}
+
+std::vector<CJukebox::FileEntry> CopyViewOrEnd(CJukebox& s) {
+  Lock lock(s.queueMutex);
+  if (!s.database) EndCommand();
+  return s.CopyView();
+}
+
+// The queue as the client will show it; what waits to be pushed about it is dropped.
+std::vector<CJukebox::FileEntry> CopyQueueForClient(CJukebox& s) {
+  Lock lock(s.queueMutex);
+  if (!s.database) EndCommand();
+  s.notifier->ClearPending();
+  return s.CopyQueue();
+}
+
+// Positions in the order received, each counted in the queue as the previous ones left it.
+// Returns whether the head was marked as removed.
+bool ApplyRemovals(CJukebox& s, const std::vector<int32_t>& positions) {
+  bool headRemoved = false;
+  for (int32_t position : positions) {
+    if (position == 0) headRemoved = true;
+    if (static_cast<uint32_t>(position) < s.queue.size()) s.queue.erase(s.queue.begin() + position);
+  }
+  return headRemoved;
+}
+
+// After the head was removed, a running player moves on to the new head.
+void RestartRule(CJukebox& s, bool headRemoved) {
+  if (!headRemoved) return;
+  Lock lock(s.queueMutex);
+  if (s.player && s.player->GetState() != PLAYER_STOPPED) s.PlayNext();
+}
+
+int ClampThreshold(const ServerContext& context, int64_t threshold) {
+  return static_cast<int>(std::min<int64_t>(threshold, context.options.maxAutoFillThreshold));
+}
+
+void ApplyFilter(CJukebox& s, int fd) {
+  const int32_t index = ReceiveInt(fd);
+  const std::string wildcard = ReceiveString(fd);
+  {
+    Lock lock(s.queueMutex);
+    if (!s.database) EndCommand();
+    CMp3DbFilter& db = *s.database;
+    const int presets = db.presets.GetCount();
+    if (index >= 0 && presets > 0) {
+      CFilter* preset = db.presets.GetAt(index < presets ? index : 0);
+      preset->name = wildcard;  // kept in memory for the service's life, never saved
+      db.SetCurrentFilter(new CFilter(*preset));
+      db.ApplyFilter(true);
+    } else {
+      db.SetCurrentFilter(new CFilter(wildcard, 6, 0, 0));
+      db.ApplyFilter(false);
+    }
+    s.fillPosition = 0;
+  }
+  SendEntries(fd, CopyViewOrEnd(s));
+  s.AutoFill();
+}
+
+void OpenService(CJukebox& s, int fd) {
+  bool hasPlayer;
+  {
+    Lock lock(s.queueMutex);
+    hasPlayer = s.player != nullptr;
+  }
+  SendInt(fd, hasPlayer ? 1 : 0);
+  if (!hasPlayer) {
+    s.databaseName = ReceiveString(fd);
+    s.OpenDatabase();  // logs and throws when the database cannot be loaded
+    const int32_t threshold = ReceiveInt(fd);
+    const int32_t minutes = ReceiveInt(fd);
+    CStreamSettings settings =
+        ReceiveServerStreamSettings(fd, s.context.options.icecastPassword, s.name);
+    std::string reason;
+    if (!PinStreamUrlToLocalHost(&settings.StreamUrl, &reason)) {
+      LogMessage("Error: stream of service %s refused: %s", s.name.c_str(), reason.c_str());
+      EndCommand();
+    }
+    {
+      Lock lock(s.queueMutex);
+      s.autoFillThreshold = ClampThreshold(s.context, threshold);
+      s.timerMinutes = minutes;
+    }
+    s.CreatePlayer(settings);
+  }
+
+  int32_t index = ReceiveInt(fd);
+  // The whole state is taken at once, so the client sees one state; it is sent after the lock.
+  WireBuffer list, queue, rest;
+  {
+    Lock lock(s.queueMutex);
+    if (!s.database) EndCommand();
+    CMp3DbFilter& db = *s.database;
+    const int presets = db.presets.GetCount();
+    if (index >= presets) index = presets - 1;
+    if (index >= 0) {
+      db.SelectPreset(index);
+      db.ApplyFilter(true);
+    } else {
+      db.ApplyFilter(false);
+    }
+    const std::vector<CJukebox::FileEntry> viewEntries = s.CopyView();
+    s.notifier->ClearPending();
+    const std::vector<CJukebox::FileEntry> queueEntries = s.CopyQueue();
+
+    list.AppendInt(static_cast<int32_t>(viewEntries.size() + queueEntries.size() + presets));
+    AppendEntries(list, viewEntries);
+    AppendEntries(queue, queueEntries);
+    rest.AppendInt(presets);
+    int32_t selected = index;
+    for (int i = 0; i < presets; ++i) {
+      const CFilter* preset = db.presets.GetAt(i);
+      rest.AppendString(preset->presetName);
+      rest.AppendString(preset->name);
+      if (preset->presetName == db.currentFilter->presetName) selected = i;
+    }
+    rest.AppendInt(selected);
+    rest.AppendInt(s.player ? s.player->GetState() : PLAYER_STOPPED);
+    rest.AppendInt(static_cast<int32_t>(static_cast<uint32_t>(s.autoFillThreshold) |
+                                        (s.autoFill ? AUTO_FILL_FLAG : 0u)));
+    rest.AppendInt(s.random ? 1 : 0);
+    rest.AppendInt(s.repeat ? 1 : 0);
+    rest.AppendInt(s.timerMinutes);
+    rest.AppendInt(s.GetMinutesLeft());
+  }
+  // Each of the three parts is acknowledged by the client.
+  for (const WireBuffer* part : {&list, &queue, &rest}) {
+    part->Send(fd);
+    ReceiveInt(fd);
+  }
+}
+
+void RunCommand(CJukebox& s, int fd, int32_t code) {
+  ServerContext& context = s.context;
+  switch (code) {
+    case CMD_GET_FILE_LIST:
+      SendEntries(fd, CopyViewOrEnd(s));
+      break;
+    case CMD_GET_PLAYLIST:
+      SendEntries(fd, CopyQueueForClient(s));
+      break;
+    case CMD_APPLY_FILTER:
+      ApplyFilter(s, fd);
+      break;
+    case CMD_OPEN_SERVICE:
+      OpenService(s, fd);
+      break;
+    case CMD_ADD_TO_PLAYLIST: {
+      const std::vector<int32_t> ids = ReceiveInts(fd, context.options.maxQueueLength);
+      Lock lock(s.queueMutex);
+      if (!s.database) EndCommand();
+      for (int32_t id : ids) {
+        if (s.IsValidFile(id) && static_cast<int>(s.queue.size()) < context.options.maxQueueLength)
+          s.queue.push_back(id);
+      }
+      break;
+    }
+    case CMD_DELETE_FROM_PLAYLIST: {
+      const std::vector<int32_t> positions = ReceiveInts(fd, context.options.maxQueueLength);
+      bool headRemoved;
+      {
+        Lock lock(s.queueMutex);
+        headRemoved = ApplyRemovals(s, positions);
+      }
+      s.AutoFill();
+      RestartRule(s, headRemoved);
+      break;
+    }
+    case CMD_SET_TIMER_MODE: {
+      const int32_t mode = ReceiveInt(fd);
+      Lock lock(s.queueMutex);
+      s.timerMode = mode;
+      s.timerStart = mode > 0 ? context.now() : -1;
+      break;
+    }
+    case CMD_SET_PLAYER_STATUS: {
+      const int32_t value = ReceiveInt(fd);
+      Lock lock(s.queueMutex);
+      if (!s.player) break;
+      if (value == PLAYER_PLAYING) {
+        if (s.player->GetState() != PLAYER_PLAYING) s.PlayNext();
+      } else if (value == PLAYER_PAUSED) {
+        s.player->Pause();
+      } else if (value == PLAYER_STOPPED) {
+        s.player->Stop();
+      } else {
+        LogMessage(
+            "Error: Unrecognized Player Status command code received from client (command code %d)",
+            value);
+      }
+      break;
+    }
+    case CMD_SET_AUTO_FILL: {
+      const uint32_t word = static_cast<uint32_t>(ReceiveInt(fd));
+      {
+        Lock lock(s.queueMutex);
+        s.autoFill = (word & AUTO_FILL_FLAG) != 0;
+        s.autoFillThreshold = ClampThreshold(context, word & AUTO_FILL_THRESHOLD_MASK);
+      }
+      s.AutoFill();
+      break;
+    }
+    case CMD_SET_SHUFFLE: {
+      const int32_t value = ReceiveInt(fd);
+      Lock lock(s.queueMutex);
+      s.random = value != 0;
+      break;
+    }
+    case CMD_SET_REPEAT: {
+      const int32_t value = ReceiveInt(fd);
+      {
+        Lock lock(s.queueMutex);
+        s.repeat = value != 0;
+      }
+      s.AutoFill();
+      break;
+    }
+    case CMD_SET_TIMER_MINUTES: {
+      const int32_t minutes = ReceiveInt(fd);
+      Lock lock(s.queueMutex);
+      s.timerMinutes = minutes;
+      break;
+    }
+    case CMD_UPDATE_DATABASE:
+      s.OpenDatabase();
+      break;
+    case CMD_RELEASE_SERVICE:
+      s.notifier->Release();
+      break;
+    case CMD_MOVE_PLAYLIST_ITEMS: {
+      const std::vector<int32_t> positions = ReceiveInts(fd, context.options.maxQueueLength);
+      const int32_t m = ReceiveCount(fd, context.options.maxQueueLength);
+      std::vector<std::pair<int32_t, int32_t>> inserts(m);
+      for (auto& insert : inserts) {
+        insert.first = ReceiveInt(fd);
+        insert.second = ReceiveInt(fd);
+      }
+      bool headRemoved;
+      {
+        Lock lock(s.queueMutex);
+        headRemoved = ApplyRemovals(s, positions);
+        for (const auto& [position, id] : inserts) {
+          if (!s.IsValidFile(id) || static_cast<int>(s.queue.size()) >= context.options.maxQueueLength)
+            continue;
+          // A position beyond the end (or negative) appends: the queue stays intact.
+          if (static_cast<uint32_t>(position) <= s.queue.size())
+            s.queue.insert(s.queue.begin() + position, id);
+          else
+            s.queue.push_back(id);
+        }
+      }
+      s.AutoFill();
+      RestartRule(s, headRemoved);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool DispatchCommand(CJukebox& s, int fd, int32_t code) {
+  if (code == CMD_RESTART_SERVICE) return true;
+  {
+    Lock lock(s.queueMutex);
+    if (!s.database && !s.player && code != CMD_OPEN_SERVICE) return false;
+  }
+  Lock command(s.notifier->commandMutex);
+  if (static_cast<uint32_t>(code) > CMD_MOVE_PLAYLIST_ITEMS) {
+    LogMessage("Error: Unrecognized command code received from client (command code %d)", code);
+    return false;
+  }
+  try {
+    RunCommand(s, fd, code);
+  } catch (...) {
+    // A command that fails part-way ends silently; every lock is released on the way out.
+  }
+  return false;
+}
+
+void SendJukeboxInfo(int fd, CJukebox& s) {
+  WireBuffer out;
+  const CClientNotifier::Owner owner = s.notifier->GetOwner();
+  {
+    Lock lock(s.queueMutex);
+    int32_t idle = 1;
+    if (s.player) {
+      const auto* streamPlayer = dynamic_cast<const StreamPlayer*>(s.player.get());
+      idle = streamPlayer != nullptr && streamPlayer->IsIdle() ? 1 : 0;
+    }
+    out.AppendString(s.name);
+    out.AppendInt(idle);
+    out.AppendString(owner.host);
+    out.AppendString(owner.address);
+    out.AppendInt(static_cast<int32_t>(s.queue.size()));
+    out.AppendInt(s.autoFill ? 1 : 0);
+    out.AppendInt(s.timerMode);
+    out.AppendInt(s.GetMinutesLeft());
+  }
+  out.Send(fd);
+}
+
+void AdminCommand(ServerContext& context, int32_t code, int fd) {
+  switch (code) {
+    case CMD_LIST_SERVICES: {
+      const std::vector<ServiceMap::Ptr> services = context.services.Snapshot();
+      SendInt(fd, static_cast<int32_t>(services.size()));
+      for (const ServiceMap::Ptr& service : services) SendJukeboxInfo(fd, *service);
+      break;
+    }
+    case CMD_TERMINATE_SERVICE: {
+      const int32_t k = ReceiveInt(fd);
+      ServiceMap::Ptr removed = context.services.EraseAt(k);
+      removed.reset();  // ends the service unless a connection still works with it
+      SendInt(fd, 0);
+      break;
+    }
+    case CMD_SHUTDOWN_MACHINE:
+      if (context.powerOff) context.powerOff();
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Whether a host name stands for this machine: the Icecast password is sent nowhere else.
+#include <string>
+
+// True when every IPv4 address of host is a loopback address or one of this machine's own
+// addresses; numericAddress then receives the first of them in dotted form, so that the
+// connection goes to the address that was checked and not to a later answer of the resolver.
+bool ResolveLocalHost(const std::string& host, std::string* numericAddress);
+
+// The stream URL with its host checked and replaced by the checked address. False (url left
+// alone, reason filled) when the host is not on this machine or does not resolve; true and url
+// unchanged when the URL has no host part to check (the player refuses such a URL itself).
+bool PinStreamUrlToLocalHost(std::string* url, std::string* reason);

@@ -1,0 +1,53 @@
+#pragma once
+// zubStation's TCP front: one listener thread accepts clients on Port, one thread per connection
+// runs the handshake, finds or creates the named service and executes one command on it.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "protocol/Wire.h"
+#include "station/server/ServerContext.h"
+
+class CJukebox;
+
+// One command on a service; true when the connection must delete the service afterwards.
+bool DispatchCommand(CJukebox& service, int fd, int32_t code);
+// The administration codes (10000 and above).
+void AdminCommand(ServerContext& context, int32_t code, int fd);
+// One service record of CMD_LIST_SERVICES.
+void SendJukeboxInfo(int fd, CJukebox& service);
+
+class ProtocolServer {
+public:
+  explicit ProtocolServer(ServerOptions options);
+  ~ProtocolServer();  // Stop()
+  ProtocolServer(const ProtocolServer&) = delete;
+  ProtocolServer& operator=(const ProtocolServer&) = delete;
+
+  ServerContext& Context() { return *context; }
+
+  // Listens on the port of the options (0: a free one) and starts the listener thread. False
+  // (logged) when the port cannot be opened.
+  bool Start();
+  // The port actually listened on.
+  int Port() const { return port; }
+  // Stops accepting, cuts open connections short, waits for them, then ends every service.
+  void Stop();
+
+private:
+  struct Connections;
+
+  void ListenerThread();
+  static void ConnectionThread(std::shared_ptr<Connections> connections,
+                               std::shared_ptr<ServerContext> context, Socket socket);
+
+  std::shared_ptr<ServerContext> context;
+  std::shared_ptr<Connections> connections;
+  Socket listener;
+  int wakeFds[2] = {-1, -1};
+  int port = -1;
+  std::thread listenerThread;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// What every part of the jukebox server shares: its options, the service map, the one random
+// generator, the clock and the way stream players are made.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/MersenneTwister.h"
+#include "core/Player.h"
+#include "station/server/ServiceMap.h"
+
+struct CStreamSettings;
+
+struct ServerOptions {
+  std::string adminPassword;
+  std::string userPassword;
+  std::string icecastPassword;
+  std::string databasePath;  // always ends with '/'
+  int port = 9898;
+  // Bounds that keep one client from exhausting the server.
+  int maxConnections = 512;
+  int maxQueueLength = 10000;
+  int maxAutoFillThreshold = 1000;
+};
+
+// Builds the player of a service; the player takes ownership of the adapter.
+using PlayerFactory =
+    std::function<std::unique_ptr<Player>(const CStreamSettings&, PlayerNotificationAdapter*)>;
+
+class ServerContext {
+public:
+  explicit ServerContext(ServerOptions options);
+  ServerContext(const ServerContext&) = delete;
+  ServerContext& operator=(const ServerContext&) = delete;
+
+  const ServerOptions options;
+  ServiceMap services;
+
+  // Stream players by default; tests put a stand-in here.
+  PlayerFactory makePlayer;
+  // Seconds since 1970; tests move time forward.
+  std::function<int64_t()> now;
+  // Powers the machine off (the sleep timer, CMD_SHUTDOWN_MACHINE).
+  std::function<void()> powerOff;
+  // Milliseconds the sleep timer waits before powering off.
+  int powerOffDelayMs = 5000;
+
+  // The one random generator, shared by every service.
+  double NextReal();
+
+private:
+  std::mutex randomMutex;
+  MersenneTwister random;
+};
+
+// "%d.%d.%d.%d " of an IPv4 address given most significant byte first.
+std::string FormatOwnerAddress(const uint8_t address[4]);

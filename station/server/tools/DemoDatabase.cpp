@@ -1,0 +1,41 @@
+#include "station/server/tools/DemoDatabase.h"
+
+#include "core/mp3DataBase.h"
+
+namespace {
+enum { GENRE = 0, MOOD = 1 };
+const char* const kGenres[] = {"Rock", "Jazz", "Ambient"};
+const char* const kMoods[] = {"Calm", "Lively"};
+
+void AddMainCategory(mp3DataBase& db, const char* name, int id, const char* const* subs, int n) {
+  auto* main = new Cmp3MainCategory(name, id);
+  for (int i = 0; i < n; ++i) main->subCategories.Add(new Cmp3SubCategory(subs[i], i));
+  db.mainCategories.Add(main);
+}
+
+CFilter* Preset(const char* name, uint8_t maxRating) {
+  auto* preset = new CFilter("*", maxRating, 0, 0);
+  preset->SetPresetName(name);
+  return preset;
+}
+}  // namespace
+
+void WriteDemoDatabase(const std::string& databaseFile, const std::string& musicFolder) {
+  mp3DataBase db(databaseFile);
+  AddMainCategory(db, "Genre", GENRE, kGenres, 3);
+  AddMainCategory(db, "Mood", MOOD, kMoods, 2);
+  db.searchPaths->Insert(new std::string(musicFolder));
+  db.Rescan(false);
+  for (int i = 0; i < db.files->GetCount(); ++i) {
+    Cmp3Tag* tag = db.files->GetAt(i)->tag;
+    if (tag == nullptr) continue;
+    tag->rating = static_cast<uint8_t>(1 + i % 2);
+    tag->categories.SetSubMask(GENRE, 1u << (i % 3));
+    tag->categories.SetSubMask(MOOD, 1u << (i % 2));
+  }
+  db.presets.Insert(Preset("Best", 1));
+  CFilter* rock = Preset("Rock", 6);
+  rock->categorySets[CATEGORY_SET_INCLUDE].SetSubMask(GENRE, 1u << 0);
+  db.presets.Insert(rock);
+  db.Save();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A player that plays nothing: it records what it was asked to do, and a test ends its songs.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Player.h"
+#include "station/server/ServerContext.h"
+
+class FakePlayer : public Player {
+public:
+  explicit FakePlayer(PlayerNotificationAdapter* adapter) : Player(adapter) {}
+
+  bool Play() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    played.push_back(GetFile() ? GetFile() : "");
+    state = PLAYER_PLAYING;
+    return true;
+  }
+  void Pause() override { state = state == PLAYER_PAUSED ? PLAYER_PLAYING : PLAYER_PAUSED; }
+  void Stop() override {
+    state = PLAYER_STOPPED;
+    ++stops;
+  }
+  // What the streaming thread does when the song ends by itself.
+  void FinishSong() { GetAdapter()->OnSongFinished(); }
+
+  std::vector<std::string> Played() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return played;
+  }
+
+  std::atomic<int> stops{0};
+
+private:
+  std::mutex mutex;
+  std::vector<std::string> played;
+};
+
+inline PlayerFactory FakePlayerFactory() {
+  return [](const CStreamSettings&, PlayerNotificationAdapter* adapter) {
+    return std::unique_ptr<Player>(new FakePlayer(adapter));
+  };
+}

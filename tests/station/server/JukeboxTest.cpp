@@ -1,0 +1,194 @@
+// The jukebox service on its own: auto fill, the sleep timer, the next song, and what it pushes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "FakePlayer.h"
+#include "ServerTestClient.h"
+#include "protocol/Protocol.h"
+#include "protocol/StreamSettings.h"
+#include "station/server/Jukebox.h"
+#include "station/server/ServerContext.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A database of n tagged files "song<i>.mp3" without folders, held in memory.
+std::unique_ptr<CMp3DbFilter> MemoryDatabase(int n) {
+  auto db = std::make_unique<CMp3DbFilter>("/nonexistent/memory.zubdb");
+  for (int i = 0; i < n; ++i) {
+    auto* tag = new Cmp3Tag("song" + std::to_string(i) + ".mp3", 1, 0, 0);
+    tag->categories.SetSubMask(0, 1);
+    auto* file = new Cmp3File(nullptr, 100);
+    file->index = i;
+    file->tag = tag;
+    tag->file = file;
+    db->files->Add(file);
+    db->tags->Insert(tag);
+  }
+  db->ApplyFilter(false);
+  return db;
+}
+
+ServerOptions OptionsFor(const PushListener& pushes) {
+  ServerOptions options;
+  options.port = pushes.ServerPort();
+  return options;
+}
+
+int SumOf(const std::vector<PushListener::Notification>& received, int32_t code) {
+  int sum = 0;
+  for (const auto& n : received)
+    if (n.code == code) sum += code == NOTIFY_ENTRIES_ADDED ? static_cast<int>(n.ints.size()) : n.ints[0];
+  return sum;
+}
+
+class JukeboxTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    context.now = [this] { return now.load(); };
+    context.powerOff = [this] { ++powerOffs; };
+    context.powerOffDelayMs = 0;
+    context.makePlayer = FakePlayerFactory();
+    jukebox = std::make_unique<CJukebox>(context, "mount", "127.0.0.1 ", "testhost", "secret");
+    {
+      std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
+      jukebox->database = MemoryDatabase(5);
+    }
+    jukebox->CreatePlayer(CStreamSettings());
+  }
+
+  FakePlayer& Player() { return static_cast<FakePlayer&>(*jukebox->player); }
+
+  std::vector<int32_t> Queue() {
+    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
+    return {jukebox->queue.begin(), jukebox->queue.end()};
+  }
+
+  void SetAutoFill(int threshold, bool repeat, bool random) {
+    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
+    jukebox->autoFill = true;
+    jukebox->autoFillThreshold = threshold;
+    jukebox->repeat = repeat;
+    jukebox->random = random;
+  }
+
+  void StartTimer(int mode, int minutes) {
+    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
+    jukebox->timerMode = mode;
+    jukebox->timerMinutes = minutes;
+    jukebox->timerStart = now;
+  }
+
+  PushListener pushes{"secret", "mount"};
+  std::atomic<int64_t> now{1700000000};
+  std::atomic<int> powerOffs{0};
+  ServerContext context{OptionsFor(pushes)};
+  std::unique_ptr<CJukebox> jukebox;
+};
+
+TEST_F(JukeboxTest, InOrderFillStopsAtTheEndOfTheViewAndEachSongEndPlaysTheNextHead) {
+  SetAutoFill(3, false, false);
+  EXPECT_TRUE(jukebox->AutoFill());
+  EXPECT_EQ(Queue(), (std::vector<int32_t>{0, 1, 2}));
+  for (int i = 0; i < 3; ++i) Player().FinishSong();
+  EXPECT_EQ(Queue(), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(Player().Played(), (std::vector<std::string>{"song1.mp3", "song2.mp3", "song3.mp3"}));
+
+  // The owner learns of three finished songs and five added entries, removals before additions.
+  ASSERT_TRUE(pushes.WaitFor(
+      [](const auto& r) { return SumOf(r, NOTIFY_HEAD_REMOVED) == 3 && SumOf(r, NOTIFY_ENTRIES_ADDED) == 5; },
+      5s));
+  std::vector<int32_t> added;
+  std::vector<std::string> names;
+  for (const auto& n : pushes.Received()) {
+    if (n.code != NOTIFY_ENTRIES_ADDED) continue;
+    added.insert(added.end(), n.ints.begin(), n.ints.end());
+    names.insert(names.end(), n.names.begin(), n.names.end());
+  }
+  EXPECT_EQ(added, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(names.front(), "song0.mp3");
+}
+
+TEST_F(JukeboxTest, RepeatStartsTheViewAgainAndRandomStaysInsideIt) {
+  SetAutoFill(3, true, false);
+  jukebox->AutoFill();
+  for (int i = 0; i < 3; ++i) Player().FinishSong();
+  EXPECT_EQ(Queue(), (std::vector<int32_t>{3, 4, 0}));
+
+  SetAutoFill(200, false, true);
+  jukebox->AutoFill();
+  const std::vector<int32_t> queue = Queue();
+  ASSERT_EQ(queue.size(), 200u);
+  for (int32_t id : queue) EXPECT_TRUE(id >= 0 && id < 5) << id;
+}
+
+TEST_F(JukeboxTest, StopTimerStopsThePlayerAtTheFirstFillAfterItRanOut) {
+  jukebox->queue = {0, 1, 2};
+  ASSERT_TRUE(jukebox->PlayNext());
+  StartTimer(TIMER_STOP, 1);
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return SumOf(r, NOTIFY_MINUTES_LEFT) == 1; }, 5s));
+
+  now += 59;
+  EXPECT_TRUE(jukebox->AutoFill());
+  EXPECT_EQ(Player().GetState(), PLAYER_PLAYING);
+  now += 1;
+  EXPECT_FALSE(jukebox->AutoFill());
+  EXPECT_EQ(Player().GetState(), PLAYER_STOPPED);
+  EXPECT_EQ(jukebox->GetMinutesLeft(), NO_TIMER_MINUTES);
+  EXPECT_EQ(powerOffs, 0);
+
+  ASSERT_TRUE(pushes.WaitFor(
+      [](const auto& r) {
+        return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT && r.back().ints[0] == NO_TIMER_MINUTES;
+      },
+      5s));
+  bool stopped = false;
+  for (const auto& n : pushes.Received()) stopped |= n.code == NOTIFY_STOPPED;
+  EXPECT_TRUE(stopped);
+}
+
+TEST_F(JukeboxTest, ShutdownTimerPowersOffWhenTheLastSongLeavesTheQueue) {
+  jukebox->queue = {0};
+  ASSERT_TRUE(jukebox->PlayNext());
+  StartTimer(TIMER_SHUTDOWN, 45);
+  Player().FinishSong();
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(Player().GetState(), PLAYER_STOPPED);
+  EXPECT_EQ(powerOffs, 1);
+  EXPECT_EQ(jukebox->GetMinutesLeft(), NO_TIMER_MINUTES);
+}
+
+TEST_F(JukeboxTest, EmptyQueueStopsAndANumberNamingNoFileIsNeverPlayed) {
+  EXPECT_FALSE(jukebox->PlayNext());
+  EXPECT_EQ(Player().stops, 1);
+  ASSERT_TRUE(pushes.WaitFor(
+      [](const auto& r) { return !r.empty() && r[0].code == NOTIFY_STOPPED; }, 5s));
+
+  // A reload may leave numbers beyond the database in the queue: they are dropped, not played.
+  jukebox->queue = {7, -1, 2};
+  EXPECT_TRUE(jukebox->PlayNext());
+  EXPECT_EQ(Player().Played(), (std::vector<std::string>{"song2.mp3"}));
+  EXPECT_EQ(Queue(), (std::vector<int32_t>{2}));
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return SumOf(r, NOTIFY_HEAD_REMOVED) == 2; }, 5s));
+}
+
+TEST_F(JukeboxTest, PushesGoOnlyToAnOwnerThatProvesItsPassword) {
+  PushListener other("another password", "mount");
+  ServerOptions options;
+  options.port = other.ServerPort();
+  ServerContext otherContext(options);
+  otherContext.makePlayer = FakePlayerFactory();
+  CJukebox service(otherContext, "mount", "127.0.0.1 ", "testhost", "secret");
+  {
+    std::lock_guard<std::recursive_mutex> lock(service.queueMutex);
+    service.database = MemoryDatabase(2);
+  }
+  service.CreatePlayer(CStreamSettings());
+  EXPECT_FALSE(service.PlayNext());  // an empty queue: a stop to push
+  ASSERT_TRUE(other.WaitForRefused(1, 5s));
+  EXPECT_TRUE(other.Received().empty());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// A client of zubStation's protocol for tests and benchmarks: one connection per command, as
+// zubPlayer does, and a listener that receives the server's pushes on Port + 1.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/StreamSettings.h"
+#include "protocol/Wire.h"
+
+struct Entry {
+  std::string name;
+  int32_t id;
+  bool operator==(const Entry&) const = default;
+};
+
+struct OpenRequest {
+  std::string database = "demo";
+  int32_t autoFillThreshold = 10;
+  int32_t timerMinutes = 45;
+  CStreamSettings stream;
+  int32_t presetIndex = -1;
+};
+
+struct OpenReply {
+  int32_t hadPlayer = -1;
+  int32_t total = 0;
+  std::vector<Entry> files;
+  std::vector<Entry> queue;
+  std::vector<std::pair<std::string, std::string>> presets;  // name, wildcard
+  int32_t selectedPreset = 0;
+  int32_t playerState = 0;
+  int32_t autoFillWord = 0;
+  int32_t random = 0;
+  int32_t repeat = 0;
+  int32_t timerMinutes = 0;
+  int32_t minutesLeft = 0;
+};
+
+struct ServiceRecord {
+  std::string name;
+  int32_t idle;
+  std::string ownerHost;
+  std::string ownerAddress;
+  int32_t queueLength;
+  int32_t autoFill;
+  int32_t timerMode;
+  int32_t minutesLeft;
+};
+
+class TestClient {
+public:
+  TestClient(int port, std::string host, std::string password, std::string service)
+      : port(port), host(std::move(host)), password(std::move(password)),
+        service(std::move(service)) {}
+
+  // One connection with the handshake done. result is the server's result code (-1 when the
+  // connection closed before one came); owner is filled after AUTH_WRONG_SERVICE.
+  struct Connection {
+    Socket socket;
+    int32_t result = -1;
+    std::string owner;
+  };
+  Connection Connect(int32_t code) const;
+  // The same, throwing std::runtime_error unless the result is AUTH_OK.
+  Socket Command(int32_t code) const;
+
+  OpenReply OpenService(const OpenRequest& request) const;
+  std::vector<Entry> GetFileList() const;
+  std::vector<Entry> GetPlaylist() const;
+  std::vector<Entry> ApplyFilter(int32_t presetIndex, const std::string& wildcard) const;
+  void Add(const std::vector<int32_t>& ids) const;
+  void Delete(const std::vector<int32_t>& positions) const;
+  void Move(const std::vector<int32_t>& removals,
+            const std::vector<std::pair<int32_t, int32_t>>& inserts) const;
+  void SetInt(int32_t code, int32_t value) const;  // codes 7 to 12
+  void Simple(int32_t code) const;                 // codes 13, 14: nothing sent or replied
+  int32_t Restart() const;
+  std::vector<ServiceRecord> ListServices() const;
+  int32_t Terminate(int32_t k) const;
+
+  // True when the server closed the connection without sending anything more.
+  static bool ClosedByPeer(const Socket& socket);
+
+  int port;
+  std::string host;
+  std::string password;
+  std::string service;
+};
+
+// Receives the pushes of one service, as zubPlayer's listener does.
+class PushListener {
+public:
+  struct Notification {
+    int32_t code;
+    std::vector<int32_t> ints;  // head count, minutes, or the ids of added entries
+    std::vector<std::string> names;
+  };
+
+  // Listens on a free port whose predecessor is free too: the server's port. An empty service
+  // accepts pushes of every service.
+  PushListener(std::string password, std::string service);
+  ~PushListener();
+  int ServerPort() const { return port - 1; }
+
+  // Waits until pred holds for the notifications received so far.
+  bool WaitFor(const std::function<bool(const std::vector<Notification>&)>& pred,
+               std::chrono::milliseconds timeout);
+  std::vector<Notification> Received();
+  int Refused();  // handshakes refused (wrong password or service)
+  bool WaitForRefused(int count, std::chrono::milliseconds timeout);
+
+private:
+  void Run();
+
+  std::string password;
+  std::string service;
+  Socket listener;
+  int port = -1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Notification> received;
+  int refused = 0;
+  bool stopping = false;
+  std::thread thread;
+};
+

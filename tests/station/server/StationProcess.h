@@ -1,0 +1,57 @@
+#pragma once
+// The real zubStation program, started as a process with settings of its own in a temporary
+// folder, and stopped (SIGTERM) when the object goes.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// A temporary folder removed with everything in it.
+class TempFolder {
+public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path; }
+
+private:
+  std::string path;
+};
+
+struct StationConfig {
+  std::string userPassword = "user secret";
+  std::string adminPassword;
+  std::string icecastPassword;
+  std::string databaseFolder;  // DatabasePath
+  int port = 0;
+};
+
+class StationProcess {
+public:
+  // Writes the settings below folder, starts the program there and waits until it listens.
+  StationProcess(const std::string& folder, const StationConfig& config);
+  ~StationProcess();
+  StationProcess(const StationProcess&) = delete;
+  StationProcess& operator=(const StationProcess&) = delete;
+
+  // SIGTERM and the exit status (-1 when it had to be killed).
+  int Stop();
+  bool Running();
+
+  // The program's event log so far, and waiting for a text to appear in it.
+  std::string Log() const;
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
+  // How often the program asked to power the machine off (the test's stand-in counts).
+  int PowerOffs() const;
+
+private:
+  std::string folder;
+  pid_t pid = -1;
+};
+
+// Writes a tone of the given length as an MP3 file with an ID3v1 title (lame, no shell).
+void MakeToneMp3(const std::string& path, double seconds, int frequency, const std::string& title);
+// Runs a program with arguments and waits; true when it exited with 0.
+bool RunProgram(const std::vector<std::string>& argv);

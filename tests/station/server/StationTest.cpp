@@ -1,0 +1,260 @@
+// The protocol server end to end: the real zubStation program with temporary settings, a client
+// over loopback, and a listener for the pushes on Port + 1. No Icecast here: the stream players
+// of these services cannot connect, which none of these commands needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ServerTestClient.h"
+#include "StationProcess.h"
+#include "protocol/Protocol.h"
+#include "station/server/tools/DemoDatabase.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kUser = "user secret";
+const char* const kAdmin = "admin secret";
+
+std::vector<std::string> Names(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  for (const Entry& e : entries) names.push_back(e.name);
+  return names;
+}
+
+std::vector<int32_t> Ids(const std::vector<Entry>& entries) {
+  std::vector<int32_t> ids;
+  for (const Entry& e : entries) ids.push_back(e.id);
+  return ids;
+}
+
+class StationTest : public ::testing::Test {
+protected:
+  // Six files song0.mp3 .. song5.mp3: "Best" holds 0, 2, 4 and "Rock" holds 0, 3.
+  void SetUp() override {
+    std::filesystem::create_directories(music);
+    std::filesystem::create_directories(databases);
+    for (int i = 0; i < 6; ++i)
+      std::ofstream(music + "/song" + std::to_string(i) + ".mp3") << "not really audio";
+    WriteDemoDatabase(databases + "/demo.zubdb", music);
+  }
+
+  void Start(const std::string& admin = "") {
+    StationConfig config;
+    config.userPassword = kUser;
+    config.adminPassword = admin;
+    config.icecastPassword = "icecast secret";
+    config.databaseFolder = databases;
+    config.port = pushes.ServerPort();
+    station = std::make_unique<StationProcess>(temp.Path(), config);
+  }
+
+  TestClient Client(const std::string& host = "alpha", const std::string& password = kUser,
+                    const std::string& service = "mount") {
+    return TestClient(pushes.ServerPort(), host, password, service);
+  }
+
+  static OpenRequest Request(int32_t preset = -1) {
+    OpenRequest request;
+    request.database = "demo";
+    request.presetIndex = preset;
+    request.stream.StreamUrl = "http://127.0.0.1:1";  // nothing listens there
+    return request;
+  }
+
+  TempFolder temp;
+  const std::string music = temp.Path() + "/music";
+  const std::string databases = temp.Path() + "/db";
+  PushListener pushes{kUser, "mount"};
+  std::unique_ptr<StationProcess> station;
+};
+
+TEST_F(StationTest, OpenServiceSendsTheWholeStateAndBuildsThePlayerOnlyOnce) {
+  Start();
+  TestClient client = Client();
+  // A preset index beyond the last selects the last preset ("Rock").
+  const OpenReply first = client.OpenService(Request(7));
+  EXPECT_EQ(first.hadPlayer, 0);
+  EXPECT_EQ(Names(first.files), (std::vector<std::string>{"song0.mp3", "song3.mp3"}));
+  EXPECT_EQ(Ids(first.files), (std::vector<int32_t>{0, 3}));
+  EXPECT_TRUE(first.queue.empty());
+  ASSERT_EQ(first.presets.size(), 2u);
+  EXPECT_EQ(first.presets[0], (std::pair<std::string, std::string>{"Best", "*"}));
+  EXPECT_EQ(first.presets[1], (std::pair<std::string, std::string>{"Rock", "*"}));
+  EXPECT_EQ(first.selectedPreset, 1);
+  EXPECT_EQ(first.total, 2 + 0 + 2);
+  EXPECT_EQ(first.playerState, 0);
+  EXPECT_EQ(first.autoFillWord, 10);
+  EXPECT_EQ(first.random, 0);
+  EXPECT_EQ(first.repeat, 0);
+  EXPECT_EQ(first.timerMinutes, 45);
+  EXPECT_EQ(first.minutesLeft, NO_TIMER_MINUTES);
+
+  client.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
+  client.SetInt(CMD_SET_SHUFFLE, 1);
+  const OpenReply second = client.OpenService(Request(0));
+  EXPECT_EQ(second.hadPlayer, 1);
+  EXPECT_EQ(Names(second.files), (std::vector<std::string>{"song0.mp3", "song2.mp3", "song4.mp3"}));
+  EXPECT_EQ(second.queue.size(), 2u);  // auto fill topped the queue up to 2
+  EXPECT_EQ(second.selectedPreset, 0);
+  EXPECT_EQ(static_cast<uint32_t>(second.autoFillWord), AUTO_FILL_FLAG | 2);
+  EXPECT_EQ(second.random, 1);
+}
+
+TEST_F(StationTest, FilterByPresetAndByWildcard) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  EXPECT_EQ(Ids(client.ApplyFilter(0, "*")), (std::vector<int32_t>{0, 2, 4}));
+  EXPECT_EQ(Ids(client.ApplyFilter(1, "SONG0*")), (std::vector<int32_t>{0}));
+  EXPECT_EQ(Ids(client.GetFileList()), (std::vector<int32_t>{0}));
+  // Without a preset the categories and ratings do not count, only the wildcard.
+  EXPECT_EQ(Ids(client.ApplyFilter(-1, "*")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Names(client.ApplyFilter(-1, "*3.MP3")), std::vector<std::string>{"song3.mp3"});
+  EXPECT_EQ(Names(client.ApplyFilter(-1, "song?.mp3")).size(), 6u);
+  // The preset kept the wildcard it was given.
+  EXPECT_EQ(client.OpenService(Request(1)).presets[1].second, "SONG0*");
+}
+
+TEST_F(StationTest, QueueEditsKeepTheQueueIntactAndDropNumbersNamingNoFile) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  client.Add({1, 99, -3, 2, 4, 3});
+  EXPECT_EQ(Ids(client.GetPlaylist()), (std::vector<int32_t>{1, 2, 4, 3}));
+  // Positions count in the queue as the earlier removals left it; unknown ones are ignored.
+  client.Delete({3, 0, 17, -1});
+  EXPECT_EQ(Ids(client.GetPlaylist()), (std::vector<int32_t>{2, 4}));
+  // Inserts beyond the end (or negative) append; a number naming no file is dropped.
+  client.Move({1}, {{0, 5}, {9, 1}, {-2, 3}, {1, 1000}, {1, 0}});
+  const std::vector<Entry> queue = client.GetPlaylist();
+  EXPECT_EQ(Ids(queue), (std::vector<int32_t>{5, 0, 2, 1, 3}));
+  EXPECT_EQ(queue[0].name, "song5.mp3");
+}
+
+TEST_F(StationTest, OwnerReleasesAndASecondHostTakesOver) {
+  Start();
+  TestClient alpha = Client("alpha");
+  TestClient beta = Client("beta");
+  alpha.OpenService(Request());
+
+  TestClient::Connection refused = beta.Connect(CMD_GET_FILE_LIST);
+  EXPECT_EQ(refused.result, AUTH_WRONG_SERVICE);
+  EXPECT_EQ(refused.owner, "alpha");
+
+  alpha.Simple(CMD_RELEASE_SERVICE);
+  EXPECT_EQ(beta.GetFileList().size(), 6u);
+  const std::vector<ServiceRecord> records = alpha.ListServices();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].ownerHost, "beta");
+  EXPECT_EQ(records[0].ownerAddress, "127.0.0.1 ");
+  EXPECT_EQ(alpha.Connect(CMD_GET_FILE_LIST).result, AUTH_WRONG_SERVICE);
+}
+
+TEST_F(StationTest, ListAndTerminateServicesInNameOrder) {
+  Start();
+  for (const char* name : {"m3", "m1", "m2"}) Client("alpha", kUser, name).OpenService(Request());
+  TestClient admin = Client();
+  std::vector<ServiceRecord> records = admin.ListServices();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].name, "m1");
+  EXPECT_EQ(records[2].name, "m3");
+  EXPECT_EQ(records[1].idle, 0);
+  EXPECT_EQ(records[1].minutesLeft, NO_TIMER_MINUTES);
+
+  EXPECT_EQ(admin.Terminate(1), 0);
+  EXPECT_EQ(admin.Terminate(10), 0);  // beyond the last: nothing
+  records = admin.ListServices();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].name, "m1");
+  EXPECT_EQ(records[1].name, "m3");
+  // A terminated service starts afresh.
+  EXPECT_EQ(Client("alpha", kUser, "m2").OpenService(Request()).hadPlayer, 0);
+}
+
+TEST_F(StationTest, RestartDeletesTheServiceAndTheNextOpenBuildsItAgain) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  client.Add({1, 2});
+  EXPECT_EQ(client.Restart(), 0);
+  const OpenReply reopened = client.OpenService(Request());
+  EXPECT_EQ(reopened.hadPlayer, 0);
+  EXPECT_TRUE(reopened.queue.empty());
+}
+
+TEST_F(StationTest, WrongPasswordsAreRefusedAndAdministrationNeedsTheAdminPassword) {
+  Start(kAdmin);
+  EXPECT_EQ(Client("alpha", "guess").Connect(CMD_GET_FILE_LIST).result, AUTH_WRONG_PASSWORD);
+  EXPECT_TRUE(station->WaitForLog("Error: Error: Authentication failed (wrong password)", 5s));
+
+  // The user password opens services but administers nothing.
+  EXPECT_EQ(Client("alpha", kUser).Connect(CMD_LIST_SERVICES).result, AUTH_WRONG_PASSWORD);
+  EXPECT_EQ(Client("alpha", kUser).Connect(CMD_SHUTDOWN_MACHINE).result, AUTH_WRONG_PASSWORD);
+  EXPECT_EQ(Client("alpha", kAdmin).ListServices().size(), 0u);
+  // The admin password opens services too.
+  EXPECT_EQ(Client("alpha", kAdmin).OpenService(Request()).hadPlayer, 0);
+  EXPECT_EQ(station->PowerOffs(), 0);
+}
+
+TEST_F(StationTest, ShutdownCommandRunsThePowerOff) {
+  Start(kAdmin);
+  TestClient admin = Client("alpha", kAdmin);
+  {
+    Socket s = admin.Command(CMD_SHUTDOWN_MACHINE);
+    EXPECT_TRUE(TestClient::ClosedByPeer(s));
+  }
+  for (int i = 0; i < 100 && station->PowerOffs() == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(station->PowerOffs(), 1);
+}
+
+TEST_F(StationTest, BadDatabaseNamesAreRefusedLikeFilesThatCannotBeLoaded) {
+  Start();
+  // A database beside the database folder that no client may reach.
+  WriteDemoDatabase(temp.Path() + "/outside.zubdb", music);
+  const std::vector<std::string> names = {"", "../outside", "..", "sub/demo", ".demo",
+                                          "a\\b", "/etc/passwd", "missing"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TestClient client = Client("alpha", kUser, "bad");
+    Socket s = client.Command(CMD_OPEN_SERVICE);
+    ASSERT_EQ(ReceiveInt(s), 0);
+    try {
+      SendString(s, name);
+      SendInt(s, 10);
+      SendInt(s, 45);
+      Request().stream.Send(s.Fd());
+      SendInt(s, -1);
+    } catch (const CSockException&) {
+      // The server may already have closed its end.
+    }
+    EXPECT_TRUE(TestClient::ClosedByPeer(s));  // no reply: the command ended
+  }
+  EXPECT_TRUE(station->WaitForLog("Error reading database " + databases + "/missing.zubdb", 5s));
+  EXPECT_TRUE(station->WaitForLog("Error reading database " + databases + "/../outside.zubdb", 5s));
+  const std::vector<ServiceRecord> records = Client().ListServices();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].idle, 1);  // no player was built
+}
+
+TEST_F(StationTest, StreamToAnotherMachineIsRefusedSoTheIcecastPasswordStaysHere) {
+  Start();
+  OpenRequest request = Request();
+  request.stream.StreamUrl = "http://192.0.2.1:8000";  // a documentation address, never local
+  EXPECT_THROW(Client().OpenService(request), CSockException);
+  EXPECT_TRUE(station->WaitForLog("192.0.2.1", 5s));
+  EXPECT_EQ(Client().ListServices()[0].idle, 1);
+
+  request.stream.StreamUrl = "http://localhost:1";
+  EXPECT_EQ(Client("alpha", kUser, "local").OpenService(request).hadPlayer, 0);
+}
+
+TEST_F(StationTest, StopsCleanlyOnSigterm) {
+  Start();
+  Client().OpenService(Request());
+  EXPECT_EQ(station->Stop(), 0);
+}
+
+}  // namespace
