@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/Exception.h"
+#include "station/Log.h"
+#include "station/Shutdown.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+  TempFolder folder;
+  ScopedEnv events{"ZUB_EVENT_LOG_FILE", folder / "events.log"};
+};
+
+TEST_F(LogTest, MessagesAreFormattedAndCutAt4095Characters) {
+  LogMessage("Error: socket exception (code %d)", 10060);
+  LogMessage("%s", std::string(5000, 'x').c_str());
+  EXPECT_EQ(ReadWholeFile(folder / "events.log"),
+            "warning 108 Error: socket exception (code 10060)\n"
+            "warning 108 " + std::string(4095, 'x') + "\n");
+}
+
+TEST_F(LogTest, ExceptionsAreLoggedWithTheirText) {
+  const Exception e(ERR_FILE_OPEN, "/srv/music/x.zubdb");
+  LogException(e);
+  EXPECT_EQ(ReadWholeFile(folder / "events.log"), "warning 108 Exception: " + e.GetText() + "\n");
+}
+
+TEST_F(LogTest, ShutdownRunsThePowerOffCommand) {
+  WriteWholeFile(folder / "poweroff", "#!/bin/sh\ntouch '" + folder / "done" + "'\n", 0755);
+  {
+    ScopedEnv command("ZUB_POWEROFF_COMMAND", folder / "poweroff");
+    EXPECT_TRUE(ShutdownWindows());
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "done"));
+  ScopedEnv failing("ZUB_POWEROFF_COMMAND", "false");
+  EXPECT_FALSE(ShutdownWindows());
+}
+
+}  // namespace
