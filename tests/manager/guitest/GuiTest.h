@@ -1,7 +1,7 @@
 #pragma once
 // Support for GUI tests of the wxWidgets programs.
 //
-// Link the test program with zub_gui_test_main (it brings main()) and register it with
+// Link the test program with zub_gui_test_main (tests/manager/CMakeLists.txt; it brings main()) and register it with
 // zub_add_gui_test(NAME TARGET), which runs it under xvfb-run. The main:
 //   - points XDG_CONFIG_HOME, ZUB_MACHINE_CONFIG_DIR and XDG_RUNTIME_DIR at a fresh temporary
 //     folder (removed at the end), so no test touches real settings or locks;

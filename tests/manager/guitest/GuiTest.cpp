@@ -1,4 +1,4 @@
-#include "tests/support/gui/GuiTest.h"
+#include "tests/manager/guitest/GuiTest.h"
 
 #include <cstdlib>
 #include <filesystem>

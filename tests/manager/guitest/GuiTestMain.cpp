@@ -9,7 +9,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 
-#include "tests/support/gui/GuiTest.h"
+#include "tests/manager/guitest/GuiTest.h"
 
 namespace {
 

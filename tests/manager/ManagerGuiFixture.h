@@ -1,0 +1,161 @@
+#pragma once
+// A main window under test and the files it works on.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/weakref.h>
+
+#include "core/mp3DataBase.h"
+#include "manager/MainFrame.h"
+#include "manager/ManagerIds.h"
+#include "platform/Settings.h"
+#include "tests/manager/TestDatabase.h"
+#include "tests/manager/guitest/GuiTest.h"
+
+namespace zubtest {
+
+class TestFrame : public MainFrame {
+public:
+  TestFrame() : MainFrame(nullptr, wxID_ANY, "zubManager") {}
+  bool readOnly = false;
+  int duplicatesResult = -1;
+  int duplicatesRuns = 0;
+
+protected:
+  bool CanWriteDatabase(const std::string& path) override {
+    return !readOnly && MainFrame::CanWriteDatabase(path);
+  }
+  int RunDuplicatesDialog() override {
+    ++duplicatesRuns;
+    return duplicatesResult;
+  }
+};
+
+class ManagerGuiTest : public ::testing::Test {
+protected:
+  ManagerGuiTest()
+      : config("XDG_CONFIG_HOME", dir.File("config")),
+        machine("ZUB_MACHINE_CONFIG_DIR", dir.File("machine")) {}
+
+  void TearDown() override {
+    if (frame) {
+      frame->modified = false;
+      frame->Destroy();
+    }
+    wxTheApp->ProcessIdle();
+  }
+
+  // A frame started without a stored database: the note box shows.
+  void StartEmpty() {
+    frame = new TestFrame;
+    frame->Show();
+    wxTEST_DIALOG(frame->LoadSettings(), ExpectMessage("No database in use.", wxOK, "Note"));
+    Idle();
+  }
+
+  // A frame started with the stored Database value set to path.
+  void StartWith(const std::string& path, bool readOnly = false) {
+    {
+      Settings settings("zubManager");
+      settings.Write("Database", path);
+      settings.Flush();
+    }
+    frame = new TestFrame;
+    frame->readOnly = readOnly;
+    frame->Show();
+    if (readOnly) {
+      wxTEST_DIALOG(frame->LoadSettings(), ExpectMessage("No write permissions", wxOK, "Note"));
+    } else {
+      frame->LoadSettings();
+    }
+    Idle();
+  }
+
+  void Idle() { ProcessIdle(frame); }
+  bool FrameGone() const { return !frame || wxTheApp->IsScheduledForDestruction(frame.get()); }
+
+  // A folder of empty media files.
+  std::string MakeMusic(const std::vector<std::string>& names, const std::string& folder = "music") {
+    const std::string path = dir.File(folder);
+    std::filesystem::create_directories(path);
+    for (const std::string& name : names) std::ofstream(path + "/" + name) << name;
+    return path;
+  }
+
+  // A database over the music folder with the test categories; specs give tags by name.
+  std::string MakeDatabase(const std::vector<FileSpec>& specs, const std::string& name = "db.zubdb") {
+    std::vector<std::string> names;
+    for (const FileSpec& s : specs) names.push_back(s.name);
+    const std::string music = MakeMusic(names);
+    const std::string path = dir.File(name);
+    mp3DataBase db(path);
+    AddTestCategories(db);
+    db.searchPaths->Insert(new std::string(music));
+    db.Rescan(false);
+    for (const FileSpec& s : specs) {
+      Cmp3Tag* tag = FindTag(db, s.name);
+      tag->rating = s.rating;
+      for (const auto& [mainId, mask] : s.categories) tag->categories.SetSubMask(mainId, mask);
+    }
+    db.Save();
+    return path;
+  }
+
+  std::string StoredDatabaseSetting() const {
+    const Settings settings("zubManager");
+    return settings.ReadString("Database", "<absent>");
+  }
+
+  wxListCtrl* List() const { return static_cast<wxListCtrl*>(frame->FindWindow(ID_FILE_LIST)); }
+  wxTextCtrl* Wildcard() const { return static_cast<wxTextCtrl*>(frame->FindWindow(ID_NAME_WILDCARD)); }
+  wxComboBox* Presets() const { return static_cast<wxComboBox*>(frame->FindWindow(ID_PRESET_COMBO)); }
+  wxChoice* Rating() const { return static_cast<wxChoice*>(frame->FindWindow(ID_RATING_CHOICE)); }
+  wxNotebook* Notebook() const { return static_cast<wxNotebook*>(frame->FindWindow(ID_CATEGORY_NOTEBOOK)); }
+  wxCheckBox* Box(int page, int position) const {
+    return static_cast<wxCheckBox*>(frame->FindWindow(CategoryCheckId(page, position)));
+  }
+  wxString Status() const { return frame->GetStatusBar()->GetStatusText(0); }
+
+  std::vector<std::string> RowNames() const {
+    std::vector<std::string> names;
+    for (long r = 0; r < frame->GetRowCount(); ++r) names.push_back(frame->GetRowTag(r)->name);
+    return names;
+  }
+  long RowOf(const std::string& name) const {
+    for (long r = 0; r < frame->GetRowCount(); ++r)
+      if (frame->GetRowTag(r)->name == name) return r;
+    return -1;
+  }
+  void Select(const std::string& name, bool on = true) {
+    const long row = RowOf(name);
+    ASSERT_GE(row, 0) << name;
+    List()->SetItemState(row, on ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+  }
+  void Click(int page, int position, bool value) {
+    Box(page, position)->SetValue(value);
+    SendCommand(frame, wxEVT_CHECKBOX, CategoryCheckId(page, position), value ? 1 : 0);
+  }
+  void ChooseRating(int rating) {
+    SendCommand(frame, wxEVT_CHOICE, ID_RATING_CHOICE, rating - 1, wxString::Format("%d", rating));
+  }
+  void TypeWildcard(const wxString& text) { Wildcard()->SetValue(text); }
+
+  TempDir dir;
+  ScopedEnv config;
+  ScopedEnv machine;
+  wxWeakRef<TestFrame> frame;
+};
+
+}  // namespace zubtest
