@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 
 #include "core/CCategoryContainer.h"
+#include "core/MersenneTwister.h"
 #include "core/Player.h"
 #include "core/SortedArray.h"
 #include "manager/FileListCtrl.h"
@@ -67,6 +68,7 @@ public:
   wxString GetRowLabel(long row) const override;
   int GetRowImage(long row) const override;
 
+  MersenneTwister random;  // draws of the shuffled previews
   mp3DataBase* database = nullptr;
   wxPanel* panel = nullptr;
   wxImageList* imageList = nullptr;
