@@ -76,8 +76,10 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
   // Interned in sorted order; a repeated string maps to the one kept.
   std::vector<size_t> order(stored.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return *stored[a] < *stored[b]; });
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int r = CompareBytes(*stored[a], *stored[b]);
+    return r != 0 ? r < 0 : a < b;
+  });
   loadDirectories.assign(stored.size(), nullptr);
   const std::string* last = nullptr;
   for (size_t k : order) {
