@@ -1,0 +1,35 @@
+#pragma once
+// How one service's songs reach Icecast: where the server is, how the stream is encoded and how
+// it is announced. The client keeps it in its settings and sends it when the server creates a
+// service; the server completes it with its Icecast password and the service's mount.
+#include <string>
+
+// The value that keeps the song's own bit rate, quality, sample rate or channel layout.
+inline constexpr const char* STREAM_UNCHANGED = "<unchanged>";
+
+struct CStreamSettings {
+  std::string StreamUrl = "http://localhost:8000";
+  std::string StreamPassword;  // never stored or sent by the client
+  std::string StreamFormat = "mp3";
+  std::string StreamBitrate = "192";
+  std::string StreamOggQuality = STREAM_UNCHANGED;
+  std::string StreamSampleRate = "44100";
+  std::string StreamAudioFormat = "Stereo";
+  std::string StreamSiName = "Music Server";
+  std::string StreamSiUrl = "http://localhost/";
+  std::string StreamSiGenre = "Rock";
+  std::string StreamSiDescription = "Good Music";
+  bool StreamSiPublic = true;
+
+  // The wire form: ten strings (no password), then the public flag as int32 1 or 0.
+  void Send(int fd) const;
+  // Reads the wire form into this record; the password is left as it is.
+  void Receive(int fd);
+
+  bool operator==(const CStreamSettings&) const = default;
+};
+
+// The server's side: reads a record from the wire and completes it with the server's Icecast
+// password and the mount "/" + service name appended to the URL.
+CStreamSettings ReceiveServerStreamSettings(int fd, const std::string& icecastPassword,
+                                            const std::string& serviceName);

@@ -1,0 +1,87 @@
+#include "station/stream/AudioProbe.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "station/stream/TranscodePipe.h"
+
+namespace {
+
+constexpr size_t SCAN_BYTES = 256 * 1024;
+
+struct FrameHeader {
+  int version;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  int layer;    // 3 Layer I, 2 Layer II, 1 Layer III
+  int sampleRate;
+  size_t length;
+};
+
+std::optional<FrameHeader> ParseFrameHeader(const uint8_t* h) {
+  static const int rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000},
+                                  {44100, 48000, 32000}};
+  static const int kbps[2][3][15] = {
+      // MPEG-1: Layer III, II, I
+      {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+       {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}},
+      // MPEG-2 and 2.5: Layer III, II, I
+      {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}}};
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return std::nullopt;
+  int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+  int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+  // Reserved values, and free-format frames whose length cannot be known from the header.
+  if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+    return std::nullopt;
+  int sampleRate = rates[version][rateIndex];
+  int bitrate = kbps[version == 3 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+  size_t length;
+  if (layer == 3)
+    length = (12 * bitrate / sampleRate + padding) * 4;
+  else if (layer == 1 && version != 3)
+    length = 72 * bitrate / sampleRate + padding;
+  else
+    length = 144 * bitrate / sampleRate + padding;
+  return FrameHeader{version, layer, sampleRate, length};
+}
+
+}  // namespace
+
+bool LooksLikeMp3(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rbe");
+  if (!f) return false;
+  std::vector<uint8_t> data(SCAN_BYTES);
+  data.resize(fread(data.data(), 1, data.size(), f));
+  fclose(f);
+  size_t start = 0;
+  if (data.size() >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') {
+    size_t tagSize = (size_t(data[6] & 0x7F) << 21) | (size_t(data[7] & 0x7F) << 14) |
+                     (size_t(data[8] & 0x7F) << 7) | size_t(data[9] & 0x7F);
+    start = 10 + tagSize + ((data[5] & 0x10) ? 10 : 0);
+  }
+  for (size_t i = start; i + 4 <= data.size(); ++i) {
+    auto first = ParseFrameHeader(&data[i]);
+    if (!first || i + first->length + 4 > data.size()) continue;
+    auto second = ParseFrameHeader(&data[i + first->length]);
+    if (second && second->version == first->version && second->layer == first->layer &&
+        second->sampleRate == first->sampleRate)
+      return true;
+  }
+  return false;
+}
+
+std::optional<PcmFormat> ProbeOggVorbis(const std::string& path) {
+  OggVorbis_File vf;
+  if (ov_fopen(path.c_str(), &vf) != 0) return std::nullopt;
+  std::optional<PcmFormat> format;
+  vorbis_info* vi = ov_info(&vf, -1);
+  // A file cut off after its headers has no samples: the encoder would send headers only.
+  if (vi && vi->rate > 0 && vi->channels > 0 && ov_pcm_total(&vf, -1) != 0)
+    format = PcmFormat{static_cast<int>(vi->rate), vi->channels};
+  ov_clear(&vf);
+  return format;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The data of one song as the stream player reads it: a file sent unchanged, or the output of a
+// decoder|encoder pipe. Closing ends the pipe's processes.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class SongSource {
+public:
+  static std::unique_ptr<SongSource> OpenFile(const std::string& path);
+  // Takes a descriptor from PipeOpen.
+  static std::unique_ptr<SongSource> FromPipe(int fd);
+  ~SongSource();
+  SongSource(const SongSource&) = delete;
+  SongSource& operator=(const SongSource&) = delete;
+
+  bool IsPipe() const { return pipe; }
+
+  // Fills buffer; fewer bytes only at the end of the data, on a read error, or when stop()
+  // turns true while a pipe has nothing to give (it is asked every 100 ms).
+  size_t Read(uint8_t* buffer, size_t size, const std::function<bool()>& stop);
+
+private:
+  SongSource(int fd, bool pipe) : fd(fd), pipe(pipe) {}
+  int fd;
+  bool pipe;
+};

@@ -1,0 +1,403 @@
+#include "station/stream/StreamPlayer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "station/stream/Icecast.h"
+#include "station/stream/OggPages.h"
+#include "station/stream/SongInfo.h"
+#include "station/stream/SongSource.h"
+#include "station/stream/StreamUrl.h"
+#include "station/stream/TranscodePipe.h"
+
+namespace {
+
+// shout_init and shout_shutdown are process-wide: the last player shuts libshout down.
+std::mutex shoutLibMutex;
+int shoutLibUsers = 0;
+
+void AcquireShoutLib() {
+  std::lock_guard<std::mutex> lock(shoutLibMutex);
+  if (shoutLibUsers++ == 0) shout_init();
+}
+
+void ReleaseShoutLib() {
+  std::lock_guard<std::mutex> lock(shoutLibMutex);
+  if (--shoutLibUsers == 0) shout_shutdown();
+}
+
+// A listener or Icecast that goes away must give a send error, not end the server.
+void IgnoreSigpipe() {
+  static std::once_flag once;
+  std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
+}
+
+// The extension of the file name (not of a folder): from its last "." on, or empty.
+std::string Extension(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+  return path.substr(dot);
+}
+
+}  // namespace
+
+StreamPlayer::StreamPlayer(const CStreamSettings& settings, PlayerNotificationAdapter* adapter,
+                           const StreamTimings& timings)
+    : Player(adapter), settings(settings), timings(timings),
+      oggStream(settings.StreamFormat != "mp3") {
+  IgnoreSigpipe();
+  AcquireShoutLib();
+
+  StreamUrlParts url;
+  const char* failure = nullptr;
+  if (!ParseStreamUrl(settings.StreamUrl, &url, GetAdapter()))
+    failure = "Error in URL, check the Stream Configuration!";
+  else if (url.host.empty())
+    failure = "server is required, check the Stream Configuration!";
+  else if (url.port == 0)
+    failure = "port is required, check the Stream Configuration!";
+  else if (settings.StreamPassword.empty())
+    failure = "password is required, check the Stream Configuration!";
+  else if (!(shout = shout_new()))
+    failure = "Could not allocate shout!";
+  if (failure) {
+    Error(failure);
+    connected = false;
+    return;
+  }
+
+  bool ok = true;
+  auto set = [&ok](int rc) { ok = ok && rc == SHOUTERR_SUCCESS; };
+  set(shout_set_host(shout, url.host.c_str()));
+  set(shout_set_protocol(shout, SHOUT_PROTOCOL_HTTP));
+  set(shout_set_tls(shout, SHOUT_TLS_DISABLED));  // the URL is http://
+  set(shout_set_port(shout, static_cast<unsigned short>(url.port)));
+  set(shout_set_password(shout, settings.StreamPassword.c_str()));
+  set(shout_set_mount(shout, url.mount.c_str()));
+  set(shout_set_user(shout, ICECAST_SOURCE_USER));
+  set(shout_set_content_format(shout, oggStream ? SHOUT_FORMAT_OGG : SHOUT_FORMAT_MP3,
+                               SHOUT_USAGE_AUDIO, nullptr));
+  set(shout_set_meta(shout, SHOUT_META_NAME, settings.StreamSiName.c_str()));
+  set(shout_set_meta(shout, SHOUT_META_URL, settings.StreamSiUrl.c_str()));
+  set(shout_set_meta(shout, SHOUT_META_GENRE, settings.StreamSiGenre.c_str()));
+  set(shout_set_meta(shout, SHOUT_META_DESCRIPTION, settings.StreamSiDescription.c_str()));
+  set(shout_set_audio_info(shout, SHOUT_AI_BITRATE, settings.StreamBitrate.c_str()));
+  set(shout_set_audio_info(shout, SHOUT_AI_CHANNELS,
+                           settings.StreamAudioFormat == "Mono" ? "1" : "2"));
+  set(shout_set_audio_info(shout, SHOUT_AI_SAMPLERATE, settings.StreamSampleRate.c_str()));
+  set(shout_set_audio_info(shout, SHOUT_AI_QUALITY, settings.StreamOggQuality.c_str()));
+  set(shout_set_public(shout, settings.StreamSiPublic ? 1 : 0));
+  if (!ok) {
+    connected = false;
+    char text[128];
+    snprintf(text, sizeof text, "Error setting shoutlib parameter, shoutlib return code: %d",
+             shout_get_errno(shout));
+    Error(text);
+  }
+  Connect();
+}
+
+StreamPlayer::~StreamPlayer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    quit = true;
+    interrupt = true;
+  }
+  wake.notify_all();
+  if (streamThread.joinable()) {
+    if (streamThread.get_id() == std::this_thread::get_id())
+      streamThread.detach();
+    else
+      streamThread.join();
+  }
+  if (shout) {
+    shout_close(shout);
+    shout_free(shout);
+  }
+  ReleaseShoutLib();
+}
+
+void StreamPlayer::SetFile(const char* path) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Player::SetFile(path);
+}
+
+EPlayerState StreamPlayer::GetState() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return Player::GetState();
+}
+
+void StreamPlayer::SetState(int newState) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Player::SetState(newState);
+}
+
+bool StreamPlayer::IsConnected() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return connected;
+}
+
+bool StreamPlayer::IsIdle() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return idle;
+}
+
+bool StreamPlayer::Play() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const char* file = Player::GetFile();
+    pendingFile = file ? file : "";
+    paused = false;
+    if (connected && !idle && threadActive) {
+      interrupt = true;
+      Player::SetState(PLAYER_PLAYING);
+      wake.notify_all();
+      return true;
+    }
+  }
+  Connect();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!connected) return false;
+  Player::SetState(PLAYER_PLAYING);
+  return true;
+}
+
+void StreamPlayer::Pause() {
+  std::lock_guard<std::mutex> lock(mutex);
+  paused = !paused;
+  Player::SetState(paused ? PLAYER_PAUSED : PLAYER_PLAYING);
+  wake.notify_all();
+}
+
+void StreamPlayer::Stop() {
+  std::lock_guard<std::mutex> lock(mutex);
+  idleSince = {};
+  paused = false;
+  Player::SetState(PLAYER_STOPPED);
+  interrupt = true;
+  // A Play that the thread has not taken up yet is cancelled too.
+  pendingFile.clear();
+  wake.notify_all();
+}
+
+void StreamPlayer::Connect() {
+  std::lock_guard<std::mutex> connectLock(connectMutex);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (threadActive && !idle) return;
+  }
+  // A thread that entered idle mode is ending: reclaim it before the connection is reused.
+  if (streamThread.joinable()) {
+    if (streamThread.get_id() == std::this_thread::get_id()) return;
+    streamThread.join();
+  }
+  int rc = shout ? shout_open(shout) : SHOUTERR_INSANE;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    connected = rc == SHOUTERR_SUCCESS;
+    if (connected) {
+      interrupt = false;
+      idle = false;
+      idleSince = {};
+      threadActive = true;
+      streamThread = std::thread(&StreamPlayer::ThreadMain, this);
+      return;
+    }
+  }
+  Error("shout_open() failed! Is the Icecast server running?");
+}
+
+void StreamPlayer::ThreadMain() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    idle = false;
+    interrupt = true;
+  }
+  for (;;) {
+    std::string current;
+    bool hasCurrent = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (quit || idle) break;
+      if (interrupt) {
+        if (!pendingFile.empty()) {
+          current.swap(pendingFile);
+          hasCurrent = true;
+        }
+        interrupt = false;
+      }
+    }
+    StreamResult result = StreamFile(hasCurrent ? current : PAUSE_FILE);
+    if (!hasCurrent || result == StreamResult::Failed) continue;
+    bool finished;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished = !interrupt && !quit;
+    }
+    if (finished && GetAdapter()) GetAdapter()->OnSongFinished();
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  threadActive = false;
+}
+
+bool StreamPlayer::Interrupted() const { return interrupt || quit; }
+
+void StreamPlayer::WaitFor(std::chrono::milliseconds duration, const std::function<bool()>& stop) {
+  std::unique_lock<std::mutex> lock(mutex);
+  wake.wait_for(lock, duration, stop);
+}
+
+StreamPlayer::StreamResult StreamPlayer::StreamFile(const std::string& path) {
+  Info("Streaming " + path);
+  const bool isPauseFile = path == PAUSE_FILE;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto now = std::chrono::steady_clock::now();
+    if (paused) {
+      idleSince = {};
+    } else if (isPauseFile) {
+      if (idleSince == std::chrono::steady_clock::time_point{}) {
+        idleSince = now;
+      } else if (now - idleSince > timings.idleTimeout) {
+        idle = true;
+        interrupt = true;
+        lock.unlock();
+        shout_close(shout);
+        Info("entering idle mode, stopping stream");
+        return StreamResult::Done;
+      }
+    } else {
+      idleSince = {};
+    }
+  }
+
+  std::string error;
+  std::unique_ptr<SongSource> source = OpenSource(path, &error);
+  if (!source && error.empty()) {
+    Info("Cannot open " + path);
+    WaitFor(timings.openFailWait, [this] { return quit; });
+    return StreamResult::CannotOpen;
+  }
+  if (!source) {
+    Error(error);
+    WaitFor(timings.errorWait, [this] { return Interrupted(); });
+    return StreamResult::Failed;
+  }
+
+  bool openedPaused;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    openedPaused = paused;
+  }
+  std::unique_ptr<OggPageKeeper> ogg(oggStream ? new OggPageKeeper : nullptr);
+  std::vector<uint8_t> block(STREAM_BLOCK_SIZE);
+  size_t total = 0;
+  bool endOfData = false;
+  bool resumed = false;
+  for (;;) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!paused || Interrupted() || isPauseFile) break;
+      }
+      StreamFile(PAUSE_FILE);
+      resumed = true;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (paused != openedPaused || Interrupted()) break;
+    }
+    size_t n = source->Read(block.data(), block.size(), [this] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return Interrupted();
+    });
+    if (n == 0) {
+      endOfData = true;
+      break;
+    }
+    total += n;
+    // After the pause file played in between, an Ogg stream needs this song's headers again.
+    SendBlock(block.data(), n, ogg.get(), resumed);
+    resumed = false;
+    int delay = shout_delay(shout);
+    if (delay > 0)
+      WaitFor(std::chrono::milliseconds(delay),
+              [this, openedPaused] { return Interrupted() || paused != openedPaused; });
+  }
+  if (source->IsPipe()) Info("Closing via pclose()");
+  source.reset();
+  if (endOfData && total == 0) {
+    Error("No data to stream from " + path);
+    WaitFor(timings.errorWait, [this] { return Interrupted(); });
+    return StreamResult::Failed;
+  }
+  return StreamResult::Done;
+}
+
+void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg,
+                             bool withHeaders) {
+  std::string pages;
+  if (ogg) {
+    // Only whole pages go out, so that a new connection can start at a page boundary.
+    pages = ogg->Push(data, size);
+    if (withHeaders) pages = ogg->Resend();
+    if (pages.empty()) return;
+    data = reinterpret_cast<const uint8_t*>(pages.data());
+    size = pages.size();
+  }
+  if (shout_send(shout, data, size) == SHOUTERR_SUCCESS) return;
+  Error(std::string("Send error: ") + shout_get_error(shout));
+  std::string resend = ogg ? ogg->Resend() : std::string(reinterpret_cast<const char*>(data), size);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (Interrupted()) return;
+    }
+    Info("Disconnected from server, reconnecting...");
+    shout_close(shout);
+    if (shout_open(shout) == SHOUTERR_SUCCESS) {
+      Info("Successful reconnection...");
+      // As after any send, a failure here shows at the next block.
+      [[maybe_unused]] int rc =
+          shout_send(shout, reinterpret_cast<const uint8_t*>(resend.data()), resend.size());
+      return;
+    }
+    Info("Reconnect failed... waiting 5 seconds.");
+    WaitFor(timings.reconnectWait, [this] { return Interrupted(); });
+  }
+}
+
+std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, std::string* error) {
+  error->clear();
+  Info("Opening file " + path);
+  std::string ext = Extension(path);
+  std::string songText = ReadSongInfo(path, shout, ext, GetAdapter());
+  if (access(path.c_str(), R_OK) != 0) return nullptr;
+  bool unchanged = !NeedsTranscoding(settings) && FitsStreamUnchanged(ext, settings);
+  if (ext.empty() && !unchanged) {
+    Info("Cannot determine extension, don't know how to deal with (" + path + ")");
+    return nullptr;
+  }
+  std::optional<PcmFormat> format = DecodedFormat(ext, path, error);
+  if (!format) return nullptr;
+  if (unchanged) return SongSource::OpenFile(path);
+  std::optional<TranscodeCommand> command =
+      BuildTranscodeCommand(songText, ext, settings, path, *format, error);
+  if (!command) return nullptr;
+  Info(command->text);
+  int fd = PipeOpen(*command, error);
+  if (fd < 0) return nullptr;
+  return SongSource::FromPipe(fd);
+}
+
+void StreamPlayer::Info(const std::string& text) {
+  if (PlayerNotificationAdapter* a = GetAdapter()) a->OnInfo(text);
+}
+
+void StreamPlayer::Error(const std::string& text) {
+  if (PlayerNotificationAdapter* a = GetAdapter()) a->OnError(text);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The jukebox server's player: sends the songs of one service to one Icecast mount through
+// libshout, in real time, from its own streaming thread. While no song plays it streams the
+// pause file; after a long unpaused pause it closes the connection (idle mode) until the next
+// Play.
+#include <shout/shout.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/Player.h"
+#include "protocol/StreamSettings.h"
+
+class SongSource;
+class OggPageKeeper;
+
+// The waits of the player. Tests shorten them; the service uses the defaults.
+struct StreamTimings {
+  std::chrono::milliseconds idleTimeout{900 * 1000};  // idle after strictly more than this
+  std::chrono::milliseconds reconnectWait{5000};      // between failed reconnection attempts
+  std::chrono::milliseconds openFailWait{100};        // after a song that cannot be opened
+  std::chrono::milliseconds errorWait{1000};          // after a song that yields no data
+};
+
+class StreamPlayer : public Player {
+public:
+  // Opened by this bare name in the process's working directory.
+  static constexpr const char* PAUSE_FILE = "__zubStationPauseStream__.mp3";
+  static constexpr size_t STREAM_BLOCK_SIZE = 4096;
+
+  // Takes its own copy of the settings and owns the adapter. Connects at once; a failure is
+  // reported through OnError and leaves the player usable but not connected.
+  StreamPlayer(const CStreamSettings& settings, PlayerNotificationAdapter* adapter,
+               const StreamTimings& timings = StreamTimings());
+  // Ends the streaming thread (within one block or one wait) and closes the connection. Never
+  // call it from inside the adapter's callbacks.
+  ~StreamPlayer() override;
+
+  std::string GetName() const override { return "Stream Player"; }
+  void SetFile(const char* path) override;
+  // True when the file of the last SetFile will be streamed.
+  bool Play() override;
+  // Toggles pause, in every state.
+  void Pause() override;
+  // Ends the current song without a finished report and drops a Play not yet taken up.
+  void Stop() override;
+  EPlayerState GetState() const override;
+  void SetState(int newState) override;
+  bool IsConnected() override;
+
+  // Idle mode: the connection was closed after a long pause-file stretch.
+  bool IsIdle() const;
+
+  // The song's data, unchanged or through the transcoding pipe. On none, error is empty when
+  // the file simply cannot be opened (it then counts as finished) and holds the reason when
+  // the song could not be prepared (bad setting, unplayable file, decoder that cannot start).
+  std::unique_ptr<SongSource> OpenSource(const std::string& path, std::string* error);
+
+private:
+  enum class StreamResult { Done, CannotOpen, Failed };
+
+  void Connect();
+  void ThreadMain();
+  StreamResult StreamFile(const std::string& path);
+  // Sends one block; on failure reconnects until it works or the song is interrupted.
+  void SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg, bool withHeaders);
+  // Waits up to duration or until stop() holds; the lock is held while stop() is asked.
+  void WaitFor(std::chrono::milliseconds duration, const std::function<bool()>& stop);
+  bool Interrupted() const;  // lock held
+  void Info(const std::string& text);
+  void Error(const std::string& text);
+
+  const CStreamSettings settings;
+  const StreamTimings timings;
+  const bool oggStream;
+  shout_t* shout = nullptr;
+
+  mutable std::mutex mutex;  // guards everything below and the base's state and file
+  std::condition_variable wake;
+  bool connected = true;
+  bool paused = false;
+  bool interrupt = false;
+  bool idle = false;
+  bool quit = false;          // destruction
+  bool threadActive = false;  // the streaming thread runs and has not begun to end
+  std::string pendingFile;
+  std::chrono::steady_clock::time_point idleSince{};  // epoch: idle timer off
+
+  std::mutex connectMutex;  // one Connect at a time
+  std::thread streamThread;
+};

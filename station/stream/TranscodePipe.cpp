@@ -1,0 +1,273 @@
+#include "station/stream/TranscodePipe.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "station/stream/AudioProbe.h"
+#include "station/stream/CommandLine.h"
+
+extern char** environ;
+
+namespace {
+
+// madplay resamples to 44.1 kHz and makes stereo of mono, so its output is always the same.
+constexpr const char* MP3_DECODER = "madplay -R 44100 -S -o raw:- \"@T@\"";
+constexpr const char* OGG_DECODER = "oggdec --raw \"@T@\" -o -";
+constexpr PcmFormat MP3_DECODED = {44100, 2};
+
+std::mutex pipeSlotsMutex;
+std::array<PipeSlot, PIPE_SLOT_COUNT> pipeSlots;
+
+bool IsUnchanged(const std::string& value) { return value == STREAM_UNCHANGED; }
+
+bool IsDigits(const std::string& s, size_t maxLength) {
+  if (s.empty() || s.size() > maxLength) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsPositiveInteger(const std::string& s, size_t maxLength) {
+  return IsDigits(s, maxLength) && s.find_first_not_of('0') != std::string::npos;
+}
+
+// An optional minus, digits, and optionally a point with more digits: "-1", "5", "2.5".
+bool IsPlainDecimal(const std::string& s) {
+  std::string rest = !s.empty() && s[0] == '-' ? s.substr(1) : s;
+  size_t point = rest.find('.');
+  if (point == std::string::npos) return IsDigits(rest, 4);
+  return IsDigits(rest.substr(0, point), 4) && IsDigits(rest.substr(point + 1), 4);
+}
+
+bool RefuseSetting(const char* name, const std::string& value, std::string* error) {
+  *error = std::string("Invalid stream setting ") + name + " \"" + value +
+           "\": a plain number is expected";
+  return false;
+}
+
+bool CheckNumbers(const CStreamSettings& s, std::string* error) {
+  bool mp3 = s.StreamFormat == "mp3";
+  if (mp3 && !IsUnchanged(s.StreamBitrate) && !IsPositiveInteger(s.StreamBitrate, 4))
+    return RefuseSetting("StreamBitrate", s.StreamBitrate, error);
+  if (!mp3 && !IsUnchanged(s.StreamOggQuality) && !IsPlainDecimal(s.StreamOggQuality))
+    return RefuseSetting("StreamOggQuality", s.StreamOggQuality, error);
+  if (!IsUnchanged(s.StreamSampleRate) && !IsPositiveInteger(s.StreamSampleRate, 6))
+    return RefuseSetting("StreamSampleRate", s.StreamSampleRate, error);
+  return true;
+}
+
+std::string Format(const char* format, double value) {
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string EncoderText(const CStreamSettings& s, const PcmFormat& in) {
+  bool downmix = s.StreamAudioFormat == "Mono" && in.channels == 2;
+  std::string text;
+  if (s.StreamFormat == "mp3") {
+    // Debian's lame reads raw input little-endian already; the rate and channels of the raw
+    // data must be stated or it is taken as 44.1 kHz stereo.
+    text = "lame -r -s " + Format("%g", in.sampleRate / 1000.0);
+    if (in.channels == 1) text += " -m m";
+    if (!IsUnchanged(s.StreamBitrate)) text += " -b " + s.StreamBitrate;
+    if (!IsUnchanged(s.StreamSampleRate))
+      text += " --resample " + Format("%g", atoi(s.StreamSampleRate.c_str()) / 1000.0);
+    if (downmix) text += " -a";
+    text += " - -";
+  } else {
+    text = "oggenc -Q -r -R " + std::to_string(in.sampleRate) + " -C " +
+           std::to_string(in.channels);
+    if (!IsUnchanged(s.StreamOggQuality)) text += " -q " + s.StreamOggQuality;
+    if (!IsUnchanged(s.StreamSampleRate)) text += " --resample " + s.StreamSampleRate;
+    // oggenc refuses to downmix what is mono already.
+    if (downmix) text += " --downmix";
+    text += " -t \"@T@\" -c STREAMER=Qorvindale -";
+  }
+  return text;
+}
+
+// A path that begins with "-" would be read as an option.
+std::string PathArgument(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+class SpawnSetup {
+public:
+  SpawnSetup(int in, int out) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    if (in < 0)
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    else
+      posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Only the standard handles reach the child, whatever else the server has open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  pid_t Spawn(const std::vector<std::string>& args, std::string* error) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    if (rc != 0) {
+      *error = "Cannot start " + args[0] + ": " + strerror(rc);
+      return -1;
+    }
+    return pid;
+  }
+
+private:
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+};
+
+void EndChild(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);  // a child that has ended already is a zombie until reaped: same pid
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+bool NeedsTranscoding(const CStreamSettings& s) {
+  if (s.StreamFormat == "mp3")
+    return !IsUnchanged(s.StreamBitrate) || !IsUnchanged(s.StreamSampleRate) ||
+           !IsUnchanged(s.StreamAudioFormat);
+  if (s.StreamFormat == "ogg")
+    return !IsUnchanged(s.StreamOggQuality) || !IsUnchanged(s.StreamSampleRate) ||
+           !IsUnchanged(s.StreamAudioFormat);
+  return true;
+}
+
+bool FitsStreamUnchanged(const std::string& ext, const CStreamSettings& settings) {
+  return (settings.StreamFormat == "mp3" && strcasecmp(ext.c_str(), ".mp3") == 0) ||
+         (settings.StreamFormat == "ogg" && strcasecmp(ext.c_str(), ".ogg") == 0);
+}
+
+std::optional<PcmFormat> DecodedFormat(const std::string& ext, const std::string& path,
+                                       std::string* error) {
+  error->clear();
+  bool mp3 = strcasecmp(ext.c_str(), ".mp3") == 0;
+  if (!mp3 && strcasecmp(ext.c_str(), ".ogg") != 0) return std::nullopt;
+  std::optional<PcmFormat> format;
+  if (mp3)
+    format = LooksLikeMp3(path) ? std::optional<PcmFormat>(MP3_DECODED) : std::nullopt;
+  else
+    format = ProbeOggVorbis(path);
+  if (!format) *error = "No playable audio in " + path;
+  return format;
+}
+
+std::optional<TranscodeCommand> BuildTranscodeCommand(const std::string& songText,
+                                                      const std::string& ext,
+                                                      const CStreamSettings& settings,
+                                                      const std::string& path,
+                                                      const PcmFormat& source,
+                                                      std::string* error) {
+  error->clear();
+  const char* decoder = strcasecmp(ext.c_str(), ".mp3") == 0   ? MP3_DECODER
+                        : strcasecmp(ext.c_str(), ".ogg") == 0 ? OGG_DECODER
+                                                               : nullptr;
+  if (!decoder) return std::nullopt;
+  if (settings.StreamFormat != "mp3" && settings.StreamFormat != "ogg") return std::nullopt;
+  if (!CheckNumbers(settings, error)) return std::nullopt;
+  if (settings.StreamFormat == "mp3" && source.channels > 2) {
+    *error = "Cannot stream more than two channels as MP3: " + path;
+    return std::nullopt;
+  }
+  TranscodeCommand command;
+  command.decoder = SplitCommandLine(decoder, PathArgument(path));
+  command.encoder = SplitCommandLine(EncoderText(settings, source), songText);
+  command.text = JoinCommandLine(command.decoder) + " | " + JoinCommandLine(command.encoder);
+  return command;
+}
+
+int PipeOpen(const TranscodeCommand& command, std::string* error) {
+  error->clear();
+  if (command.decoder.empty() || command.encoder.empty()) return -1;
+  std::lock_guard<std::mutex> lock(pipeSlotsMutex);
+  PipeSlot* slot = nullptr;
+  for (PipeSlot& s : pipeSlots)
+    if (s.readFd < 0) {
+      slot = &s;
+      break;
+    }
+  if (!slot) return -1;
+
+  int a[2], b[2];
+  if (pipe2(a, O_CLOEXEC) != 0) {
+    *error = std::string("Cannot create a pipe: ") + strerror(errno);
+    return -1;
+  }
+  if (pipe2(b, O_CLOEXEC) != 0) {
+    *error = std::string("Cannot create a pipe: ") + strerror(errno);
+    close(a[0]);
+    close(a[1]);
+    return -1;
+  }
+  pid_t decoderPid = SpawnSetup(-1, a[1]).Spawn(command.decoder, error);
+  pid_t encoderPid = decoderPid < 0 ? -1 : SpawnSetup(a[0], b[1]).Spawn(command.encoder, error);
+  close(a[0]);
+  close(a[1]);
+  close(b[1]);
+  if (encoderPid < 0) {
+    close(b[0]);
+    EndChild(decoderPid);
+    return -1;
+  }
+  *slot = PipeSlot{b[0], decoderPid, encoderPid};
+  return b[0];
+}
+
+int PipeClose(int fd) {
+  PipeSlot found;
+  {
+    std::lock_guard<std::mutex> lock(pipeSlotsMutex);
+    for (PipeSlot& s : pipeSlots)
+      if (s.readFd == fd && fd >= 0) {
+        found = s;
+        s = PipeSlot();
+        break;
+      }
+  }
+  // Closing first makes a child that is still writing stop at once even before the kill.
+  if (fd >= 0) close(fd);
+  EndChild(found.decoderPid);
+  EndChild(found.encoderPid);
+  return 0;
+}
+
+int PipeSlotsInUse() {
+  std::lock_guard<std::mutex> lock(pipeSlotsMutex);
+  int used = 0;
+  for (const PipeSlot& s : pipeSlots) used += s.readFd >= 0;
+  return used;
+}

@@ -1,0 +1,118 @@
+#include "tests/support/TestAudio.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/support/TestProcess.h"
+
+namespace zubtest {
+
+namespace {
+
+bool MakeWave(const std::string& wav, const ToneSpec& spec) {
+  return RunProgram({"sox", "-n", "-r", std::to_string(spec.sampleRate), "-c",
+                     std::to_string(spec.channels), "-b", "16", wav, "synth",
+                     std::to_string(spec.seconds), "sine", std::to_string(spec.frequency), "vol",
+                     "0.5"}) == 0;
+}
+
+}  // namespace
+
+bool MakeToneMp3(const std::string& path, const ToneSpec& spec) {
+  TempDir tmp;
+  std::string wav = tmp.File("tone.wav");
+  if (!MakeWave(wav, spec)) return false;
+  std::vector<std::string> args = {"lame", "--quiet", "-b", std::to_string(spec.bitrate)};
+  if (!spec.artist.empty() || !spec.title.empty()) {
+    args.insert(args.end(), {"--id3v1-only", "--ta", spec.artist, "--tt", spec.title});
+  }
+  args.insert(args.end(), {wav, path});
+  return RunProgram(args) == 0;
+}
+
+bool MakeToneOgg(const std::string& path, const ToneSpec& spec) {
+  TempDir tmp;
+  std::string wav = tmp.File("tone.wav");
+  if (!MakeWave(wav, spec)) return false;
+  std::vector<std::string> args = {"oggenc", "-Q"};
+  if (!spec.artist.empty()) args.insert(args.end(), {"-a", spec.artist});
+  if (!spec.title.empty()) args.insert(args.end(), {"-t", spec.title});
+  for (const std::string& c : spec.comments) args.insert(args.end(), {"-c", c});
+  args.insert(args.end(), {"-o", path, wav});
+  return RunProgram(args) == 0;
+}
+
+Pcm DecodeMp3(const std::string& data) {
+  TempDir tmp;
+  Pcm pcm;
+  WriteFile(tmp.File("in.mp3"), data);
+  if (RunProgram({"madplay", "-Q", "-R", "44100", "-S", "-o", "raw:" + tmp.File("out.raw"),
+                  tmp.File("in.mp3")}) != 0)
+    return pcm;
+  std::string raw = ReadFile(tmp.File("out.raw"));
+  pcm.samples.resize(raw.size() / 2);
+  for (size_t i = 0; i < pcm.samples.size(); ++i)
+    pcm.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                          (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+  pcm.sampleRate = 44100;
+  pcm.channels = 2;
+  return pcm;
+}
+
+Pcm DecodeOgg(const std::string& data) {
+  TempDir tmp;
+  Pcm pcm;
+  WriteFile(tmp.File("in.ogg"), data);
+  OggVorbis_File vf;
+  if (ov_fopen(tmp.File("in.ogg").c_str(), &vf) != 0) return pcm;
+  vorbis_info* first = ov_info(&vf, -1);
+  pcm.sampleRate = first ? static_cast<int>(first->rate) : 0;
+  pcm.channels = first ? first->channels : 0;
+  char buffer[8192];
+  int section = 0;
+  for (;;) {
+    long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section);
+    if (n == OV_HOLE) continue;
+    if (n <= 0) break;
+    vorbis_info* vi = ov_info(&vf, section);
+    // Later links with another layout are left out rather than misread.
+    if (!vi || vi->channels != pcm.channels || vi->rate != pcm.sampleRate) continue;
+    const int16_t* s = reinterpret_cast<const int16_t*>(buffer);
+    pcm.samples.insert(pcm.samples.end(), s, s + n / 2);
+  }
+  ov_clear(&vf);
+  return pcm;
+}
+
+double ToneFrequency(const Pcm& pcm) {
+  if (pcm.channels <= 0 || pcm.sampleRate <= 0) return 0;
+  std::vector<size_t> ups;
+  int state = 0;
+  for (size_t i = 0; i < pcm.samples.size(); i += pcm.channels) {
+    int v = pcm.samples[i];
+    if (state <= 0 && v > 2000) {
+      state = 1;
+      ups.push_back(i / pcm.channels);
+    } else if (state >= 0 && v < -2000) {
+      state = -1;
+    }
+  }
+  if (ups.size() < 20) return 0;
+  std::vector<size_t> periods;
+  for (size_t i = 1; i < ups.size(); ++i) periods.push_back(ups[i] - ups[i - 1]);
+  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+  // Periods are whole samples: average those near the median for a finer value.
+  size_t median = periods[periods.size() / 2];
+  double sum = 0;
+  size_t count = 0;
+  for (size_t p : periods)
+    if (p + 1 >= median && p <= median + 1) {
+      sum += p;
+      ++count;
+    }
+  return pcm.sampleRate / (sum / count);
+}
+
+}  // namespace zubtest

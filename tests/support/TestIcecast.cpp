@@ -1,0 +1,357 @@
+#include "tests/support/TestIcecast.h"
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zubtest {
+
+namespace {
+
+int FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+int ConnectLoopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SendText(int fd, const std::string& text) {
+  size_t sent = 0;
+  while (sent < text.size()) {
+    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads what arrives within timeout; returns "" on nothing.
+std::string ReceiveSome(int fd, int timeoutMs) {
+  pollfd p = {fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return std::string();
+  char buffer[16384];
+  ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string XmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TestIcecast::TestIcecast(const std::string& sourcePassword)
+    : sourcePassword(sourcePassword), port(FreeLoopbackPort()) {
+  bool asRoot = geteuid() == 0;
+  std::string d = dir.Path();
+  mkdir((d + "/log").c_str(), 0755);
+  std::string owner;
+  if (asRoot) {
+    // Icecast drops root itself; its folder must then belong to the user it becomes.
+    passwd* user = getpwnam("icecast2");
+    group* grp = getgrnam("icecast");
+    if (user && grp) {
+      chown(d.c_str(), user->pw_uid, grp->gr_gid);
+      chown((d + "/log").c_str(), user->pw_uid, grp->gr_gid);
+      owner = "<changeowner><user>icecast2</user><group>icecast</group></changeowner>";
+    }
+  }
+  std::string xml =
+      "<icecast>\n"
+      "  <location>test</location><admin>test@localhost</admin>\n"
+      "  <limits><clients>50</clients><sources>40</sources><queue-size>1048576</queue-size>"
+      "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
+      "<source-timeout>10</source-timeout><burst-on-connect>0</burst-on-connect>"
+      "<burst-size>0</burst-size></limits>\n"
+      "  <authentication><source-password>" + XmlEscape(sourcePassword) +
+      "</source-password><relay-password>zub-relay-secret</relay-password>"
+      "<admin-user>admin</admin-user><admin-password>zub-admin-secret</admin-password>"
+      "</authentication>\n"
+      "  <hostname>127.0.0.1</hostname>\n"
+      "  <listen-socket><port>" + std::to_string(port) +
+      "</port><bind-address>127.0.0.1</bind-address></listen-socket>\n"
+      "  <fileserve>1</fileserve>\n"
+      "  <paths><basedir>/usr/share/icecast2</basedir><logdir>" + d +
+      "/log</logdir><webroot>/usr/share/icecast2/web</webroot>"
+      "<adminroot>/usr/share/icecast2/admin</adminroot><pidfile>" + d +
+      "/icecast.pid</pidfile></paths>\n"
+      "  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
+      "<loglevel>3</loglevel><logsize>10000</logsize></logging>\n"
+      "  <security><chroot>0</chroot>" + owner + "</security>\n"
+      "</icecast>\n";
+  WriteFile(d + "/icecast.xml", xml);
+}
+
+TestIcecast::~TestIcecast() { Stop(); }
+
+bool TestIcecast::Start() {
+  Stop();
+  pid = StartProgram({"icecast2", "-c", dir.File("icecast.xml")}, dir.File("output.log"));
+  if (pid < 0) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return false;
+    }
+    int fd = ConnectLoopback(port);
+    if (fd >= 0) {
+      bool ok = SendText(fd, "GET /status-json.xsl HTTP/1.0\r\n\r\n") &&
+                ReceiveSome(fd, 2000).rfind("HTTP/", 0) == 0;
+      close(fd);
+      if (ok) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void TestIcecast::Stop() {
+  if (pid < 0) return;
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+}
+
+std::string TestIcecast::ErrorLog() const {
+  return ReadFile(dir.File("log/error.log")) + ReadFile(dir.File("output.log"));
+}
+
+std::string TestIcecast::HttpGet(const std::string& path) const {
+  int fd = ConnectLoopback(port);
+  if (fd < 0) return std::string();
+  std::string response;
+  if (SendText(fd, "GET " + path + " HTTP/1.0\r\n\r\n")) {
+    for (std::string part; !(part = ReceiveSome(fd, 2000)).empty();) response += part;
+  }
+  close(fd);
+  size_t body = response.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : response.substr(body + 4);
+}
+
+TestListener::TestListener(int port, const std::string& mount) : port(port), mount(mount) {}
+
+TestListener::~TestListener() { Stop(); }
+
+bool TestListener::Start(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int s = ConnectLoopback(port);
+    if (s >= 0) {
+      std::string response;
+      if (SendText(s, "GET " + mount +
+                          " HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: zubtest\r\n"
+                          "Icy-MetaData: 1\r\n\r\n")) {
+        while (response.find("\r\n\r\n") == std::string::npos) {
+          std::string part = ReceiveSome(s, 3000);
+          if (part.empty()) break;
+          response += part;
+        }
+      }
+      size_t end = response.find("\r\n\r\n");
+      if (end != std::string::npos && response.compare(0, 12, "HTTP/1.0 200") == 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t line = response.find("\r\n");
+        while (line < end) {
+          size_t next = response.find("\r\n", line + 2);
+          std::string h = response.substr(line + 2, next - line - 2);
+          size_t colon = h.find(':');
+          if (colon != std::string::npos) {
+            std::string value = h.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            headers.emplace_back(h.substr(0, colon), value);
+          }
+          line = next;
+        }
+        for (const auto& [name, value] : headers)
+          if (strcasecmp(name.c_str(), "icy-metaint") == 0) metaInterval = std::stoul(value);
+        pendingBody = response.substr(end + 4);
+        fd = s;
+        started = std::chrono::steady_clock::now();
+        thread = std::thread(&TestListener::Run, this);
+        return true;
+      }
+      close(s);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void TestListener::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  if (thread.joinable()) thread.join();
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void TestListener::Run() {
+  size_t untilMeta = metaInterval;
+  std::string metaBuffer;
+  size_t metaLength = 0;
+  bool inMeta = false, haveLength = false;
+  std::string data = pendingBody;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stop) break;
+    }
+    if (data.empty()) {
+      pollfd p = {fd, POLLIN, 0};
+      int ready = poll(&p, 1, 100);
+      if (ready <= 0) continue;
+      char buffer[16384];
+      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        changed.notify_all();
+        break;
+      }
+      data.assign(buffer, static_cast<size_t>(n));
+    }
+    std::string gotAudio;
+    std::vector<std::string> gotTitles;
+    for (size_t i = 0; i < data.size();) {
+      if (metaInterval == 0) {
+        gotAudio.append(data, i, std::string::npos);
+        break;
+      }
+      if (!inMeta) {
+        size_t take = std::min(untilMeta, data.size() - i);
+        gotAudio.append(data, i, take);
+        i += take;
+        untilMeta -= take;
+        if (untilMeta == 0) {
+          inMeta = true;
+          haveLength = false;
+        }
+      } else if (!haveLength) {
+        metaLength = static_cast<uint8_t>(data[i++]) * 16u;
+        haveLength = true;
+        metaBuffer.clear();
+        if (metaLength == 0) {
+          inMeta = false;
+          untilMeta = metaInterval;
+        }
+      } else {
+        size_t take = std::min(metaLength - metaBuffer.size(), data.size() - i);
+        metaBuffer.append(data, i, take);
+        i += take;
+        if (metaBuffer.size() == metaLength) {
+          size_t start = metaBuffer.find("StreamTitle='");
+          if (start != std::string::npos) {
+            start += 13;
+            size_t end = metaBuffer.find("';", start);
+            gotTitles.push_back(metaBuffer.substr(start, end - start));
+          }
+          inMeta = false;
+          untilMeta = metaInterval;
+        }
+      }
+    }
+    data.clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    audio += gotAudio;
+    for (std::string& t : gotTitles) titles.push_back(std::move(t));
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    arrivals.emplace_back(seconds, audio.size());
+    changed.notify_all();
+  }
+}
+
+std::string TestListener::Header(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [n, v] : headers)
+    if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+  return std::string();
+}
+
+std::string TestListener::Audio() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return audio;
+}
+
+size_t TestListener::AudioBytes() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return audio.size();
+}
+
+std::vector<std::string> TestListener::Titles() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return titles;
+}
+
+std::vector<std::pair<double, size_t>> TestListener::Arrivals() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return arrivals;
+}
+
+bool TestListener::Ended() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return ended;
+}
+
+template <class Pred>
+bool TestListener::WaitUntil(std::chrono::milliseconds timeout, Pred pred) const {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, timeout, [&] { return pred() || ended; }) && pred();
+}
+
+bool TestListener::WaitForBytes(size_t count, std::chrono::milliseconds timeout) const {
+  return WaitUntil(timeout, [&] { return audio.size() >= count; });
+}
+
+bool TestListener::WaitForTitle(const std::string& title, std::chrono::milliseconds timeout) const {
+  return WaitUntil(timeout, [&] {
+    for (const std::string& t : titles)
+      if (t == title) return true;
+    return false;
+  });
+}
+
+}  // namespace zubtest
