@@ -9,8 +9,11 @@
 
 class TempFolder {
 public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zubtest.XXXXXX").string();
+  // parent: where to create it; empty for the system's temporary folder.
+  explicit TempFolder(const std::string& parent = std::string()) {
+    const std::filesystem::path base =
+        parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string pattern = (base / "zubtest.XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path = pattern;
   }
