@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 
 #include "protocol/Scrambler.h"
 #include "protocol/Wire.h"
+#include "tests/support/TestProcess.h"
 
 extern char** environ;
 
@@ -25,19 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
+using zubtest::ReadFile;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
             const std::string& workingFolder) {
@@ -61,23 +49,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
-void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 }  // namespace
-
-TempFolder::TempFolder() {
-  char name[] = "/tmp/zub_server_XXXXXX";
-  if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = name;
-  ::chmod(name, 0755);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
 
 StationProcess::StationProcess(const std::string& folder, const StationConfig& config)
     : folder(folder) {
@@ -89,9 +61,9 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
        << "UserPassword=" << ScrambleToHex(config.userPassword) << "\n"
        << "AdminPassword=" << ScrambleToHex(config.adminPassword) << "\n"
        << "IcecastPassword=" << ScrambleToHex(config.icecastPassword) << "\n";
-  WriteFile(folder + "/config/Quillomere/zubStation.conf", conf.str());
+  zubtest::WriteFile(folder + "/config/Quillomere/zubStation.conf", conf.str());
   // The power-off stand-in only counts.
-  WriteFile(folder + "/poweroff", "#!/bin/sh\necho off >> \"$(dirname \"$0\")/poweroffs\"\n");
+  zubtest::WriteFile(folder + "/poweroff", "#!/bin/sh\necho off >> \"$(dirname \"$0\")/poweroffs\"\n");
   ::chmod((folder + "/poweroff").c_str(), 0755);
   std::error_code ignored;
   fs::copy_file(ZUB_STATION_PAUSE_FILE, folder + "/__zubStationPauseStream__.mp3", ignored);
@@ -158,36 +130,3 @@ int StationProcess::PowerOffs() const {
   return lines;
 }
 
-bool RunProgram(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, {}, "");
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void MakeToneMp3(const std::string& path, double seconds, int frequency, const std::string& title) {
-  const int rate = 44100;
-  const uint32_t frames = static_cast<uint32_t>(seconds * rate);
-  std::string wav = "RIFF";
-  PutLittleEndian(wav, 36 + frames * 4, 4);
-  wav += "WAVEfmt ";
-  PutLittleEndian(wav, 16, 4);
-  PutLittleEndian(wav, 1, 2);  // PCM
-  PutLittleEndian(wav, 2, 2);  // stereo
-  PutLittleEndian(wav, rate, 4);
-  PutLittleEndian(wav, rate * 4, 4);
-  PutLittleEndian(wav, 4, 2);
-  PutLittleEndian(wav, 16, 2);
-  wav += "data";
-  PutLittleEndian(wav, frames * 4, 4);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const auto sample = static_cast<int16_t>(8000 * std::sin(2 * M_PI * frequency * i / rate));
-    PutLittleEndian(wav, static_cast<uint16_t>(sample), 2);
-    PutLittleEndian(wav, static_cast<uint16_t>(sample), 2);
-  }
-  const std::string wavPath = path + ".wav";
-  WriteFile(wavPath, wav);
-  const bool ok = RunProgram({"lame", "--quiet", "-b", "128", "--tt", title, wavPath, path});
-  fs::remove(wavPath);
-  if (!ok) throw std::runtime_error("lame failed for " + path);
-}

@@ -7,19 +7,6 @@
 #include <string>
 #include <vector>
 
-// A temporary folder removed with everything in it.
-class TempFolder {
-public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path; }
-
-private:
-  std::string path;
-};
-
 struct StationConfig {
   std::string userPassword = "user secret";
   std::string adminPassword;
@@ -51,7 +38,3 @@ private:
   pid_t pid = -1;
 };
 
-// Writes a tone of the given length as an MP3 file with an ID3v1 title (lame, no shell).
-void MakeToneMp3(const std::string& path, double seconds, int frequency, const std::string& title);
-// Runs a program with arguments and waits; true when it exited with 0.
-bool RunProgram(const std::vector<std::string>& argv);

@@ -10,6 +10,7 @@
 #include "StationProcess.h"
 #include "protocol/Protocol.h"
 #include "station/server/tools/DemoDatabase.h"
+#include "tests/support/TestProcess.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
     return request;
   }
 
-  TempFolder temp;
+  zubtest::TempDir temp;
   const std::string music = temp.Path() + "/music";
   const std::string databases = temp.Path() + "/db";
   PushListener pushes{kUser, "mount"};
