@@ -64,6 +64,9 @@ public:
   Cmp3Tag* GetRowTag(long row) const;
   long GetRowCount() const { return static_cast<long>(rows.size()); }
 
+  // The system's directory chooser, started at start; false when it was not confirmed.
+  virtual bool ChooseSearchDirectory(wxWindow* parent, const wxString& start, wxString& chosen);
+
   // FileRowSource
   wxString GetRowLabel(long row) const override;
   int GetRowImage(long row) const override;

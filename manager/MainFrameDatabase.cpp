@@ -2,11 +2,13 @@
 #include <memory>
 
 #include <wx/combobox.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
+#include "core/PathFunctions.h"
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagePaths.h"
@@ -30,9 +32,14 @@ void Error(wxWindow* parent, const wxString& text) {
 // zubStation looks for <name>.zubdb: a database file always carries the extension.
 std::string WithDatabaseExtension(std::string path) {
   const std::string ext = kDatabaseExtension;
+  if (path.empty()) return path;
   if (path.size() < ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext) != 0)
     path += ext;
   return path;
+}
+// The chosen file: its directory joined with its name.
+std::string ChosenPath(const wxFileDialog& dialog) {
+  return JoinPath(FromWx(dialog.GetDirectory()), FromWx(dialog.GetFilename()));
 }
 }  // namespace
 
@@ -96,7 +103,7 @@ void MainFrame::OnOpenDatabase(wxCommandEvent& /*event*/) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
-  OpenDatabase(FromWx(dialog.GetPath()));
+  OpenDatabase(ChosenPath(dialog));
 }
 
 void MainFrame::OnSave(wxCommandEvent& /*event*/) {
@@ -118,7 +125,7 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
                               wxDefaultSize, "filedlg");
   if (databaseDialog.ShowModal() != wxID_OK) return;
-  const std::string databasePath = WithDatabaseExtension(FromWx(databaseDialog.GetPath()));
+  const std::string databasePath = WithDatabaseExtension(ChosenPath(databaseDialog));
 
   Note(this,
        "Step 2:\n\nNow please pick a category file, which will be used to categorize your mp3 "
@@ -126,11 +133,12 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
   wxFileDialog categoryDialog(this, kChooseFile, startDirectory, "detailed.zubcat", "*.zubcat",
                               wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (categoryDialog.ShowModal() != wxID_OK) return;
-  while (!wxFileName::FileExists(categoryDialog.GetPath())) {
-    Error(this, "The file '" + categoryDialog.GetPath() + "' does not exist!");
+  std::string categoryPath = ChosenPath(categoryDialog);
+  while (!wxFileName::FileExists(ToWx(categoryPath))) {
+    Error(this, "The file '" + ToWx(categoryPath) + "' does not exist!");
     if (categoryDialog.ShowModal() != wxID_OK) return;
+    categoryPath = ChosenPath(categoryDialog);
   }
-  const std::string categoryPath = FromWx(categoryDialog.GetPath());
 
   // Cancelling the second save question keeps the old database and ends the guide.
   if (!CloseDatabase()) return;
@@ -220,4 +228,11 @@ void MainFrame::OnSearchDirectories(wxCommandEvent& /*event*/) {
   ManagePaths dialog(this, wxID_ANY, "Manage Search Directories For Media Files",
                      wxDefaultPosition, wxSize(500, 300));
   dialog.ShowModal();
+}
+
+bool MainFrame::ChooseSearchDirectory(wxWindow* parent, const wxString& start, wxString& chosen) {
+  wxDirDialog dialog(parent, "Add an MP3 directory", start, wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  chosen = dialog.GetPath();
+  return true;
 }

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <wx/button.h>
-#include <wx/dirdlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -41,17 +40,9 @@ void ManagePaths::EnableButtons() {
   FindWindow(wxID_OK)->Enable(any);
 }
 
-bool ManagePaths::ChooseDirectory(wxString& chosen) {
-  wxDirDialog dialog(this, "Add an MP3 directory", lastDirectory,
-                     wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
-  if (dialog.ShowModal() != wxID_OK) return false;
-  chosen = dialog.GetPath();
-  return true;
-}
-
 void ManagePaths::OnAdd(wxCommandEvent& /*event*/) {
   wxString chosen;
-  if (!ChooseDirectory(chosen)) return;
+  if (!frame->ChooseSearchDirectory(this, lastDirectory, chosen)) return;
   lastDirectory = chosen;
   auto path = std::make_unique<std::string>(FromWx(chosen));
   if (pathList.Insert(path.get()) >= 0) {
@@ -82,7 +73,10 @@ void ManagePaths::OnOK(wxCommandEvent& /*event*/) {
 
 void ManagePaths::OnClose(wxCloseEvent& /*event*/) {
   if (List()->GetCount() > 0) {
-    EndModal(1);
+    if (IsModal())
+      EndModal(1);
+    else
+      SetReturnCode(1);
     return;
   }
   wxMessageBox("You must add at least one search path, or click the 'Cancel' button.", "Error",

@@ -20,9 +20,6 @@ public:
   SortedPtrArray<std::string> pathList{1024};
   wxString lastDirectory;
 
-  // The directory chooser; overridden in tests.
-  virtual bool ChooseDirectory(wxString& chosen);
-
 private:
   void OnAdd(wxCommandEvent& event);
   void OnRemove(wxCommandEvent& event);

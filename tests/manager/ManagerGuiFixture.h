@@ -32,6 +32,18 @@ public:
   bool readOnly = false;
   int duplicatesResult = -1;
   int duplicatesRuns = 0;
+  std::vector<std::string> chooserAnswers;  // next answers of the directory chooser; "" cancels
+  std::vector<wxString> chooserStarts;      // where each chooser started
+
+  bool ChooseSearchDirectory(wxWindow* /*parent*/, const wxString& start, wxString& chosen) override {
+    chooserStarts.push_back(start);
+    if (chooserAnswers.empty()) return false;
+    const std::string answer = chooserAnswers.front();
+    chooserAnswers.erase(chooserAnswers.begin());
+    if (answer.empty()) return false;
+    chosen = wxString::FromUTF8(answer);
+    return true;
+  }
 
 protected:
   bool CanWriteDatabase(const std::string& path) override {
@@ -95,10 +107,11 @@ protected:
   }
 
   // A database over the music folder with the test categories; specs give tags by name.
-  std::string MakeDatabase(const std::vector<FileSpec>& specs, const std::string& name = "db.zubdb") {
+  std::string MakeDatabase(const std::vector<FileSpec>& specs, const std::string& name = "db.zubdb",
+                           const std::string& folder = "music") {
     std::vector<std::string> names;
     for (const FileSpec& s : specs) names.push_back(s.name);
-    const std::string music = MakeMusic(names);
+    const std::string music = MakeMusic(names, folder);
     const std::string path = dir.File(name);
     mp3DataBase db(path);
     AddTestCategories(db);

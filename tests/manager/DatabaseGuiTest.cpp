@@ -1,0 +1,380 @@
+// Opening, saving, closing, the new-database guide and Re-Sync.
+#include <filesystem>
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+
+#include "manager/ManagePaths.h"
+#include "manager/Unassigned.h"
+#include "tests/manager/ManagerGuiFixture.h"
+
+namespace zubtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rating of a name in the database file as it is on disk now.
+int RatingOnDisk(const std::string& path, const std::string& name) {
+  mp3DataBase db(path);
+  db.Load();
+  Cmp3Tag* tag = FindTag(db, name);
+  return tag ? tag->rating : -1;
+}
+
+class DatabaseGuiTest : public ManagerGuiTest {
+protected:
+  std::string MakeStandardDatabase() {
+    return MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}, {"b.mp3", 0, {}, 0}, {"c.ogg", 2, {{1, 2}}, 0}});
+  }
+  // Changes the rating of b.mp3 in the file view: the database is then modified.
+  void ModifyB() {
+    Select("b.mp3");
+    ChooseRating(4);
+    ASSERT_TRUE(frame->modified);
+  }
+  std::string MakeCategoryFile() {
+    mp3DataBase scheme(dir.File("scheme.zubdb"));
+    AddTestCategories(scheme);
+    const std::string path = dir.File("detailed.zubcat");
+    scheme.SaveCategories(path);
+    return path;
+  }
+};
+
+TEST_F(DatabaseGuiTest, OpeningShowsTheDatabaseTaggedFirst) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_TRUE(frame->writable);
+  EXPECT_FALSE(frame->modified);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"a.mp3", "c.ogg", "b.mp3"}));
+  EXPECT_EQ(Status(), "  3 files (0.00 MB) in file view of 3 total   [2 tagged (66%) / 1 untagged]");
+  EXPECT_EQ(Notebook()->GetPageCount(), 2u);
+  EXPECT_EQ(Notebook()->GetPageText(1), "Mood");
+  EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_CLOSE));
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
+  EXPECT_EQ(List()->GetItemCount(), 3);
+  EXPECT_EQ(frame->GetRowImage(RowOf("a.mp3")), 0);
+  EXPECT_EQ(frame->GetRowImage(RowOf("b.mp3")), 1);
+}
+
+TEST_F(DatabaseGuiTest, AFileThatCannotBeReadLeavesNoDatabaseAndNoNote) {
+  {
+    Settings settings("zubManager");
+    settings.Write("Database", dir.File("missing.zubdb"));
+    settings.Flush();
+  }
+  frame = new TestFrame;
+  frame->Show();
+  wxTEST_DIALOG(frame->LoadSettings(),
+                ExpectMessage("Could not open or create the file", wxOK, "Error"));
+  EXPECT_EQ(frame->database, nullptr);
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_CLOSE));
+}
+
+// The three answers of the save question when the database is closed.
+struct SaveAnswer {
+  int answer;
+  bool closed;
+  int ratingOnDisk;
+};
+
+class SaveQuestionTest : public DatabaseGuiTest,
+                         public ::testing::WithParamInterface<SaveAnswer> {};
+
+TEST_P(SaveQuestionTest, CloseAsksAndActsOnTheAnswer) {
+  const SaveAnswer& c = GetParam();
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ModifyB();
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_CLOSE),
+                ExpectMessage("Save current changes?", c.answer, "Note"));
+  EXPECT_EQ(frame->database == nullptr, c.closed);
+  EXPECT_EQ(frame->modified, !c.closed);
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), c.ratingOnDisk);
+  if (c.closed) {
+    Idle();
+    EXPECT_EQ(frame->GetRowCount(), 0);
+    EXPECT_EQ(frame->selectedRows.GetCount(), 0);
+    EXPECT_FALSE(frame->filterView);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveQuestionTest,
+                         ::testing::Values(SaveAnswer{wxYES, true, 4}, SaveAnswer{wxNO, true, 0},
+                                           SaveAnswer{wxCANCEL, false, 0}));
+
+TEST_F(DatabaseGuiTest, WindowCloseCancelledStaysOpenNoWritesSettingsOnly) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ModifyB();
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_EXIT), ExpectMessage("Save current changes?", wxCANCEL));
+  EXPECT_FALSE(FrameGone());
+
+  TypeWildcard("*.mp3");
+  wxTEST_DIALOG(frame->Close(), ExpectMessage("Save current changes?", wxNO));
+  EXPECT_TRUE(FrameGone());
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 0);
+  const Settings settings("zubManager");
+  EXPECT_EQ(settings.ReadString("Database", ""), path);
+  EXPECT_EQ(settings.ReadString("FileViewWildcard", ""), "*.mp3");
+}
+
+TEST_F(DatabaseGuiTest, AFailedSaveKeepsTheChangesAndTheWindow) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ModifyB();
+  // The folder of the database is gone: every save fails.
+  frame->database->path = dir.File("gone/db.zubdb");
+
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_SAVE), ExpectMessage("", wxOK, "Error"));
+  EXPECT_TRUE(frame->modified);
+
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_CLOSE), ExpectMessage("Save current changes?", wxYES),
+                ExpectMessage("", wxOK, "Error"));
+  EXPECT_NE(frame->database, nullptr);
+  EXPECT_TRUE(frame->modified);
+
+  wxTEST_DIALOG(frame->Close(), ExpectMessage("Save current changes?", wxYES),
+                ExpectMessage("", wxOK, "Error"));
+  EXPECT_FALSE(FrameGone());
+
+  // Back to a folder that exists: the same edit reaches the disk.
+  frame->database->path = path;
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_FALSE(frame->modified);
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
+}
+
+TEST_F(DatabaseGuiTest, OpeningAnotherDatabaseAsksOnceAndShowsOnlyIt) {
+  const std::string first = MakeStandardDatabase();
+  const std::string second = MakeDatabase({{"z.mp3", 1, {{0, 1}}, 0}}, "second.zubdb", "music2");
+  StartWith(first);
+  ModifyB();
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_OPEN), ExpectMessage("Save current changes?", wxNO),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(second)));
+  Idle();
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, second);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"z.mp3"}));
+  EXPECT_EQ(frame->selectedRows.GetCount(), 0);
+  EXPECT_FALSE(frame->modified);
+}
+
+TEST_F(DatabaseGuiTest, ReadOnlyForcesTheFilterViewAndNeverModifies) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path, true);
+  EXPECT_FALSE(frame->writable);
+  EXPECT_TRUE(frame->filterView);
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_FILE_VIEW));
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_SEARCH_DIRECTORIES));
+  EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_FILTER_VIEW));
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"a.mp3", "c.ogg"}));
+
+  ChooseRating(1);
+  Idle();
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"a.mp3"}));
+  Presets()->SetValue("mine");
+  ClickButton(frame, ID_STORE_PRESET);
+  EXPECT_EQ(frame->database->presets.GetCount(), 1);
+  SendMenu(frame, ID_MENU_RESYNC);
+  EXPECT_FALSE(frame->modified);
+  Idle();
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
+}
+
+TEST_F(DatabaseGuiTest, ReSyncOfAnUnchangedLibraryOnlyMarksModified) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  SendMenu(frame, ID_MENU_RESYNC);
+  EXPECT_TRUE(frame->modified);
+  EXPECT_TRUE(frame->IsEnabled());
+  EXPECT_EQ(frame->GetRowCount(), 3);
+  EXPECT_EQ(frame->duplicatesRuns, 0);
+}
+
+TEST_F(DatabaseGuiTest, AFailedReSyncShowsTheErrorAndDoesNotModify) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  fs::remove_all(dir.File("music"));
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESYNC),
+                ExpectMessage("Can not find or open the directory", wxOK, "Error"));
+  EXPECT_FALSE(frame->modified);
+  EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(DatabaseGuiTest, ReSyncOffersUnassignedTagsToDeleteOrKeep) {
+  const std::string path = MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0},
+                                         {"b.mp3", 2, {{0, 2}}, 0},
+                                         {"c.mp3", 3, {{0, 4}}, 0},
+                                         {"d.mp3", 0, {}, 0}});
+  StartWith(path);
+  fs::remove(dir.File("music/a.mp3"));
+  fs::remove(dir.File("music/b.mp3"));
+  fs::remove(dir.File("music/c.mp3"));
+
+  auto driveDialog = [this](Unassigned* dialog) {
+    auto* list = static_cast<wxListCtrl*>(dialog->FindWindow(ID_UNASSIGNED_LIST));
+    EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_FALSE(dialog->FindWindow(ID_UNASSIGNED_DELETE)->IsEnabled());
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    list->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_TRUE(dialog->FindWindow(ID_UNASSIGNED_DELETE)->IsEnabled());
+    // No keeps everything, Yes deletes the two selected tags.
+    ClickButton(dialog, ID_UNASSIGNED_DELETE);
+    EXPECT_EQ(list->GetItemCount(), 3);
+    ClickButton(dialog, ID_UNASSIGNED_DELETE);
+    EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0), "b.mp3");
+    EXPECT_FALSE(dialog->FindWindow(ID_UNASSIGNED_DELETE)->IsEnabled());
+    ClickButton(dialog, ID_UNASSIGNED_DONE);
+    return dialog->GetReturnCode();
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESYNC),
+                ExpectMessage("tags without corresponding files", wxOK, "Note"),
+                ExpectDialog<Unassigned>(driveDialog),
+                ExpectMessage("This will delete the selected tag(s)!", wxNO, "WARNING"),
+                ExpectMessage("This will delete the selected tag(s)!", wxYES, "WARNING"));
+  EXPECT_EQ(frame->database->unassignedTags.GetCount(), 0);
+  EXPECT_EQ(FindTag(*frame->database, "a.mp3"), nullptr);
+  EXPECT_EQ(FindTag(*frame->database, "c.mp3"), nullptr);
+  Cmp3Tag* kept = FindTag(*frame->database, "b.mp3");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->rating, 2);
+  EXPECT_EQ(kept->file, nullptr);
+  EXPECT_TRUE(frame->modified);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"d.mp3"}));
+
+  // The kept tag is written as a tag without file and comes back with it.
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 2);
+}
+
+TEST_F(DatabaseGuiTest, UnassignedTagsClosedWithEscapeGoBackToTheTags) {
+  const std::string path = MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}, {"d.mp3", 0, {}, 0}});
+  StartWith(path);
+  fs::remove(dir.File("music/a.mp3"));
+  auto pressEscape = [](Unassigned* dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    dialog->GetEventHandler()->ProcessEvent(key);
+    return dialog->GetReturnCode();
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESYNC),
+                ExpectMessage("tags without corresponding files", wxOK),
+                ExpectDialog<Unassigned>(pressEscape));
+  EXPECT_EQ(frame->database->unassignedTags.GetCount(), 0);
+  ASSERT_NE(FindTag(*frame->database, "a.mp3"), nullptr);
+}
+
+TEST_F(DatabaseGuiTest, DuplicateNamesEndInTerminateWithoutWritingTheDatabase) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ModifyB();
+  fs::create_directories(dir.File("music/sub"));
+  std::ofstream(dir.File("music/sub/a.mp3")) << "again";
+  frame->duplicatesResult = 0;
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESYNC),
+                ExpectMessage("Two or more files have identical file names.", wxOK, "Error"));
+  EXPECT_EQ(frame->duplicatesRuns, 1);
+  EXPECT_TRUE(FrameGone());
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 0);
+  EXPECT_EQ(StoredDatabaseSetting(), path);
+}
+
+// The guide: each of its cancels, then a whole run.
+TEST_F(DatabaseGuiTest, GuideCancelledAtAnyFileDialogKeepsTheOldDatabase) {
+  const std::string path = MakeStandardDatabase();
+  const std::string categories = MakeCategoryFile();
+  StartWith(path);
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK, "Note"),
+                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+  EXPECT_EQ(frame->database->path, path);
+
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
+                ExpectMessage("Step 2:", wxOK, "Note"),
+                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+  EXPECT_EQ(frame->database->path, path);
+
+  // A category file that does not exist is named and asked for again.
+  const wxString missing = wxString::FromUTF8(dir.File("nothing.zubcat"));
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
+                ExpectMessage("Step 2:", wxOK), wxExpectModal<wxFileDialog>(missing),
+                ExpectMessage("The file '" + missing + "' does not exist!", wxOK, "Error"),
+                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+  EXPECT_EQ(frame->database->path, path);
+  EXPECT_FALSE(fs::exists(dir.File("new.zubdb")));
+}
+
+TEST_F(DatabaseGuiTest, GuideCancelledAtTheSearchDirectoriesLeavesNoDatabase) {
+  const std::string categories = MakeCategoryFile();
+  StartEmpty();
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
+                ExpectMessage("Step 2:", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(categories)),
+                ExpectMessage("Step 3:", wxOK, "Note"),
+                ExpectDialog<ManagePaths>([](ManagePaths*) { return wxID_CANCEL; }));
+  EXPECT_EQ(frame->database, nullptr);
+  Idle();
+  EXPECT_EQ(Notebook()->GetPageCount(), 1u);
+  EXPECT_FALSE(fs::exists(dir.File("new.zubdb")));
+  frame->Close();
+  EXPECT_EQ(StoredDatabaseSetting(), "<absent>");
+}
+
+TEST_F(DatabaseGuiTest, GuideWithAnUnreadableCategoryFileDropsTheNewDatabase) {
+  StartEmpty();
+  const std::string bad = dir.File("bad.zubcat");
+  std::ofstream(bad) << "a sub category before any main category\n";
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
+                ExpectMessage("Step 2:", wxOK), wxExpectModal<wxFileDialog>(wxString::FromUTF8(bad)),
+                ExpectMessage("Category File Structure Invalid", wxOK, "Error"),
+                ExpectMessage("The category file could not be read.", wxOK, "Error"));
+  EXPECT_EQ(frame->database, nullptr);
+}
+
+TEST_F(DatabaseGuiTest, GuideToTheEndGivesAModifiedUnsavedDatabaseWithTheExtension) {
+  const std::string categories = MakeCategoryFile();
+  const std::string music = MakeMusic({"x.mp3", "y.ogg", "notes.txt"});
+  StartEmpty();
+  auto addMusic = [](ManagePaths* dialog) {
+    EXPECT_FALSE(dialog->FindWindow(wxID_OK)->IsEnabled());
+    ClickButton(dialog, ID_PATH_ADD);
+    ClickButton(dialog, ID_PATH_ADD);  // the same folder again: still one line
+    EXPECT_EQ(static_cast<wxListBox*>(dialog->FindWindow(ID_PATH_LISTBOX))->GetCount(), 1u);
+    EXPECT_TRUE(dialog->FindWindow(wxID_OK)->IsEnabled());
+    ClickButton(dialog, wxID_OK);
+    return dialog->GetReturnCode();
+  };
+  frame->chooserAnswers = {music, music};
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("fresh"))),
+                ExpectMessage("Step 2:", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(categories)),
+                ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(addMusic));
+  // The second chooser starts where the first one ended.
+  EXPECT_EQ(frame->chooserStarts, (std::vector<wxString>{"", wxString::FromUTF8(music)}));
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, dir.File("fresh.zubdb"));
+  EXPECT_TRUE(frame->modified);
+  EXPECT_FALSE(frame->filterView);
+  ASSERT_EQ(frame->database->searchPaths->GetCount(), 1);
+  EXPECT_EQ(*frame->database->searchPaths->GetAt(0), music);
+  Idle();
+  EXPECT_EQ(frame->GetRowCount(), 2);
+  EXPECT_EQ(Notebook()->GetPageText(0), "Genre");
+  EXPECT_FALSE(fs::exists(dir.File("fresh.zubdb")));
+
+  // Declining the save leaves the settings pointing at no unwritten file.
+  wxTEST_DIALOG(frame->Close(), ExpectMessage("Save current changes?", wxNO));
+  EXPECT_TRUE(FrameGone());
+  EXPECT_EQ(StoredDatabaseSetting(), "<absent>");
+}
+
+}  // namespace
+}  // namespace zubtest
