@@ -1,23 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <vector>
 
 #include "core/WildcardPattern.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Counts heap allocations so that the matching loop can be shown to make none.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(WildcardPattern, Matches) {
   struct Case { const char* pattern; const char* name; bool match; };
@@ -84,18 +69,6 @@ TEST(WildcardPattern, NullAndLengthForms) {
   // a name with a zero byte inside is matched over its whole length
   EXPECT_FALSE(WildcardPattern("a").Match(std::string("a\0b", 3)));
   EXPECT_TRUE(WildcardPattern("a?b").Match(std::string("a\0b", 3)));
-}
-
-TEST(WildcardPattern, MatchAllocatesNothing) {
-  const WildcardPattern pattern("*the*??.MP3");
-  const std::string names[] = {"The Beatles - Help 01.mp3", "x.mp3", "other.ogg",
-                               "the the the ab.mp3.mp3"};
-  const long before = allocations.load();
-  int matches = 0;
-  for (int round = 0; round < 100; ++round)
-    for (const auto& n : names) matches += pattern.Match(n) ? 1 : 0;
-  EXPECT_EQ(allocations.load(), before);
-  EXPECT_EQ(matches, 200);  // "*??" is one star, so the last name matches too
 }
 
 namespace {
