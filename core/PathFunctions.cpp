@@ -1,5 +1,6 @@
 #include "core/PathFunctions.h"
 
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,17 @@ std::vector<std::string_view> Components(std::string_view path) {
   return parts;
 }
 
-// The folder part of a database file's path, or false when it names no folder.
-bool BaseFolder(const std::string& baseFile, std::string_view& folder) {
-  const std::size_t slash = baseFile.rfind('/');
-  if (baseFile.empty() || baseFile[0] != '/' || slash == std::string::npos) return false;
-  folder = std::string_view(baseFile).substr(0, slash);
+// The folder part of a database file's path; a relative path counts from the current folder.
+bool BaseFolder(const std::string& baseFile, std::string& folder) {
+  std::string base = baseFile;
+  if (!base.empty() && base[0] != '/') {
+    std::error_code error;
+    base = std::filesystem::absolute(base, error).lexically_normal().string();
+    if (error) return false;
+  }
+  const std::size_t slash = base.rfind('/');
+  if (base.empty() || slash == std::string::npos) return false;
+  folder = base.substr(0, slash);
   return true;
 }
 
@@ -46,7 +53,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 bool MakeRelativePath(const std::string& baseFile, const std::string& path, std::string& out) {
-  std::string_view folder;
+  std::string folder;
   if (path.empty() || path[0] != '/' || !BaseFolder(baseFile, folder)) return false;
   const auto from = Components(folder);
   const auto to = Components(path);
@@ -70,7 +77,7 @@ bool MakeRelativePath(const std::string& baseFile, const std::string& path, std:
 }
 
 bool MakeAbsolutePath(const std::string& baseFile, const std::string& text, std::string& out) {
-  std::string_view folder;
+  std::string folder;
   if (text.empty() || !BaseFolder(baseFile, folder)) return false;
   if (text[0] == '/' || IsWindowsWholePath(text, '\\')) {
     out = text;

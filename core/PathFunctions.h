@@ -12,8 +12,8 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 //   "../" groups   one per level up from that folder, then the rest of the path;
 //   "name/..."     a path below that folder.
 // Whole path components are compared (case-sensitive), so every stored form reads back through
-// MakeAbsolutePath to the folder it came from. False (out untouched) when either path is empty
-// or not absolute.
+// MakeAbsolutePath to the folder it came from. A relative baseFile counts from the current
+// folder. False (out untouched) when either path is empty or path is not absolute.
 bool MakeRelativePath(const std::string& baseFile, const std::string& path, std::string& out);
 
 // Resolves a stored form against the database file `baseFile`. A whole path (beginning with

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "core/PathFunctions.h"
@@ -42,7 +43,6 @@ TEST(PathFunctions, StoredForms) {
       {"/db/x.zubdb", "relative/path", "<false:<untouched>>"},
       {"/db/x.zubdb", "", "<false:<untouched>>"},
       {"", "/music", "<false:<untouched>>"},
-      {"x.zubdb", "/music", "<false:<untouched>>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Relative(c.base, c.path), c.stored) << c.base << " " << c.path;
 }
@@ -102,6 +102,18 @@ TEST(PathFunctions, RandomPathsReadBackToTheirFolder) {
     ASSERT_TRUE(MakeAbsolutePath(base, stored, back));
     ASSERT_EQ(back, path) << base << " stored " << stored;
   }
+}
+
+TEST(PathFunctions, RelativeDatabasePathCountsFromTheCurrentFolder) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string music = JoinPath(cwd, "music");
+  std::string stored, back;
+  ASSERT_TRUE(MakeRelativePath("x.zubdb", music, stored));
+  EXPECT_EQ(stored, "music");
+  ASSERT_TRUE(MakeAbsolutePath("x.zubdb", stored, back));
+  EXPECT_EQ(back, music);
+  ASSERT_TRUE(MakeAbsolutePath("db/x.zubdb", "../music", back));
+  EXPECT_EQ(back, music);
 }
 
 TEST(PathFunctions, LoadedSeparatorBecomesSlash) {
