@@ -36,16 +36,15 @@ void Stream::WriteByte(uint8_t value) {
 }
 
 void Stream::WriteShort(uint16_t value) {
-  const unsigned char bytes[2] = {static_cast<unsigned char>(value & 0xFF),
-                                  static_cast<unsigned char>(value >> 8)};
-  Write(bytes, 2);
+  if (!file || putc_unlocked(value & 0xFF, file) == EOF || putc_unlocked(value >> 8, file) == EOF)
+    Fail(ERR_FILE_WRITE);
 }
 
 void Stream::WriteULong(uint32_t value) {
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>((value >> 8) & 0xFF),
-      static_cast<unsigned char>((value >> 16) & 0xFF), static_cast<unsigned char>(value >> 24)};
-  Write(bytes, 4);
+  // byte by byte, lowest first, through the buffer's fast path
+  if (!file) Fail(ERR_FILE_WRITE);
+  for (int shift = 0; shift < 32; shift += 8)
+    if (putc_unlocked(static_cast<int>((value >> shift) & 0xFF), file) == EOF) Fail(ERR_FILE_WRITE);
 }
 
 void Stream::WriteLong(int32_t value) { WriteULong(static_cast<uint32_t>(value)); }
@@ -85,16 +84,21 @@ uint8_t Stream::ReadByte() {
 }
 
 uint16_t Stream::ReadShort() {
-  unsigned char bytes[2];
-  Read(bytes, 2);
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  const int low = file ? getc_unlocked(file) : EOF;
+  const int high = low == EOF ? EOF : getc_unlocked(file);
+  if (high == EOF) Fail(ERR_FILE_READ);
+  return static_cast<uint16_t>(low | (high << 8));
 }
 
 uint32_t Stream::ReadULong() {
-  unsigned char bytes[4];
-  Read(bytes, 4);
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  if (!file) Fail(ERR_FILE_READ);
+  uint32_t value = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int c = getc_unlocked(file);
+    if (c == EOF) Fail(ERR_FILE_READ);
+    value |= static_cast<uint32_t>(c) << shift;
+  }
+  return value;
 }
 
 int32_t Stream::ReadLong() { return static_cast<int32_t>(ReadULong()); }
