@@ -1,5 +1,6 @@
 #pragma once
 // A main window under test and the files it works on.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>

@@ -1,0 +1,139 @@
+// The two views, their sort modes and wildcards, the selection and the path label.
+#include "tests/manager/ManagerGuiFixture.h"
+
+namespace zubtest {
+namespace {
+
+class ViewsGuiTest : public ManagerGuiTest {
+protected:
+  void SetUp() override {
+    path = MakeDatabase({{"b.mp3", 2, {{0, 1}}, 0},
+                         {"A.mp3", 0, {}, 0},
+                         {"c.ogg", 5, {{0, 2}}, 0},
+                         {"a.mp3", 3, {}, 0},
+                         {"D.wav", 1, {{1, 1}}, 0}});
+    StartWith(path);
+    database = frame->database;
+    ASSERT_NE(database, nullptr);
+  }
+  // File order as the scan found the files.
+  std::vector<std::string> DatabaseOrder(bool taggedOnly) const {
+    std::vector<std::string> names;
+    for (int i = 0; i < database->files->GetCount(); ++i) {
+      const Cmp3Tag* tag = database->files->GetAt(i)->tag;
+      if (!taggedOnly || tag->IsTagged()) names.push_back(tag->name);
+    }
+    return names;
+  }
+  std::string path;
+  mp3DataBase* database = nullptr;
+};
+
+TEST_F(ViewsGuiTest, SortModesOfTheFileView) {
+  SendMenu(frame, ID_MENU_SORT_ALPHABETIC);
+  Idle();
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"A.mp3", "a.mp3", "b.mp3", "c.ogg", "D.wav"}));
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_SORT_ALPHABETIC));
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(ID_MENU_SORT_STATUS));
+
+  SendMenu(frame, ID_MENU_SORT_FILES);
+  Idle();
+  EXPECT_EQ(RowNames(), DatabaseOrder(false));
+
+  SendMenu(frame, ID_MENU_SORT_STATUS);
+  Idle();
+  std::vector<std::string> expected = DatabaseOrder(true);
+  for (const std::string& name : DatabaseOrder(false))
+    if (!FindTag(*database, name)->IsTagged()) expected.push_back(name);
+  EXPECT_EQ(RowNames(), expected);
+}
+
+TEST_F(ViewsGuiTest, FilterViewHidesUntaggedFilesAndSortsOnItsOwn) {
+  SendMenu(frame, ID_MENU_FILTER_VIEW);
+  Idle();
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_MENU_FILTER_VIEW));
+  EXPECT_TRUE(frame->GetToolBar()->GetToolState(ID_MENU_FILTER_VIEW));
+  EXPECT_FALSE(frame->GetToolBar()->GetToolState(ID_MENU_FILE_VIEW));
+  EXPECT_TRUE(Presets()->IsEnabled());
+  EXPECT_TRUE(List()->HasFlag(wxLC_SINGLE_SEL));
+  // Its own sort mode (alphabetic by default), status sort is database order here.
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"b.mp3", "c.ogg", "D.wav"}));
+  SendMenu(frame, ID_MENU_SORT_STATUS);
+  Idle();
+  EXPECT_EQ(RowNames(), DatabaseOrder(true));
+  EXPECT_EQ(frame->fileViewSort, SORT_STATUS);
+  EXPECT_EQ(Status(), "  3 files (0.00 MB) in filter view of 5 total   [3 tagged (60%) / 2 untagged]");
+}
+
+TEST_F(ViewsGuiTest, EachViewKeepsItsOwnWildcard) {
+  TypeWildcard("*.mp3");
+  Idle();
+  EXPECT_EQ(frame->GetRowCount(), 3);
+  SendMenu(frame, ID_MENU_FILTER_VIEW);
+  EXPECT_EQ(Wildcard()->GetValue(), "*");
+  TypeWildcard("?.ogg");
+  Idle();
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"c.ogg"}));
+  EXPECT_EQ(database->currentFilter->name, "?.ogg");
+  EXPECT_FALSE(frame->modified);  // editing the filter never modifies
+
+  SendMenu(frame, ID_MENU_FILE_VIEW);
+  EXPECT_EQ(Wildcard()->GetValue(), "*.mp3");
+  Idle();
+  EXPECT_EQ(frame->GetRowCount(), 3);
+  SendMenu(frame, ID_MENU_FILTER_VIEW);
+  EXPECT_EQ(Wildcard()->GetValue(), "?.ogg");
+
+  // Both wildcards are stored at close and come back at the next start.
+  frame->Close();
+  ASSERT_TRUE(FrameGone());
+  wxTheApp->ProcessIdle();
+  StartWith(path);
+  EXPECT_TRUE(frame->filterView);
+  EXPECT_EQ(Wildcard()->GetValue(), "?.ogg");
+  SendMenu(frame, ID_MENU_FILE_VIEW);
+  EXPECT_EQ(Wildcard()->GetValue(), "*.mp3");
+}
+
+TEST_F(ViewsGuiTest, SelectionDrivesThePathLabel) {
+  auto label = [this] { return frame->FindWindow(ID_PATH_LABEL)->GetLabel(); };
+  Select("c.ogg");
+  Idle();
+  EXPECT_EQ(label(), wxString::FromUTF8(dir.File("music/c.ogg")));
+  Select("a.mp3");
+  Idle();
+  // Several rows: the row of the last selection event.
+  EXPECT_EQ(frame->selectedRows.GetCount(), 2);
+  EXPECT_EQ(label(), wxString::FromUTF8(dir.File("music/a.mp3")));
+  Select("a.mp3", false);
+  Idle();
+  EXPECT_EQ(frame->selectedRows.GetCount(), 1);
+  EXPECT_EQ(label(), wxString::FromUTF8(dir.File("music/c.ogg")));
+
+  SendMenu(frame, ID_MENU_SELECT_ALL);
+  EXPECT_EQ(frame->selectedRows.GetCount(), 5);
+
+  // The filter view follows only the last selection; selectedRows stays untouched.
+  SendMenu(frame, ID_MENU_FILTER_VIEW);
+  Idle();
+  Select("b.mp3");
+  Idle();
+  EXPECT_EQ(frame->selectedRows.GetCount(), 0);
+  EXPECT_EQ(frame->lastSelectedRow, RowOf("b.mp3"));
+  EXPECT_EQ(label(), wxString::FromUTF8(dir.File("music/b.mp3")));
+}
+
+TEST_F(ViewsGuiTest, CloseWithASelectionLeavesAnEmptyList) {
+  SendMenu(frame, ID_MENU_SELECT_ALL);
+  SendMenu(frame, ID_MENU_CLOSE);
+  Idle();
+  EXPECT_EQ(frame->database, nullptr);
+  EXPECT_EQ(List()->GetItemCount(), 0);
+  EXPECT_EQ(frame->selectedRows.GetCount(), 0);
+  EXPECT_EQ(frame->lastSelectedRow, -1);
+  EXPECT_EQ(frame->FindWindow(ID_PATH_LABEL)->GetLabel(), "");
+  EXPECT_FALSE(Box(0, 0)->IsShown());
+}
+
+}  // namespace
+}  // namespace zubtest
