@@ -1,0 +1,326 @@
+// The stream player against a real Icecast, heard through a listener like a media player.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "station/stream/Icecast.h"
+#include "station/stream/StreamPlayer.h"
+#include "station/stream/TranscodePipe.h"
+#include "tests/station/stream/StreamTestAdapter.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestIcecast.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string U = "<unchanged>";
+
+StreamTimings FastTimings() {
+  StreamTimings t;
+  t.idleTimeout = 1s;
+  t.reconnectWait = 300ms;
+  t.errorWait = 200ms;
+  return t;
+}
+
+class StreamPlayerIcecast : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog(); }
+
+  CStreamSettings Settings(const std::string& mount) {
+    CStreamSettings s;
+    s.StreamUrl = icecast.Url() + mount;
+    s.StreamPassword = icecast.SourcePassword();
+    s.StreamSiName = "Kitchen Radio";
+    s.StreamSiGenre = "Test Tones";
+    s.StreamSiDescription = "Sine waves only";
+    s.StreamSiUrl = "http://example.org/radio";
+    s.StreamSiPublic = true;
+    return s;
+  }
+
+  CStreamSettings PassThrough(const std::string& mount) {
+    CStreamSettings s = Settings(mount);
+    s.StreamBitrate = s.StreamSampleRate = s.StreamAudioFormat = s.StreamOggQuality = U;
+    return s;
+  }
+
+  std::string Mp3(const std::string& name, double frequency, double seconds,
+                  const std::string& artist = "", const std::string& title = "", int rate = 44100,
+                  int channels = 2) {
+    zubtest::ToneSpec spec;
+    spec.frequency = frequency;
+    spec.seconds = seconds;
+    spec.sampleRate = rate;
+    spec.channels = channels;
+    spec.artist = artist;
+    spec.title = title;
+    std::string path = songs.File(name);
+    EXPECT_TRUE(zubtest::MakeToneMp3(path, spec));
+    return path;
+  }
+
+  std::string Ogg(const std::string& name, double frequency, double seconds,
+                  const std::string& artist, const std::string& title, int rate = 44100) {
+    zubtest::ToneSpec spec;
+    spec.frequency = frequency;
+    spec.seconds = seconds;
+    spec.sampleRate = rate;
+    spec.artist = artist;
+    spec.title = title;
+    std::string path = songs.File(name);
+    EXPECT_TRUE(zubtest::MakeToneOgg(path, spec));
+    return path;
+  }
+
+  // Audio bytes per second over the listener's arrivals between from and to seconds.
+  static double Rate(const zubtest::TestListener& l, double from, double to) {
+    auto arrivals = l.Arrivals();
+    std::pair<double, size_t> a{-1, 0}, b{-1, 0};
+    for (const auto& p : arrivals) {
+      if (a.first < 0 && p.first >= from) a = p;
+      if (p.first <= to) b = p;
+    }
+    return b.first > a.first ? (b.second - a.second) / (b.first - a.first) : 0;
+  }
+
+  zubtest::TestIcecast icecast;
+  zubtest::TempDir songs;
+};
+
+TEST_F(StreamPlayerIcecast, PassThroughMp3ReachesTheListenerAnnouncedTitledAndInRealTime) {
+  std::string song = Mp3("tone.mp3", 1000, 9, "The Artist", "The Title");
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(PassThrough("/pass"), adapter, FastTimings());
+  ASSERT_TRUE(player.IsConnected()) << icecast.ErrorLog();
+  zubtest::TestListener listener(icecast.Port(), "/pass");
+  ASSERT_TRUE(listener.Start());
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  EXPECT_EQ(player.GetState(), PLAYER_PLAYING);
+
+  EXPECT_TRUE(listener.WaitForTitle("The Artist - The Title", 10s));
+  std::this_thread::sleep_for(7s);
+  EXPECT_EQ(listener.Header("Content-Type"), ICECAST_MP3_CONTENT_TYPE);
+  EXPECT_EQ(listener.Header("icy-name"), "Kitchen Radio");
+  EXPECT_EQ(listener.Header("icy-genre"), "Test Tones");
+  EXPECT_EQ(listener.Header("icy-description"), "Sine waves only");
+  EXPECT_EQ(listener.Header("icy-url"), "http://example.org/radio");
+  EXPECT_EQ(listener.Header("icy-pub"), "1");
+  // 128 kbit/s sent unchanged: 16000 bytes a second, measured over 5 seconds.
+  EXPECT_NEAR(Rate(listener, 1.5, 6.5), 16000, 1600);
+  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeMp3(listener.Audio())), 1000, 20);
+  EXPECT_TRUE(adapter->WaitFinished(1, 5s));
+}
+
+TEST_F(StreamPlayerIcecast, TranscodedMp3FromAMonoLowRateSongKeepsPitchAndPace) {
+  std::string song = Mp3("mono22.mp3", 1000, 8, "", "", 22050, 1);
+  CStreamSettings s = Settings("/trans");  // 192 kbit/s, 44.1 kHz, stereo
+  s.StreamSiPublic = false;
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(s, adapter, FastTimings());
+  zubtest::TestListener listener(icecast.Port(), "/trans");
+  ASSERT_TRUE(listener.Start());
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  // The title falls back to the file name.
+  EXPECT_TRUE(listener.WaitForTitle("mono22", 10s));
+  std::this_thread::sleep_for(6500ms);
+  EXPECT_EQ(listener.Header("icy-pub"), "0");
+  EXPECT_NEAR(Rate(listener, 1.5, 6.5), 24000, 2400);
+  zubtest::Pcm pcm = zubtest::DecodeMp3(listener.Audio());
+  EXPECT_NEAR(zubtest::ToneFrequency(pcm), 1000, 20);
+  EXPECT_TRUE(adapter->WaitFinished(1, 5s));
+}
+
+TEST_F(StreamPlayerIcecast, TranscodedOggCarriesTheTitleAndTheTone) {
+  std::string song = Ogg("hi.ogg", 1000, 6, "Band", "Song \"quoted\" $(x)", 48000);
+  CStreamSettings s = Settings("/ogg");
+  s.StreamFormat = "ogg";
+  s.StreamOggQuality = "2";
+  zubtest::TestListener listener(icecast.Port(), "/ogg");
+  {
+    auto adapter = new RecordingAdapter;
+    StreamPlayer player(s, adapter, FastTimings());
+    ASSERT_TRUE(listener.Start());
+    player.SetFile(song.c_str());
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(adapter->WaitFinished(1, 15s));
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_EQ(listener.Header("Content-Type"), ICECAST_OGG_CONTENT_TYPE);
+  std::string audio = listener.Audio();
+  // Ogg listeners get the title from the stream's own comments.
+  EXPECT_NE(audio.find("Band - Song \"quoted\" $(x)"), std::string::npos);
+  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeOgg(audio)), 1000, 20);
+  EXPECT_EQ(PipeSlotsInUse(), 0);
+}
+
+TEST_F(StreamPlayerIcecast, PlayDuringASongSwitchesWithoutAFinishedReport) {
+  std::string first = Mp3("first.mp3", 500, 20, "A", "First");
+  std::string second = Mp3("second.mp3", 2000, 2, "B", "Second");
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(PassThrough("/switch"), adapter, FastTimings());
+  zubtest::TestListener listener(icecast.Port(), "/switch");
+  ASSERT_TRUE(listener.Start());
+  player.SetFile(first.c_str());
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(listener.WaitForTitle("A - First", 10s));
+  player.SetFile(second.c_str());
+  ASSERT_TRUE(player.Play());
+  EXPECT_TRUE(listener.WaitForTitle("B - Second", 10s));
+  ASSERT_TRUE(adapter->WaitFinished(1, 8s));  // the second one, well before the first's 20 s
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(adapter->Finished(), 1);
+}
+
+TEST_F(StreamPlayerIcecast, StopGoesToThePauseFileThenIdleAndPlayReconnects) {
+  std::string song = Mp3("s.mp3", 1000, 20, "A", "Song");
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(PassThrough("/stop"), adapter, FastTimings());
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  zubtest::TestListener listener(icecast.Port(), "/stop");
+  ASSERT_TRUE(listener.Start());
+  ASSERT_TRUE(listener.WaitForBytes(16000, 5s));
+  player.Stop();
+  EXPECT_EQ(player.GetState(), PLAYER_STOPPED);
+  EXPECT_TRUE(adapter->WaitInfo(std::string("Streaming ") + StreamPlayer::PAUSE_FILE, 3s));
+  // Idle after more than the (shortened) timeout of pause file: the mount goes away.
+  EXPECT_TRUE(adapter->WaitInfo("entering idle mode, stopping stream", 10s));
+  EXPECT_TRUE(player.IsIdle());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(listener.Ended());
+  EXPECT_EQ(adapter->Finished(), 0);
+
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  EXPECT_FALSE(player.IsIdle());
+  zubtest::TestListener again(icecast.Port(), "/stop");
+  ASSERT_TRUE(again.Start());
+  EXPECT_TRUE(again.WaitForTitle("A - Song", 10s));
+}
+
+TEST_F(StreamPlayerIcecast, PauseLoopsThePauseFileAndResumeContinuesTheSong) {
+  std::string song = Mp3("p.mp3", 1000, 4, "A", "Paused");
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(PassThrough("/pause"), adapter, FastTimings());
+  zubtest::TestListener listener(icecast.Port(), "/pause");
+  ASSERT_TRUE(listener.Start());
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  std::this_thread::sleep_for(1500ms);
+  player.Pause();
+  EXPECT_EQ(player.GetState(), PLAYER_PAUSED);
+  size_t atPause = listener.AudioBytes();
+  std::this_thread::sleep_for(3500ms);  // longer than the idle timeout: no idle while paused
+  EXPECT_FALSE(player.IsIdle());
+  EXPECT_EQ(adapter->Finished(), 0);
+  // The pause file kept the mount going with silence.
+  std::string during = listener.Audio().substr(atPause + 8000);
+  EXPECT_GT(during.size(), 30000u);
+  EXPECT_EQ(zubtest::ToneFrequency(zubtest::DecodeMp3(during)), 0);
+  player.Pause();
+  EXPECT_EQ(player.GetState(), PLAYER_PLAYING);
+  auto resumed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(adapter->WaitFinished(1, 10s));
+  // The rest of the song, about 2.5 of its 4 seconds, followed the pause.
+  double rest = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+  EXPECT_GT(rest, 1.5);
+  EXPECT_LT(rest, 4.0);
+}
+
+TEST_F(StreamPlayerIcecast, IcecastRestartedMidSongResumesTheStream) {
+  std::string song = Mp3("long.mp3", 1000, 30, "A", "Restart");
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(PassThrough("/restart"), adapter, FastTimings());
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  {
+    zubtest::TestListener listener(icecast.Port(), "/restart");
+    ASSERT_TRUE(listener.Start());
+    ASSERT_TRUE(listener.WaitForBytes(20000, 5s));
+  }
+  icecast.Stop();
+  EXPECT_TRUE(adapter->WaitError("Send error: ", 10s));
+  ASSERT_TRUE(icecast.Start());
+  EXPECT_TRUE(adapter->WaitInfo("Successful reconnection...", 10s));
+  zubtest::TestListener listener(icecast.Port(), "/restart");
+  ASSERT_TRUE(listener.Start());
+  ASSERT_TRUE(listener.WaitForBytes(40000, 10s));
+  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeMp3(listener.Audio())), 1000, 20);
+  EXPECT_EQ(adapter->Finished(), 0);
+}
+
+TEST_F(StreamPlayerIcecast, OggAfterAReconnectionStartsWithItsHeaders) {
+  std::string song = Ogg("long.ogg", 1000, 30, "A", "Ogg restart");
+  CStreamSettings s = Settings("/oggre");
+  s.StreamFormat = "ogg";
+  s.StreamOggQuality = "1";
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(s, adapter, FastTimings());
+  player.SetFile(song.c_str());
+  ASSERT_TRUE(player.Play());
+  std::this_thread::sleep_for(2s);
+  icecast.Stop();
+  EXPECT_TRUE(adapter->WaitError("Send error: ", 10s));
+  ASSERT_TRUE(icecast.Start());
+  ASSERT_TRUE(adapter->WaitInfo("Successful reconnection...", 10s));
+  zubtest::TestListener listener(icecast.Port(), "/oggre");
+  ASSERT_TRUE(listener.Start());
+  // Ogg at quality 1 of a pure tone is small: some 3 kB a second.
+  ASSERT_TRUE(listener.WaitForBytes(12000, 10s)) << icecast.ErrorLog();
+  zubtest::Pcm pcm = zubtest::DecodeOgg(listener.Audio());
+  EXPECT_GT(pcm.Seconds(), 1.0);
+  EXPECT_NEAR(zubtest::ToneFrequency(pcm), 1000, 20);
+}
+
+TEST_F(StreamPlayerIcecast, EmptyOrWrongPasswordGivesTheMessages) {
+  CStreamSettings empty = PassThrough("/pw");
+  empty.StreamPassword = "";
+  auto a1 = new RecordingAdapter;
+  StreamPlayer p1(empty, a1, FastTimings());
+  EXPECT_FALSE(p1.IsConnected());
+  EXPECT_EQ(a1->Errors(),
+            std::vector<std::string>{"password is required, check the Stream Configuration!"});
+  p1.SetFile("/x.mp3");
+  EXPECT_FALSE(p1.Play());
+  EXPECT_EQ(p1.GetState(), PLAYER_STOPPED);
+  EXPECT_TRUE(a1->HasError("shout_open() failed! Is the Icecast server running?"));
+
+  CStreamSettings wrong = PassThrough("/pw");
+  wrong.StreamPassword = "not-the-password";
+  auto a2 = new RecordingAdapter;
+  StreamPlayer p2(wrong, a2, FastTimings());
+  EXPECT_FALSE(p2.IsConnected());
+  EXPECT_EQ(a2->Errors(),
+            std::vector<std::string>{"shout_open() failed! Is the Icecast server running?"});
+}
+
+TEST_F(StreamPlayerIcecast, ASongThatYieldsNoDataIsAnErrorNotAFinishedSong) {
+  std::string noise = songs.File("noise.mp3");
+  zubtest::WriteFile(noise, std::string(50000, '\x11'));
+  std::string good = Mp3("good.mp3", 1000, 3);
+  CStreamSettings bad = Settings("/bad");
+  bad.StreamBitrate = "192 --preset insane";  // not a plain number
+  for (auto [settings, path] : {std::pair{Settings("/bad"), noise}, std::pair{bad, good}}) {
+    auto adapter = new RecordingAdapter;
+    StreamPlayer player(settings, adapter, FastTimings());
+    player.SetFile(path.c_str());
+    ASSERT_TRUE(player.Play());
+    EXPECT_TRUE(adapter->WaitInfo(std::string("Streaming ") + StreamPlayer::PAUSE_FILE, 5s));
+    EXPECT_FALSE(adapter->Errors().empty());
+    EXPECT_EQ(adapter->Finished(), 0);
+  }
+  // A missing file counts as finished, so the queue moves on.
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(Settings("/bad"), adapter, FastTimings());
+  player.SetFile(songs.File("missing.mp3").c_str());
+  ASSERT_TRUE(player.Play());
+  EXPECT_TRUE(adapter->WaitFinished(1, 5s));
+}
+
+}  // namespace
