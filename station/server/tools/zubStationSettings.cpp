@@ -1,0 +1,32 @@
+// Writes zubStation's settings for a local run: zubStationSettings <database folder> <port>
+// The user, admin and Icecast passwords come on standard input, one a line, so that they never
+// show in a process list. They are stored in their scrambled form only.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "platform/Settings.h"
+#include "protocol/Scrambler.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <database folder> <port> < passwords\n", argv[0]);
+    return 2;
+  }
+  std::string user, admin, icecast;
+  std::getline(std::cin, user);
+  std::getline(std::cin, admin);
+  std::getline(std::cin, icecast);
+  Settings settings("zubStation");
+  settings.Write("DatabasePath", std::string(argv[1]));
+  settings.Write("Port", std::strtol(argv[2], nullptr, 10));
+  settings.Write("UserPassword", ScrambleToHex(user));
+  settings.Write("AdminPassword", ScrambleToHex(admin));
+  settings.Write("IcecastPassword", ScrambleToHex(icecast));
+  if (!settings.Flush()) {
+    std::fprintf(stderr, "cannot write the settings below %s\n", Settings::UserFolder().c_str());
+    return 1;
+  }
+  return 0;
+}
