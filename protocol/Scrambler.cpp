@@ -36,11 +36,12 @@ bool ParseScrambleTable(const std::string& hex, ScrambleKey* table) {
   return true;
 }
 
-ScrambleKey LoadScrambleTable() {
+ScrambleKey LoadScrambleTable(bool* invalid) {
   ScrambleKey table = DefaultScrambleTable();
   std::string hex;
   Settings settings("Quillomere");
-  if (settings.ReadFrom(Settings::MACHINE, "ScrambleTable", &hex)) ParseScrambleTable(hex, &table);
+  const bool bad = settings.ReadFrom(Settings::MACHINE, "ScrambleTable", &hex) && !ParseScrambleTable(hex, &table);
+  if (invalid) *invalid = bad;
   return table;
 }
 

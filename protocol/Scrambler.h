@@ -12,8 +12,9 @@ using ScrambleKey = std::array<uint8_t, 32>;
 // ZUB_MACHINE_CONFIG_DIR) when it is present and valid, else the built-in default. Read once.
 const ScrambleKey& ScrambleTable();
 const ScrambleKey& DefaultScrambleTable();
-// Reads the setting afresh; the built-in default when it is missing or invalid.
-ScrambleKey LoadScrambleTable();
+// Reads the setting afresh; the built-in default when it is missing or invalid (then *invalid
+// is set, when given).
+ScrambleKey LoadScrambleTable(bool* invalid = nullptr);
 // 64 hexadecimal digits (either case) into a table; false leaves table unchanged.
 bool ParseScrambleTable(const std::string& hex, ScrambleKey* table);
 

@@ -12,6 +12,7 @@
 
 #include "platform/ServiceControl.h"
 #include "platform/SystemdNotify.h"
+#include "protocol/Scrambler.h"
 #include "station/Log.h"
 #include "station/Options.h"
 
@@ -205,6 +206,9 @@ void CZubService::Run() {
     SetExitCode(1);
     return;
   }
+  bool invalidTable = false;
+  LoadScrambleTable(&invalidTable);
+  if (invalidTable) LogMessage("The ScrambleTable setting is not 64 hexadecimal digits; the built-in table is used.");
   {
     std::lock_guard<std::mutex> lock(listenerMutex);
     if (!stopRequested && hooks.startListener) {

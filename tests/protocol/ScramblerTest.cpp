@@ -64,7 +64,9 @@ TEST(ScramblerTest, MachineSettingReplacesTheTable) {
   TempFolder folder;
   ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", folder / "etc");
   ScopedEnv user("XDG_CONFIG_HOME", folder / "home");
-  EXPECT_EQ(LoadScrambleTable(), DefaultScrambleTable());
+  bool invalid = true;
+  EXPECT_EQ(LoadScrambleTable(&invalid), DefaultScrambleTable());
+  EXPECT_FALSE(invalid);
 
   const std::string hex = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
   {
@@ -72,7 +74,8 @@ TEST(ScramblerTest, MachineSettingReplacesTheTable) {
     s.Write("ScrambleTable", "0000000000000000000000000000000000000000000000000000000000000000");  // user: ignored
     s.Write("ScrambleTable", hex, Settings::MACHINE);
   }
-  const ScrambleKey loaded = LoadScrambleTable();
+  const ScrambleKey loaded = LoadScrambleTable(&invalid);
+  EXPECT_FALSE(invalid);
   EXPECT_EQ(loaded[1], 0x11);
   EXPECT_EQ(loaded[31], 0xFF);
 
@@ -80,7 +83,8 @@ TEST(ScramblerTest, MachineSettingReplacesTheTable) {
     Settings s("Quillomere");
     s.Write("ScrambleTable", bad, Settings::MACHINE);
     s.Flush();
-    EXPECT_EQ(LoadScrambleTable(), DefaultScrambleTable()) << bad;
+    EXPECT_EQ(LoadScrambleTable(&invalid), DefaultScrambleTable()) << bad;
+    EXPECT_TRUE(invalid) << bad;
   }
 }
 

@@ -232,6 +232,17 @@ TEST_F(ShellTest, StopSignalEndsTheServiceWithinASecond) {
   }
 }
 
+TEST_F(ShellTest, AnInvalidScrambleTableIsReported) {
+  WriteOptions("/srv/music", 39897);
+  Settings("Quillomere").Write("ScrambleTable", "not hex", Settings::MACHINE);
+  const pid_t pid = SpawnStation({});
+  for (int i = 0; i < 500 && !HasEvent("warning 108 listener started"); ++i) std::this_thread::sleep_for(10ms);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid, 3s), 0);
+  EXPECT_TRUE(
+      HasEvent("warning 108 The ScrambleTable setting is not 64 hexadecimal digits; the built-in table is used."));
+}
+
 TEST_F(ShellTest, InstalledServiceRunsThroughItsInitScript) {
   WriteOptions("/srv/music", 39899);
   ScopedEnv asStation("ZUB_TEST_RUN_STATION", "1");  // the installed program is this test binary
