@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <numeric>
 #include <vector>
 
+#include "core/FileFunctions.h"
 #include "core/PathFunctions.h"
 #include "core/SafeSave.h"
 #include "core/Stream.h"
@@ -31,6 +34,131 @@ int ReadCount(Stream& stream, long long fileSize, long long minBytes) {
   if (count < 0 || count * minBytes > fileSize) throw Exception(ERR_DB_STRUCTURE, "");
   return count;
 }
+
+// A Stream that gathers the many small writes of a save in memory and hands them to the file
+// in large blocks. Call Drain before Sync.
+class BlockWriter final : public Stream {
+public:
+  explicit BlockWriter(const std::string& path) : Stream(path, "wb") { buffer.reserve(kBlock); }
+  using Stream::WriteString;
+
+  void Write(const void* data, int length) override {
+    if (length < 0) Stream::Write(data, length);  // reports the fault
+    buffer.append(static_cast<const char*>(data), static_cast<size_t>(length));
+    if (buffer.size() >= kBlock) Drain();
+  }
+  void WriteByte(uint8_t value) override { Put(&value, 1); }
+  void WriteShort(uint16_t value) override {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    Put(bytes, 2);
+  }
+  void WriteLong(int32_t value) override { WriteULong(static_cast<uint32_t>(value)); }
+  void WriteInt(int32_t value) override { WriteULong(static_cast<uint32_t>(value)); }
+  void WriteULong(uint32_t value) override {
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    Put(bytes, 4);
+  }
+  void WriteString(const char* text) override { Stream::WriteString(std::string(text ? text : "")); }
+  void WriteLine(const char* text) override {  // binary: LF alone
+    if (text) Put(text, std::strlen(text));
+    Put("\n", 1);
+  }
+
+  void Drain() {
+    if (!buffer.empty()) Stream::Write(buffer.data(), static_cast<int>(buffer.size()));
+    buffer.clear();
+  }
+
+private:
+  static constexpr size_t kBlock = 1 << 16;
+  void Put(const void* data, size_t length) {
+    buffer.append(static_cast<const char*>(data), length);
+    if (buffer.size() >= kBlock) Drain();
+  }
+  std::string buffer;
+};
+
+// A Stream that reads the whole file once and serves the many small reads of a load from memory,
+// with the same results and errors as reading them one by one.
+class BlockReader final : public Stream {
+public:
+  explicit BlockReader(const std::string& path) : Stream(path, "rb") {
+    data.resize(static_cast<size_t>(FileSizeOf(*this)));
+    for (size_t done = 0; done < data.size();) {
+      const size_t n = std::min(data.size() - done, size_t{1} << 30);
+      Stream::Read(data.data() + done, static_cast<int>(n));
+      done += n;
+    }
+  }
+
+  long long Size() const { return static_cast<long long>(data.size()); }
+
+  bool Eof() override { return metEnd; }
+  void Read(void* buffer, int length) override {
+    if (length < 0 || static_cast<size_t>(length) > data.size() - pos) {
+      pos = data.size();
+      metEnd = true;
+      throw Exception(ERR_FILE_READ, "File: " + GetPath());
+    }
+    std::memcpy(buffer, data.data() + pos, static_cast<size_t>(length));
+    pos += static_cast<size_t>(length);
+  }
+  uint8_t ReadByte() override {
+    uint8_t value;
+    Read(&value, 1);
+    return value;
+  }
+  uint16_t ReadShort() override {
+    unsigned char bytes[2];
+    Read(bytes, 2);
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  }
+  int32_t ReadLong() override { return static_cast<int32_t>(ReadULong()); }
+  int32_t ReadInt() override { return static_cast<int32_t>(ReadULong()); }
+  uint32_t ReadULong() override {
+    unsigned char bytes[4];
+    Read(bytes, 4);
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  }
+  char* ReadString() override {
+    const uint16_t length = ReadShort();
+    if (length == 0) return nullptr;
+    char* text = static_cast<char*>(std::malloc(length + 1u));
+    if (!text) throw CriticalException(ERR_OUT_OF_MEMORY);
+    try {
+      Read(text, length);
+    } catch (...) {
+      std::free(text);
+      throw;
+    }
+    text[length] = '\0';
+    return text;
+  }
+  // As fgets: up to size - 1 bytes, through the first LF; null at the end.
+  char* ReadLine(char* buffer, int size) override {
+    if (size <= 0) return nullptr;
+    if (pos >= data.size()) {
+      metEnd = true;
+      return nullptr;
+    }
+    const size_t limit = std::min(static_cast<size_t>(size - 1), data.size() - pos);
+    const void* lf = std::memchr(data.data() + pos, '\n', limit);
+    const size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (data.data() + pos)) + 1 : limit;
+    std::memcpy(buffer, data.data() + pos, n);
+    buffer[n] = '\0';
+    pos += n;
+    if (!lf && pos == data.size()) metEnd = true;
+    StripLineEnd(buffer);
+    return buffer;
+  }
+
+private:
+  std::string data;
+  size_t pos = 0;
+  bool metEnd = false;
+};
 
 }  // namespace
 
@@ -107,7 +235,7 @@ bool mp3DataBase::Save() {
 void mp3DataBase::SaveTo(const std::string& target) {
   SafeSaveFile temp(target);
   {
-    Stream stream(temp.GetName(), "wb");
+    BlockWriter stream(temp.GetName());
     stream.WriteString(std::string(DATABASE_HEADER));
     stream.WriteInt(DATABASE_VERSION);
     stream.WriteInt(NATIVE_PATH_SEPARATOR);
@@ -138,6 +266,7 @@ void mp3DataBase::SaveTo(const std::string& target) {
       }
     }
     saveDirectories.clear();
+    stream.Drain();
     stream.Sync();
     stream.Close();
   }
@@ -145,8 +274,8 @@ void mp3DataBase::SaveTo(const std::string& target) {
 }
 
 bool mp3DataBase::Load() {
-  Stream stream(path, "rb");
-  const long long fileSize = FileSizeOf(stream);
+  BlockReader stream(path);
+  const long long fileSize = stream.Size();
 
   if (stream.ReadStdString() != DATABASE_HEADER) throw Exception(ERR_DB_STRUCTURE, "");
   if (stream.ReadInt() != DATABASE_VERSION) throw Exception(ERR_DB_VERSION, "");

@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -18,15 +18,70 @@
 #include "core/PathFunctions.h"
 #include "core/mp3DataBase.h"
 
+// Tags by name in one open-addressing table: a rescan looks up every file name once, so the
+// lookup is kept to a probe of the table and one compare of the name.
+class TagIndex {
+public:
+  void Reserve(size_t count) {
+    size_t capacity = 16;
+    while (capacity < count * 2) capacity *= 2;
+    slots.assign(capacity, Slot());
+    used = 0;
+  }
+  Cmp3Tag* Find(std::string_view name, uint64_t hash) const {
+    for (size_t i = hash & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+      const Slot& slot = slots[i];
+      if (!slot.tag) return nullptr;
+      if (slot.hash == hash && slot.length == name.size() &&
+          std::memcmp(slot.data, name.data(), name.size()) == 0)
+        return slot.tag;
+    }
+  }
+  // The tag's name must stay unchanged while it is in the index.
+  void Add(Cmp3Tag* tag, uint64_t hash) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    Place(Slot{hash, tag->name.data(), tag->name.size(), tag});
+    ++used;
+  }
+  static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+private:
+  struct Slot {
+    uint64_t hash = 0;
+    const char* data = nullptr;
+    size_t length = 0;
+    Cmp3Tag* tag = nullptr;
+  };
+  void Place(const Slot& entry) {
+    size_t i = entry.hash & (slots.size() - 1);
+    while (slots[i].tag) i = (i + 1) & (slots.size() - 1);
+    slots[i] = entry;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots);
+    slots.assign(old.empty() ? 16 : old.size() * 2, Slot());
+    for (const Slot& entry : old)
+      if (entry.tag) Place(entry);
+  }
+  std::vector<Slot> slots;
+  size_t used = 0;
+};
+
 struct mp3DataBase::ScanState {
   // Every tag by name: those of the database and those new in this scan.
-  std::unordered_map<std::string_view, Cmp3Tag*> byName;
+  TagIndex byName;
   // New tags, owned here until they are merged into tags.
   std::vector<std::unique_ptr<Cmp3Tag>> newTags;
   std::unordered_set<std::string> duplicatePaths;
   // Directories already walked, by identity: no symbolic link leads into a loop or walks a tree
   // twice.
   std::set<std::pair<dev_t, ino_t>> visited;
+
+  explicit ScanState(const SortedPtrArray<Cmp3Tag>& tags) {
+    byName.Reserve(static_cast<size_t>(tags.GetCount()) + 1024);
+    for (int i = 0; i < tags.GetCount(); ++i) byName.Add(tags.GetAt(i), TagIndex::Hash(tags.GetAt(i)->name));
+  }
 };
 
 namespace {
@@ -62,8 +117,10 @@ public:
   DIR* dir;
 };
 
+// A media file of the folder being read; its name lives in the folder's name buffer.
 struct MediaEntry {
-  std::string name;
+  size_t offset;
+  size_t length;
   uint32_t size;
 };
 
@@ -90,6 +147,7 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
   if (!state.visited.emplace(self.st_dev, self.st_ino).second) return;
 
   std::vector<MediaEntry> media;
+  std::string names;  // the media names, one after another
   std::vector<std::string> subdirectories;
   for (;;) {
     errno = 0;
@@ -117,30 +175,32 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
       subdirectories.emplace_back(name);
     } else if (type == DT_REG && media_name) {
       // A file gone since it was listed counts with size 0.
-      media.push_back({name, haveInfo ? static_cast<uint32_t>(info.st_size) : 0u});
+      const size_t length = std::strlen(name);
+      media.push_back({names.size(), length, haveInfo ? static_cast<uint32_t>(info.st_size) : 0u});
+      names.append(name, length);
     }
   }
   handle.Close();  // before descending, so deep trees do not pile up descriptors
 
   // The same order on every run, whatever order the file system lists.
+  const auto nameOf = [&names](const MediaEntry& e) { return std::string_view(names).substr(e.offset, e.length); };
   std::sort(media.begin(), media.end(),
-            [](const MediaEntry& a, const MediaEntry& b) { return a.name < b.name; });
+            [&](const MediaEntry& a, const MediaEntry& b) { return nameOf(a) < nameOf(b); });
   std::sort(subdirectories.begin(), subdirectories.end());
 
   const std::string* interned = nullptr;
-  for (MediaEntry& entry : media) {
-    Cmp3Tag* tag;
-    const auto found = state.byName.find(entry.name);
-    if (found != state.byName.end()) {
-      tag = found->second;
-    } else {
-      state.newTags.emplace_back(new Cmp3Tag(entry.name, 0, 0, 0));
+  for (const MediaEntry& entry : media) {
+    const std::string_view name = nameOf(entry);
+    const uint64_t hash = TagIndex::Hash(name);
+    Cmp3Tag* tag = state.byName.Find(name, hash);
+    if (!tag) {
+      state.newTags.emplace_back(new Cmp3Tag(std::string(name), 0, 0, 0));
       tag = state.newTags.back().get();
-      state.byName.emplace(tag->name, tag);
+      state.byName.Add(tag, hash);
     }
     if (tag->file) {
       // The file found first keeps the tag; both paths are reported once each.
-      std::string later = JoinPath(directory, entry.name);
+      std::string later = JoinPath(directory, std::string(name));
       std::string first = tag->file->GetFullPath();
       for (std::string* p : {&later, &first}) {
         if (state.duplicatePaths.insert(*p).second) {
@@ -192,8 +252,7 @@ void mp3DataBase::ScanDirectory(const std::string& directory) {
     ScanTree(*scan, directory);
     return;
   }
-  ScanState state;
-  for (int i = 0; i < tags->GetCount(); ++i) state.byName.emplace(tags->GetAt(i)->name, tags->GetAt(i));
+  ScanState state(*tags);
   scan = &state;
   try {
     ScanTree(state, directory);
@@ -217,9 +276,7 @@ bool mp3DataBase::Rescan(bool discardTags) {
   duplicates.Clear();
   unassignedTags.Clear();
 
-  ScanState state;
-  state.byName.reserve(static_cast<size_t>(tags->GetCount()));
-  for (int i = 0; i < tags->GetCount(); ++i) state.byName.emplace(tags->GetAt(i)->name, tags->GetAt(i));
+  ScanState state(*tags);
   scan = &state;
   try {
     for (int i = 0; i < searchPaths->GetCount(); ++i) ScanTree(state, *searchPaths->GetAt(i));
