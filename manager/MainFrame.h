@@ -146,6 +146,7 @@ private:
   void CountTaggedChange(long row, int change);
   std::vector<const Cmp3Tag*> SelectedTags() const;
   int CurrentPage() const;
+  void FitCategoryPages();
 
   FileListCtrl* List() const;
   wxNotebook* Notebook() const;

@@ -44,6 +44,18 @@ void MainFrame::BuildCategoryPages() {
     BuildCategoryPageLayout(page, nextId, false, true);
     notebook->AddPage(page, ToWx(database->mainCategories.GetAt(i)->name), false);
   }
+  // Boxes without a sub category take no room, so the notebook is as tall as its largest page.
+  for (int p = 0; p < database->mainCategories.GetCount(); ++p) {
+    const int n = database->mainCategories.GetAt(p)->subCategories.GetCount();
+    for (int j = n; j < CATEGORY_BOXES_PER_PAGE; ++j) CategoryBox(p, j)->Hide();
+    notebook->GetPage(static_cast<size_t>(p))->Layout();
+  }
+  FitCategoryPages();
+}
+
+void MainFrame::FitCategoryPages() {
+  Notebook()->InvalidateBestSize();
+  panel->Layout();
 }
 
 void MainFrame::ShowCategoryStates() {
@@ -51,6 +63,7 @@ void MainFrame::ShowCategoryStates() {
   if (!database || database->mainCategories.GetCount() == 0) {
     notebook->SetPageText(0, wxString());
     for (int j = 0; j < CATEGORY_BOXES_PER_PAGE; ++j) CategoryBox(0, j)->Hide();
+    FitCategoryPages();
     return;
   }
   const int p = CurrentPage();
@@ -78,7 +91,7 @@ void MainFrame::ShowCategoryStates() {
   }
   for (int j = n; j < CATEGORY_BOXES_PER_PAGE; ++j) CategoryBox(p, j)->Hide();
   if (wxWindow* page = notebook->GetPage(static_cast<size_t>(p))) page->Layout();
-  notebook->Layout();
+  FitCategoryPages();
   Refresh();
 }
 
