@@ -11,12 +11,58 @@
 
 namespace {
 
-std::vector<Entry> ReceiveEntries(const Socket& s) {
-  std::vector<Entry> entries(ReceiveInt(s));
-  for (Entry& entry : entries) {
-    entry.name = ReceiveString(s);
-    entry.id = ReceiveInt(s);
+// Reads a reply in large pieces, as a client that cares for speed would; the bytes are the
+// protocol's all the same.
+class ReplyReader {
+public:
+  explicit ReplyReader(const Socket& s) : fd(s.Fd()) {}
+  int32_t Int() {
+    Need(4);
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(buffer[pos + i]);
+    pos += 4;
+    return static_cast<int32_t>(v);
   }
+  std::string String() {
+    const int32_t n = Int();
+    if (n < 0 || n > MAX_WIRE_STRING) throw CSockException(CSockException::FAILED);
+    Need(n);
+    std::string text = buffer.substr(pos, n);
+    pos += n;
+    return text;
+  }
+  // Nothing may be left over: the server waits for the client before it sends more.
+  bool Drained() const { return pos == buffer.size(); }
+
+private:
+  void Need(size_t n) {
+    while (buffer.size() - pos < n) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(WireTimeout().count())) <= 0)
+        throw CSockException(CSockException::TIMED_OUT);
+      char chunk[65536];
+      const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+      if (got == 0) throw CSockException(CSockException::PEER_CLOSED);
+      if (got < 0) throw CSockException(CSockException::FAILED);
+      buffer.erase(0, pos);
+      pos = 0;
+      buffer.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+  int fd;
+  std::string buffer;
+  size_t pos = 0;
+};
+
+std::vector<Entry> ReceiveEntries(const Socket& s) {
+  ReplyReader reply(s);
+  std::vector<Entry> entries(reply.Int());
+  for (Entry& entry : entries) {
+    entry.name = reply.String();
+    entry.id = reply.Int();
+  }
+  if (!reply.Drained()) throw std::runtime_error("the server sent more than the list");
   return entries;
 }
 

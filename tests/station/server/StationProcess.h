@@ -26,6 +26,7 @@ public:
   // SIGTERM and the exit status (-1 when it had to be killed).
   int Stop();
   bool Running();
+  pid_t Pid() const { return pid; }
 
   // The program's event log so far, and waiting for a text to appear in it.
   std::string Log() const;

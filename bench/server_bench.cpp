@@ -1,0 +1,236 @@
+// zubStation under load, measured against the real program over loopback. Each figure comes with
+// a reference measured in the same run:
+//   1. command round trip (connect, handshake, CMD_GET_PLAYLIST of a 100-entry queue, close):
+//      p50 and p99, against a bare TCP connect + 4-byte exchange with a trivial echo thread;
+//   2. 200 clients issuing commands in parallel for 30 s (ZUB_BENCH_SECONDS overrides): failed
+//      commands, commands per second, and the server's descriptors and memory before, right after
+//      and settled, against the single-client rate;
+//   3. CMD_OPEN_SERVICE of a 100,000-file database (the whole exchange, the client reading each
+//      reply in large reads), against the core's own load of that file.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerTestClient.h"
+#include "StationProcess.h"
+#include "core/mp3DataBase.h"
+#include "protocol/Protocol.h"
+#include "station/server/tools/DemoDatabase.h"
+#include "tests/support/TestProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* const kPassword = "bench secret";
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(p * (values.size() - 1))];
+}
+
+int DescriptorCount(pid_t pid) {
+  int count = 0;
+  if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+int ThreadCount(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+
+// A database of n files in n / 50 folders, written without touching the files themselves.
+void WriteLargeDatabase(const std::string& file, int n) {
+  mp3DataBase db(file);
+  auto* genre = new Cmp3MainCategory("Genre", 0);
+  genre->subCategories.Add(new Cmp3SubCategory("Rock", 0));
+  db.mainCategories.Add(genre);
+  for (int i = 0; i < n; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "song%06d.mp3", i);
+    const std::string* dir = db.AddDirectory("/music/folder" + std::to_string(i / 50));
+    auto* tag = new Cmp3Tag(name, static_cast<uint8_t>(1 + i % 6), 0, 0);
+    tag->categories.SetSubMask(0, 1);
+    auto* record = new Cmp3File(dir, 4000000);
+    record->index = i;
+    record->tag = tag;
+    tag->file = record;
+    db.files->Add(record);
+    db.tags->Insert(tag);
+  }
+  db.Save();
+}
+
+OpenRequest Request(const std::string& database) {
+  OpenRequest request;
+  request.database = database;
+  request.stream.StreamUrl = "http://127.0.0.1:1";  // no Icecast needed for commands
+  return request;
+}
+
+// The reference round trip: connect, send 4 bytes, read 4 bytes, close, to an echo thread.
+std::vector<double> EchoRoundTrips(int count) {
+  Socket listener;
+  ListenTcp(0, &listener);
+  ::listen(listener.Fd(), SOMAXCONN);
+  const int port = LocalPort(listener.Fd());
+  std::thread echo([&] {
+    for (int i = 0; i < count; ++i) {
+      Socket s = AcceptTcp(listener);
+      SendInt(s, ReceiveInt(s));
+    }
+  });
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    Socket s;
+    ConnectTcp("127.0.0.1", port, &s);
+    SendInt(s, i);
+    ReceiveInt(s);
+    times.push_back(Ms(Clock::now() - start));
+  }
+  echo.join();
+  return times;
+}
+
+}  // namespace
+
+int main() {
+  const int seconds = std::getenv("ZUB_BENCH_SECONDS") ? std::atoi(std::getenv("ZUB_BENCH_SECONDS")) : 30;
+  zubtest::TempDir temp;
+  const std::string music = temp.File("music");
+  const std::string databases = temp.File("db");
+  std::filesystem::create_directories(music);
+  std::filesystem::create_directories(databases);
+  for (int i = 0; i < 100; ++i) std::ofstream(music + "/song" + std::to_string(100 + i) + ".mp3") << "x";
+  WriteDemoDatabase(databases + "/small.zubdb", music);
+  WriteLargeDatabase(databases + "/large.zubdb", 100000);
+
+  PushListener pushes(kPassword, "");
+  StationConfig config;
+  config.userPassword = kPassword;
+  config.databaseFolder = databases;
+  config.port = pushes.ServerPort();
+  StationProcess station(temp.File("station"), config);
+  const pid_t pid = station.Pid();
+
+  // 1. Round trip of one command on a 100-entry queue.
+  TestClient client(config.port, "bench", kPassword, "queue");
+  client.OpenService(Request("small"));
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 100; ++i) ids.push_back(i);
+  client.Add(ids);
+  const int rounds = 5000;
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    client.GetPlaylist();
+    times.push_back(Ms(Clock::now() - start));
+  }
+  const std::vector<double> echo = EchoRoundTrips(rounds);
+  const double p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
+  const double e50 = Percentile(echo, 0.5), e99 = Percentile(echo, 0.99);
+  std::printf("round trip (CMD_GET_PLAYLIST, 100 entries, %d runs): p50 %.3f ms, p99 %.3f ms\n",
+              rounds, p50, p99);
+  std::printf("  reference (TCP connect + 4-byte echo):          p50 %.3f ms, p99 %.3f ms\n", e50, e99);
+  std::printf("  ratio: p50 %.1fx, p99 %.1fx\n", p50 / e50, p99 / e99);
+  const double singleRate = 1000.0 / (std::accumulate(times.begin(), times.end(), 0.0) / rounds);
+
+  // 2. 200 clients in parallel: 20 services of 10 clients each.
+  const int fdsBefore = DescriptorCount(pid);
+  const long rssBefore = ResidentKiB(pid);
+  std::atomic<bool> stop{false};
+  std::atomic<long> done{0}, failed{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 200; ++c) {
+    clients.emplace_back([&, c] {
+      TestClient me(config.port, "host" + std::to_string(c % 20), kPassword,
+                    "service" + std::to_string(c % 20));
+      long n = 0;
+      while (!stop) {
+        try {
+          switch (n++ % 5) {
+            case 0: me.OpenService(Request("small")); break;
+            case 1: me.Add({static_cast<int32_t>(n % 100)}); break;
+            case 2: me.GetPlaylist(); break;
+            case 3: me.Delete({0}); break;
+            case 4: me.SetInt(CMD_SET_SHUFFLE, static_cast<int32_t>(n % 2)); break;
+          }
+          ++done;
+        } catch (...) {
+          ++failed;
+        }
+      }
+    });
+  }
+  const auto loadStart = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  stop = true;
+  for (std::thread& t : clients) t.join();
+  const double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
+  const int fdsAfter = DescriptorCount(pid);
+  const long rssAfter = ResidentKiB(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int fdsSettled = DescriptorCount(pid);
+  const long rssSettled = ResidentKiB(pid);
+  const double rate = done / loadSeconds;
+  std::printf("200 parallel clients for %.0f s: %ld commands, %ld failed, %.0f commands/s "
+              "(%.1fx the single-client rate of %.0f/s)\n",
+              loadSeconds, done.load(), failed.load(), rate, rate / singleRate, singleRate);
+  std::printf("  server descriptors: before %d, right after %d, settled %d; threads settled %d\n",
+              fdsBefore, fdsAfter, fdsSettled, ThreadCount(pid));
+  std::printf("  server memory (RSS): before %ld KiB, right after %ld KiB, settled %ld KiB (%.2fx)\n",
+              rssBefore, rssAfter, rssSettled, double(rssSettled) / rssBefore);
+
+  // 3. Opening a service on a 100,000-file database.
+  std::vector<double> opens;
+  TestClient opener(config.port, "bench", kPassword, "large");
+  size_t files = 0;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    files = opener.OpenService(Request("large")).files.size();
+    opens.push_back(Ms(Clock::now() - start));
+    opener.Restart();
+  }
+  std::vector<double> loads;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    mp3DataBase db(databases + "/large.zubdb");
+    db.Load();
+    loads.push_back(Ms(Clock::now() - start));
+  }
+  const double open = Percentile(opens, 0.5), load = Percentile(loads, 0.5);
+  std::printf("CMD_OPEN_SERVICE, 100,000-file database (%zu files listed): median %.0f ms\n", files, open);
+  std::printf("  reference (the core's Load of the same file): median %.0f ms; ratio %.1fx\n", load,
+              open / load);
+  return failed == 0 ? 0 : 1;
+}
