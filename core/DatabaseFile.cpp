@@ -83,25 +83,25 @@ private:
 // with the same results and errors as reading them one by one.
 class BlockReader final : public Stream {
 public:
-  explicit BlockReader(const std::string& path) : Stream(path, "rb") {
-    data.resize(static_cast<size_t>(FileSizeOf(*this)));
-    for (size_t done = 0; done < data.size();) {
-      const size_t n = std::min(data.size() - done, size_t{1} << 30);
-      Stream::Read(data.data() + done, static_cast<int>(n));
+  explicit BlockReader(const std::string& path)
+      : Stream(path, "rb"), size(static_cast<size_t>(FileSizeOf(*this))), data(new char[size]) {
+    for (size_t done = 0; done < size;) {
+      const size_t n = std::min(size - done, size_t{1} << 30);
+      Stream::Read(data.get() + done, static_cast<int>(n));
       done += n;
     }
   }
 
-  long long Size() const { return static_cast<long long>(data.size()); }
+  long long Size() const { return static_cast<long long>(size); }
 
   bool Eof() override { return metEnd; }
   void Read(void* buffer, int length) override {
-    if (length < 0 || static_cast<size_t>(length) > data.size() - pos) {
-      pos = data.size();
+    if (length < 0 || static_cast<size_t>(length) > size - pos) {
+      pos = size;
       metEnd = true;
       throw Exception(ERR_FILE_READ, "File: " + GetPath());
     }
-    std::memcpy(buffer, data.data() + pos, static_cast<size_t>(length));
+    std::memcpy(buffer, data.get() + pos, static_cast<size_t>(length));
     pos += static_cast<size_t>(length);
   }
   uint8_t ReadByte() override {
@@ -137,25 +137,27 @@ public:
     return text;
   }
   // As fgets: up to size - 1 bytes, through the first LF; null at the end.
-  char* ReadLine(char* buffer, int size) override {
-    if (size <= 0) return nullptr;
-    if (pos >= data.size()) {
+  char* ReadLine(char* buffer, int bufferSize) override {
+    if (bufferSize <= 0) return nullptr;
+    if (pos >= size) {
       metEnd = true;
       return nullptr;
     }
-    const size_t limit = std::min(static_cast<size_t>(size - 1), data.size() - pos);
-    const void* lf = std::memchr(data.data() + pos, '\n', limit);
-    const size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (data.data() + pos)) + 1 : limit;
-    std::memcpy(buffer, data.data() + pos, n);
+    const size_t limit = std::min(static_cast<size_t>(bufferSize - 1), size - pos);
+    const char* at = data.get() + pos;
+    const void* lf = std::memchr(at, '\n', limit);
+    const size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) + 1 : limit;
+    std::memcpy(buffer, at, n);
     buffer[n] = '\0';
     pos += n;
-    if (!lf && pos == data.size()) metEnd = true;
+    if (!lf && pos == size) metEnd = true;
     StripLineEnd(buffer);
     return buffer;
   }
 
 private:
-  std::string data;
+  size_t size;
+  std::unique_ptr<char[]> data;  // not cleared first: every byte is read over
   size_t pos = 0;
   bool metEnd = false;
 };
@@ -315,10 +317,13 @@ void mp3DataBase::ReadTagList(Stream& stream, long long fileSize) {
   // below the tag count.
   std::vector<std::unique_ptr<Cmp3File>> slots(static_cast<size_t>(tagCount));
   const int firstTag = tags->GetCount();
+  bool sorted = tags->IsSorted();
   try {
     for (int i = 0; i < tagCount; ++i) {
       std::unique_ptr<Cmp3Tag> tag(new Cmp3Tag(stream));
       std::unique_ptr<Cmp3File> file(new Cmp3File(*this, stream));
+      const int last = tags->GetCount() - 1;
+      if (sorted && last >= 0 && CompareBytes(tags->GetAt(last)->name, tag->name) >= 0) sorted = false;
       tags->Append(tag.get());
       Cmp3Tag* t = tag.release();
       if (file->index == -1) continue;  // a tag without file
@@ -335,7 +340,7 @@ void mp3DataBase::ReadTagList(Stream& stream, long long fileSize) {
   }
 
   // A repeated name keeps its first tag; the later one and its file go.
-  if (!tags->IsSorted()) {
+  if (!sorted) {
     tags->SortUnique([](Cmp3Tag*, Cmp3Tag* removed) {
       if (removed->file) removed->file->tag = nullptr;
       delete removed;
