@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   const int folders = argc > 2 ? std::atoi(argv[2]) : 2000;
   const char* tmp = std::getenv("TMPDIR");
   const std::string root = MakeTempFolder(tmp ? tmp : "/tmp");
-  const std::string dbFolder = MakeTempFolder(fs::exists("/dev/shm") ? "/dev/shm" : root.c_str());
+  const std::string dbFolder = MakeTempFolder(fs::exists("/dev/shm") ? "/dev/shm" : (tmp ? tmp : "/tmp"));
   std::printf("Generating %d media files in %d folders below %s ...\n", files, folders, root.c_str());
   Generate(root, files, folders);
 
