@@ -78,9 +78,10 @@ struct mp3DataBase::ScanState {
   // twice.
   std::set<std::pair<dev_t, ino_t>> visited;
 
-  explicit ScanState(const SortedPtrArray<Cmp3Tag>& tags) {
+  ScanState(const SortedPtrArray<Cmp3Tag>& tags, const ExtPtrArray<std::string>& duplicates) {
     byName.Reserve(static_cast<size_t>(tags.GetCount()) + 1024);
     for (int i = 0; i < tags.GetCount(); ++i) byName.Add(tags.GetAt(i), TagIndex::Hash(tags.GetAt(i)->name));
+    for (int i = 0; i < duplicates.GetCount(); ++i) duplicatePaths.insert(*duplicates.GetAt(i));
   }
 };
 
@@ -159,10 +160,10 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
     const char* name = entry->d_name;
     if (name[0] == '.') continue;  // hidden, and "." and ".."
     unsigned char type = entry->d_type;
-    const bool media_name = IsMediaName(name);
+    const bool mediaName = IsMediaName(name);
     struct stat info;
     bool haveInfo = false;
-    if (type == DT_LNK || type == DT_UNKNOWN || (type == DT_REG && media_name)) {
+    if (type == DT_LNK || type == DT_UNKNOWN || (type == DT_REG && mediaName)) {
       // Links are followed to what they name; a broken link is skipped.
       if (fstatat(fd, name, &info, 0) != 0) {
         if (type != DT_REG) continue;
@@ -173,7 +174,7 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
     }
     if (type == DT_DIR) {
       subdirectories.emplace_back(name);
-    } else if (type == DT_REG && media_name) {
+    } else if (type == DT_REG && mediaName) {
       // A file gone since it was listed counts with size 0.
       const size_t length = std::strlen(name);
       media.push_back({names.size(), length, haveInfo ? static_cast<uint32_t>(info.st_size) : 0u});
@@ -194,8 +195,9 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
     const uint64_t hash = TagIndex::Hash(name);
     Cmp3Tag* tag = state.byName.Find(name, hash);
     if (!tag) {
-      state.newTags.emplace_back(new Cmp3Tag(std::string(name), 0, 0, 0));
-      tag = state.newTags.back().get();
+      auto fresh = std::make_unique<Cmp3Tag>(std::string(name), 0, 0, 0);
+      tag = fresh.get();
+      state.newTags.push_back(std::move(fresh));
       state.byName.Add(tag, hash);
     }
     if (tag->file) {
@@ -252,7 +254,7 @@ void mp3DataBase::ScanDirectory(const std::string& directory) {
     ScanTree(*scan, directory);
     return;
   }
-  ScanState state(*tags);
+  ScanState state(*tags, duplicates);
   scan = &state;
   try {
     ScanTree(state, directory);
@@ -276,7 +278,7 @@ bool mp3DataBase::Rescan(bool discardTags) {
   duplicates.Clear();
   unassignedTags.Clear();
 
-  ScanState state(*tags);
+  ScanState state(*tags, duplicates);
   scan = &state;
   try {
     for (int i = 0; i < searchPaths->GetCount(); ++i) ScanTree(state, *searchPaths->GetAt(i));
