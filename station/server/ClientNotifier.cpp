@@ -1,5 +1,10 @@
 #include "station/server/ClientNotifier.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -123,16 +128,46 @@ void CClientNotifier::Notify() {
   }
 }
 
+bool CClientNotifier::Connect(const std::string& address, Socket* socket) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(context.options.port + 1));
+  if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s) return false;
+  // Waited for in short slices, so that ending the service need not wait for an owner that
+  // does not answer.
+  if (::connect(s.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (errno != EINPROGRESS) return false;
+    const auto deadline = std::chrono::steady_clock::now() + WireTimeout();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(threadMutex);
+        if (stopping) return false;
+      }
+      pollfd p{s.Fd(), POLLOUT, 0};
+      const int ready = ::poll(&p, 1, 100);
+      if (ready > 0) break;
+      if ((ready < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return false;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  }
+  const int flags = ::fcntl(s.Fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(s.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
+  int one = 1;
+  ::setsockopt(s.Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  *socket = std::move(s);
+  return true;
+}
+
 bool CClientNotifier::Push(const Owner& to, int32_t code, const std::string& data) {
   // Only ever the address the owner connected from; a host name the client claims is not trusted.
   const std::string address = to.address.substr(0, to.address.find(' '));
   if (address.empty()) return false;
   Socket socket;
-  {
-    std::lock_guard<std::mutex> lock(threadMutex);
-    if (stopping) return false;
-  }
-  if (!ConnectTcp(address, context.options.port + 1, &socket)) return false;
+  if (!Connect(address, &socket)) return false;
   {
     std::lock_guard<std::mutex> lock(threadMutex);
     if (stopping) return false;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/Wire.h"
+
 class CJukebox;
 class ServerContext;
 
@@ -55,6 +57,8 @@ public:
 
 private:
   void ThreadMain();
+  // To the owner's address on Port + 1; false when it cannot be reached or we are stopping.
+  bool Connect(const std::string& address, Socket* socket);
   // One notification: connect, handshake, code, data, acknowledgement. False when it failed.
   bool Push(const Owner& owner, int32_t code, const std::string& data);
   // True while nothing has cleared the pending data since the pass took its copy.

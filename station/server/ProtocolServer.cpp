@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -36,6 +37,8 @@ bool ProtocolServer::Start() {
   // Many clients connect at once (one connection per command): a deeper queue than the
   // listener's default keeps them from being dropped and retried a second later.
   ::listen(listener.Fd(), SOMAXCONN);
+  // Never blocks in accept when a client vanished between poll and accept: stopping must not hang.
+  ::fcntl(listener.Fd(), F_SETFL, ::fcntl(listener.Fd(), F_GETFL) | O_NONBLOCK);
   port = LocalPort(listener.Fd());
   if (::pipe2(wakeFds, O_CLOEXEC) != 0) {
     listener.Close();
@@ -92,8 +95,10 @@ void ProtocolServer::ListenerThread() {
     try {
       socket = AcceptTcp(listener);
     } catch (const CSockException&) {
+      const int error = errno;
       // Out of descriptors or the like: give the running connections time to end.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (error != EAGAIN && error != EWOULDBLOCK)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
     std::lock_guard<std::mutex> lock(connections->mutex);

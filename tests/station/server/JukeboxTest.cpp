@@ -191,4 +191,40 @@ TEST_F(JukeboxTest, PushesGoOnlyToAnOwnerThatProvesItsPassword) {
   EXPECT_TRUE(other.Received().empty());
 }
 
+TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNorTheEnd) {
+  // The owner's port accepts connections (the kernel does) but nobody ever answers on it.
+  Socket silent;
+  ASSERT_TRUE(ListenTcp(0, &silent));
+  ServerOptions options;
+  options.port = LocalPort(silent.Fd()) - 1;
+  ServerContext context(options);
+  context.makePlayer = FakePlayerFactory();
+  auto jukebox = std::make_unique<CJukebox>(context, "mount", "127.0.0.1 ", "owner", "pw");
+  {
+    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
+    jukebox->database = MemoryDatabase(3);
+    jukebox->autoFill = true;
+    jukebox->autoFillThreshold = 2;
+    jukebox->repeat = true;
+  }
+  jukebox->CreatePlayer(CStreamSettings());
+  jukebox->AutoFill();  // entries to push: the push now waits on the silent owner
+  jukebox->PlayNext();
+  std::this_thread::sleep_for(300ms);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto& player = static_cast<FakePlayer&>(*jukebox->player);
+  for (int i = 0; i < 20; ++i) {
+    player.FinishSong();  // as the streaming thread: queue and pending data
+    std::lock_guard<std::recursive_mutex> command(jukebox->notifier->commandMutex);  // a command
+    jukebox->GetMinutesLeft();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(player.Played().size(), 21u);
+
+  const auto ending = std::chrono::steady_clock::now();
+  jukebox.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, 2s);
+}
+
 }  // namespace
