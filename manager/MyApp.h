@@ -2,6 +2,7 @@
 // zubManager's application: one instance per user, then the main window.
 #include <memory>
 
+#include <wx/defs.h>  // snglinst.h tests a wxUSE_ flag before it includes anything
 #include <wx/app.h>
 #include <wx/snglinst.h>
 

@@ -376,5 +376,31 @@ TEST_F(DatabaseGuiTest, GuideToTheEndGivesAModifiedUnsavedDatabaseWithTheExtensi
   EXPECT_EQ(StoredDatabaseSetting(), "<absent>");
 }
 
+TEST_F(DatabaseGuiTest, GuideEndingInTerminateWritesNeitherDatabaseNorItsSetting) {
+  const std::string categories = MakeCategoryFile();
+  const std::string music = MakeMusic({"x.mp3"});
+  MakeMusic({"x.mp3"}, "music/again");
+  StartEmpty();
+  frame->chooserAnswers = {music};
+  frame->duplicatesResult = 0;
+  auto addMusic = [](ManagePaths* dialog) {
+    ClickButton(dialog, ID_PATH_ADD);
+    ClickButton(dialog, wxID_OK);
+    return dialog->GetReturnCode();
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("fresh.zubdb"))),
+                ExpectMessage("Step 2:", wxOK),
+                wxExpectModal<wxFileDialog>(wxString::FromUTF8(categories)),
+                ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(addMusic),
+                ExpectMessage("Two or more files have identical file names.", wxOK, "Error"));
+  EXPECT_EQ(frame->duplicatesRuns, 1);
+  EXPECT_TRUE(FrameGone());
+  EXPECT_FALSE(fs::exists(dir.File("fresh.zubdb")));
+  const Settings settings("zubManager");
+  EXPECT_EQ(settings.ReadString("Database", "<absent>"), "<absent>");
+  EXPECT_EQ(settings.ReadLong("FileViewSort", -1), SORT_STATUS);  // the rest is written
+}
+
 }  // namespace
 }  // namespace zubtest
