@@ -15,6 +15,27 @@ int CompareRowLabels(const std::string& a, const std::string& b) {
   return folded != 0 ? folded : CompareBytes(a, b);
 }
 
+void SortRowsByLabel(std::vector<Cmp3Tag*>& rows) {
+  // Folding each name once makes the many comparisons of the sort plain byte compares.
+  struct Keyed {
+    std::string folded;
+    Cmp3Tag* tag;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (Cmp3Tag* tag : rows) {
+    std::string folded = tag->name;
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    keyed.push_back({std::move(folded), tag});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const int folded = CompareBytes(a.folded, b.folded);
+    return folded != 0 ? folded < 0 : CompareBytes(a.tag->name, b.tag->name) < 0;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].tag;
+}
+
 void AddRows(FileRows& out, const mp3DataBase& database, bool filterView,
              const WildcardPattern& pattern, ERowKind kind) {
   out.untaggedCount = 0;
@@ -45,10 +66,6 @@ FileRows BuildRows(const mp3DataBase& database, bool filterView, ESortMode sort,
   } else {
     AddRows(out, database, filterView, pattern, ROWS_ALL);
   }
-  if (sort == SORT_ALPHABETIC) {
-    std::stable_sort(out.rows.begin(), out.rows.end(), [](const Cmp3Tag* a, const Cmp3Tag* b) {
-      return CompareRowLabels(a->name, b->name) < 0;
-    });
-  }
+  if (sort == SORT_ALPHABETIC) SortRowsByLabel(out.rows);
   return out;
 }

@@ -30,3 +30,6 @@ FileRows BuildRows(const mp3DataBase& database, bool filterView, ESortMode sort,
 // The one order of the alphabetic sort: ASCII letters folded, then byte order, so that names that
 // differ only in letter case keep a fixed order.
 int CompareRowLabels(const std::string& a, const std::string& b);
+
+// Orders rows by CompareRowLabels of their names.
+void SortRowsByLabel(std::vector<Cmp3Tag*>& rows);
