@@ -89,6 +89,7 @@ int ClampThreshold(const ServerContext& context, int64_t threshold) {
 void ApplyFilter(CJukebox& s, int fd) {
   const int32_t index = ReceiveInt(fd);
   const std::string wildcard = ReceiveString(fd);
+  std::vector<CJukebox::FileEntry> view;
   {
     Lock lock(s.queueMutex);
     if (!s.database) EndCommand();
@@ -104,8 +105,9 @@ void ApplyFilter(CJukebox& s, int fd) {
       db.ApplyFilter(false);
     }
     s.fillPosition = 0;
+    view = s.CopyView();
   }
-  SendEntries(fd, CopyViewOrEnd(s));
+  SendEntries(fd, view);
   s.AutoFill();
 }
 
