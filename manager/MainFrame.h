@@ -142,6 +142,8 @@ private:
   bool SaveDatabase();
   void DropDatabase();
   void ClearListRows();
+  // Takes the list's selection when events missed part of it; true when it differed.
+  bool SyncSelectedRows();
   void MarkModified();
   void CountTaggedChange(long row, int change);
   std::vector<const Cmp3Tag*> SelectedTags() const;

@@ -147,17 +147,22 @@ void MainFrame::OnListItemSelected(wxListEvent& event) {
   const long row = event.GetIndex();
   if (!filterView) {
     selectedRows.Insert(row);
-    // A range chosen with the mouse may arrive as one event; take the list's own selection then.
-    FileListCtrl* list = List();
-    if (list->GetSelectedItemCount() != selectedRows.GetCount()) {
-      selectedRows.Clear();
-      for (long r = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
-           r = list->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        selectedRows.Insert(r);
-    }
+    SyncSelectedRows();
   }
   lastSelectedRow = static_cast<int>(row);
   refreshLevel = REFRESH_CONTROLS;
+}
+
+bool MainFrame::SyncSelectedRows() {
+  // The virtual list reports a range chosen or cleared with the mouse without an event per row;
+  // then the list's own selection is taken over.
+  FileListCtrl* list = List();
+  if (list->GetSelectedItemCount() == selectedRows.GetCount()) return false;
+  selectedRows.Clear();
+  for (long r = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
+       r = list->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    selectedRows.Insert(r);
+  return true;
 }
 
 void MainFrame::OnListItemDeselected(wxListEvent& event) {
@@ -177,6 +182,8 @@ void MainFrame::OnSelectAll(wxCommandEvent& /*event*/) {
 }
 
 void MainFrame::OnListUpdateUI(wxUpdateUIEvent& /*event*/) {
+  if (!filterView && refreshLevel != REFRESH_LIST && SyncSelectedRows())
+    refreshLevel = REFRESH_CONTROLS;
   if (refreshLevel == REFRESH_NONE) return;
   if (refreshLevel == REFRESH_LIST) RefillList();
   UpdateRatingChoice();

@@ -123,6 +123,23 @@ TEST_F(ViewsGuiTest, SelectionDrivesThePathLabel) {
   EXPECT_EQ(label(), wxString::FromUTF8(dir.File("music/b.mp3")));
 }
 
+TEST_F(ViewsGuiTest, SelectionChangedWithoutRowEventsIsTakenFromTheList) {
+  Select("c.ogg");
+  Select("a.mp3");
+  Idle();
+  ASSERT_EQ(frame->selectedRows.GetCount(), 2);
+  // Clearing everything at once (as a click into the empty list area does).
+  List()->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+  Idle();
+  EXPECT_EQ(frame->selectedRows.GetCount(), 0);
+  List()->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  Idle();
+  EXPECT_EQ(frame->selectedRows.GetCount(), 5);
+  ChooseRating(6);
+  for (const char* name : {"b.mp3", "A.mp3", "c.ogg", "a.mp3", "D.wav"})
+    EXPECT_EQ(FindTag(*database, name)->rating, 6) << name;
+}
+
 TEST_F(ViewsGuiTest, CloseWithASelectionLeavesAnEmptyList) {
   SendMenu(frame, ID_MENU_SELECT_ALL);
   SendMenu(frame, ID_MENU_CLOSE);
