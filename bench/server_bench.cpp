@@ -165,51 +165,64 @@ int main() {
   std::printf("  ratio: p50 %.1fx, p99 %.1fx\n", p50 / e50, p99 / e99);
   const double singleRate = 1000.0 / (std::accumulate(times.begin(), times.end(), 0.0) / rounds);
 
-  // 2. 200 clients in parallel: 20 services of 10 clients each.
+  // 2. 200 clients in parallel: 20 services of 10 clients each. A second, shorter round shows
+  //    whether descriptors or memory keep growing once every service exists.
+  struct Load {
+    long done = 0, failed = 0;
+    double seconds = 0;
+  };
+  auto runLoad = [&](int duration) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> done{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 200; ++c) {
+      clients.emplace_back([&, c] {
+        TestClient me(config.port, "host" + std::to_string(c % 20), kPassword,
+                      "service" + std::to_string(c % 20));
+        long n = 0;
+        while (!stop) {
+          try {
+            switch (n++ % 5) {
+              case 0: me.OpenService(Request("small")); break;
+              case 1: me.Add({static_cast<int32_t>(n % 100)}); break;
+              case 2: me.GetPlaylist(); break;
+              case 3: me.Delete({0}); break;
+              case 4: me.SetInt(CMD_SET_SHUFFLE, static_cast<int32_t>(n % 2)); break;
+            }
+            ++done;
+          } catch (...) {
+            ++failed;
+          }
+        }
+      });
+    }
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(duration));
+    stop = true;
+    for (std::thread& t : clients) t.join();
+    return Load{done.load(), failed.load(), std::chrono::duration<double>(Clock::now() - start).count()};
+  };
   const int fdsBefore = DescriptorCount(pid);
   const long rssBefore = ResidentKiB(pid);
-  std::atomic<bool> stop{false};
-  std::atomic<long> done{0}, failed{0};
-  std::vector<std::thread> clients;
-  for (int c = 0; c < 200; ++c) {
-    clients.emplace_back([&, c] {
-      TestClient me(config.port, "host" + std::to_string(c % 20), kPassword,
-                    "service" + std::to_string(c % 20));
-      long n = 0;
-      while (!stop) {
-        try {
-          switch (n++ % 5) {
-            case 0: me.OpenService(Request("small")); break;
-            case 1: me.Add({static_cast<int32_t>(n % 100)}); break;
-            case 2: me.GetPlaylist(); break;
-            case 3: me.Delete({0}); break;
-            case 4: me.SetInt(CMD_SET_SHUFFLE, static_cast<int32_t>(n % 2)); break;
-          }
-          ++done;
-        } catch (...) {
-          ++failed;
-        }
-      }
-    });
-  }
-  const auto loadStart = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  stop = true;
-  for (std::thread& t : clients) t.join();
-  const double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
+  const Load first = runLoad(seconds);
   const int fdsAfter = DescriptorCount(pid);
   const long rssAfter = ResidentKiB(pid);
+  const Load second = runLoad(std::max(1, seconds / 3));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const int fdsSettled = DescriptorCount(pid);
   const long rssSettled = ResidentKiB(pid);
-  const double rate = done / loadSeconds;
+  const double rate = first.done / first.seconds;
   std::printf("200 parallel clients for %.0f s: %ld commands, %ld failed, %.0f commands/s "
               "(%.1fx the single-client rate of %.0f/s)\n",
-              loadSeconds, done.load(), failed.load(), rate, rate / singleRate, singleRate);
-  std::printf("  server descriptors: before %d, right after %d, settled %d; threads settled %d\n",
+              first.seconds, first.done, first.failed, rate, rate / singleRate, singleRate);
+  std::printf("  then %.0f s more: %ld commands, %ld failed\n", second.seconds, second.done,
+              second.failed);
+  std::printf("  server descriptors: before %d, after the first round %d, after the second %d; "
+              "threads %d\n",
               fdsBefore, fdsAfter, fdsSettled, ThreadCount(pid));
-  std::printf("  server memory (RSS): before %ld KiB, right after %ld KiB, settled %ld KiB (%.2fx)\n",
-              rssBefore, rssAfter, rssSettled, double(rssSettled) / rssBefore);
+  std::printf("  server memory (RSS): before %ld KiB, after the first round %ld KiB, after the "
+              "second %ld KiB (%.2fx of the first round)\n",
+              rssBefore, rssAfter, rssSettled, double(rssSettled) / rssAfter);
 
   // 3. Opening a service on a 100,000-file database.
   std::vector<double> opens;
@@ -232,5 +245,5 @@ int main() {
   std::printf("CMD_OPEN_SERVICE, 100,000-file database (%zu files listed): median %.0f ms\n", files, open);
   std::printf("  reference (the core's Load of the same file): median %.0f ms; ratio %.1fx\n", load,
               open / load);
-  return failed == 0 ? 0 : 1;
+  return first.failed + second.failed == 0 ? 0 : 1;
 }
