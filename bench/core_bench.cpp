@@ -108,7 +108,7 @@ void Generate(const std::string& root, int files, int folders) {
 }
 
 void Row(const char* what, double value, const char* unit, const char* reference, double refValue) {
-  std::printf("%-34s %10.1f %-6s | %-28s %10.1f %-6s | ratio %.2f\n", what, value, unit, reference,
+  std::printf("%-44s %8.1f %-6s | %-28s %10.1f %-6s | ratio %.2f\n", what, value, unit, reference,
               refValue, unit, value / refValue);
 }
 
@@ -172,17 +172,23 @@ int main(int argc, char** argv) {
     fsync(fileno(out));
     std::fclose(out);
   });
-  // Load alone: the database is made before and destroyed after the clock runs, and the heap
-  // tidied after each destruction, so that freeing the previous copy is not billed to the load.
-  std::vector<double> loadTimes;
-  for (int i = 0; i < 6; ++i) {
-    malloc_trim(0);
-    auto loaded = std::make_unique<mp3DataBase>(db.path);
-    const double t = Seconds([&] { loaded->Load(); });
-    if (i > 0) loadTimes.push_back(t);
-  }
-  std::sort(loadTimes.begin(), loadTimes.end());
-  const double load = loadTimes[loadTimes.size() / 2];
+  // Load alone: the database is made before and destroyed after the clock runs. "Warm": the heap
+  // still holds the memory of the copy loaded before, as in a program that opens databases one
+  // after another. "Fresh memory": the heap has given that memory back first (malloc_trim), so
+  // the load also pays for the kernel's page faults, as in a process that starts and loads.
+  const auto timeLoads = [&](bool trim) {
+    std::vector<double> times;
+    for (int i = 0; i < 6; ++i) {
+      if (trim) malloc_trim(0);
+      auto loaded = std::make_unique<mp3DataBase>(db.path);
+      const double t = Seconds([&] { loaded->Load(); });
+      if (i > 0) times.push_back(t);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  const double load = timeLoads(false);
+  const double loadFresh = timeLoads(true);
   const double plainRead = Median([&] {
     std::string data(bytes.size(), '\0');
     FILE* in = std::fopen(copy.c_str(), "rb");
@@ -197,7 +203,8 @@ int main(int argc, char** argv) {
   std::printf("\n%d tags, database file %zu bytes\n", tagCount, bytes.size());
   Row("Save", save * 1e9 / tagCount, "ns/tag", "fwrite of the same bytes", plainWrite * 1e9 / tagCount);
   Row("Save (loaded database)", saveOpened * 1e9 / tagCount, "ns/tag", "fwrite of the same bytes", plainWrite * 1e9 / tagCount);
-  Row("Load", load * 1e9 / tagCount, "ns/tag", "fread of the same bytes", plainRead * 1e9 / tagCount);
+  Row("Load (warm heap)", load * 1e9 / tagCount, "ns/tag", "fread of the same bytes", plainRead * 1e9 / tagCount);
+  Row("Load (fresh memory)", loadFresh * 1e9 / tagCount, "ns/tag", "fread of the same bytes", plainRead * 1e9 / tagCount);
 
   // The filter test over all tags of the opened database (as zubStation and zubManager filter
   // it), against a loop that only reads each tag's rating and name length.
