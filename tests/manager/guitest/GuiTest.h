@@ -7,8 +7,8 @@
 //     folder (removed at the end), so no test touches real settings or locks;
 //   - starts a wx application without running its main loop (tests drive it);
 //   - turns every wx assertion into a test failure and sends wx log output to stderr;
-//   - (under ASan, give the test LSAN_OPTIONS=suppressions=<this folder>/lsan-gui.supp: the
-//     desktop libraries keep memory until exit)
+//   - (under ASan the desktop libraries keep memory until exit: ./test suppresses those leaks
+//     with LSAN_OPTIONS=suppressions=tests/lsan.supp)
 //   - answers any modal dialog that no expectation asked for with Cancel and fails the test,
 //     so a test never waits for a human.
 //
