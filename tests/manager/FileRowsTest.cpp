@@ -7,7 +7,7 @@
 namespace {
 
 using zubtest::AddTestFile;
-using zubtest::FileSpec;
+using zubtest::FileEntry;
 
 std::vector<std::string> Names(const FileRows& rows) {
   std::vector<std::string> names;

@@ -107,18 +107,18 @@ protected:
     return path;
   }
 
-  // A database over the music folder with the test categories; specs give tags by name.
-  std::string MakeDatabase(const std::vector<FileSpec>& specs, const std::string& name = "db.zubdb",
+  // A database over the music folder with the test categories; entries give tags by name.
+  std::string MakeDatabase(const std::vector<FileEntry>& entries, const std::string& name = "db.zubdb",
                            const std::string& folder = "music") {
     std::vector<std::string> names;
-    for (const FileSpec& s : specs) names.push_back(s.name);
+    for (const FileEntry& s : entries) names.push_back(s.name);
     const std::string music = MakeMusic(names, folder);
     const std::string path = dir.File(name);
     mp3DataBase db(path);
     AddTestCategories(db);
     db.searchPaths->Insert(new std::string(music));
     db.Rescan(false);
-    for (const FileSpec& s : specs) {
+    for (const FileEntry& s : entries) {
       Cmp3Tag* tag = FindTag(db, s.name);
       tag->rating = s.rating;
       for (const auto& [mainId, mask] : s.categories) tag->categories.SetSubMask(mainId, mask);

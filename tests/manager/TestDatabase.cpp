@@ -14,11 +14,11 @@ void AddTestCategories(mp3DataBase& db) {
   db.mainCategories.Add(mood);
 }
 
-Cmp3Tag* AddTestFile(mp3DataBase& db, const FileSpec& spec, const std::string& directory) {
-  auto* tag = new Cmp3Tag(spec.name, spec.rating, 0, 0);
-  for (const auto& [mainId, mask] : spec.categories) tag->categories.SetSubMask(mainId, mask);
+Cmp3Tag* AddTestFile(mp3DataBase& db, const FileEntry& entry, const std::string& directory) {
+  auto* tag = new Cmp3Tag(entry.name, entry.rating, 0, 0);
+  for (const auto& [mainId, mask] : entry.categories) tag->categories.SetSubMask(mainId, mask);
   db.tags->Insert(tag);
-  auto* file = new Cmp3File(db.AddDirectory(directory), spec.size);
+  auto* file = new Cmp3File(db.AddDirectory(directory), entry.size);
   file->index = db.files->Add(file);
   file->tag = tag;
   tag->file = file;

@@ -10,7 +10,7 @@
 
 namespace zubtest {
 
-struct FileSpec {
+struct FileEntry {
   std::string name;
   uint8_t rating = 0;
   std::vector<std::pair<uint8_t, uint32_t>> categories;  // main id, sub mask
@@ -21,7 +21,7 @@ struct FileSpec {
 void AddTestCategories(mp3DataBase& db);
 
 // Adds one file (in directory) with its tag, in database order.
-Cmp3Tag* AddTestFile(mp3DataBase& db, const FileSpec& spec, const std::string& directory = "/music");
+Cmp3Tag* AddTestFile(mp3DataBase& db, const FileEntry& entry, const std::string& directory = "/music");
 
 // The tag of a name, null when none.
 Cmp3Tag* FindTag(mp3DataBase& db, const std::string& name);
