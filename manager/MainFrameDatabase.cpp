@@ -125,7 +125,13 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
                               wxDefaultSize, "filedlg");
   if (databaseDialog.ShowModal() != wxID_OK) return;
-  const std::string databasePath = WithDatabaseExtension(ChosenPath(databaseDialog));
+  const std::string chosenPath = ChosenPath(databaseDialog);
+  const std::string databasePath = WithDatabaseExtension(chosenPath);
+  // The dialog asked about the name as typed; a file found only with the extension is asked here.
+  if (databasePath != chosenPath && wxFileName::FileExists(ToWx(databasePath)) &&
+      wxMessageBox("The file '" + ToWx(databasePath) + "' exists already.\nDo you want to replace it?",
+                   "Note", wxYES_NO | wxICON_QUESTION, this) != wxYES)
+    return;
 
   Note(this,
        "Step 2:\n\nNow please pick a category file, which will be used to categorize your mp3 "

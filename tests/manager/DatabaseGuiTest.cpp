@@ -309,6 +309,17 @@ TEST_F(DatabaseGuiTest, GuideCancelledAtAnyFileDialogKeepsTheOldDatabase) {
   EXPECT_FALSE(fs::exists(dir.File("new.zubdb")));
 }
 
+TEST_F(DatabaseGuiTest, GuideAsksBeforeTakingTheNameOfAnExistingDatabase) {
+  const std::string path = MakeStandardDatabase();  // db.zubdb
+  StartWith(path);
+  const wxString typed = wxString::FromUTF8(dir.File("db"));
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                wxExpectModal<wxFileDialog>(typed),
+                ExpectMessage("exists already.\nDo you want to replace it?", wxNO, "Note"));
+  EXPECT_EQ(frame->database->path, path);
+  EXPECT_EQ(frame->GetRowCount(), 3);
+}
+
 TEST_F(DatabaseGuiTest, GuideCancelledAtTheSearchDirectoriesLeavesNoDatabase) {
   const std::string categories = MakeCategoryFile();
   StartEmpty();
