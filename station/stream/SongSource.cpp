@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "station/stream/TranscodePipe.h"
 
@@ -25,9 +27,22 @@ SongSource::~SongSource() {
     close(fd);
 }
 
+namespace {
+
+constexpr size_t READ_AHEAD = 64 * 1024;  // the capacity of a Linux pipe
+
+}  // namespace
+
 size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()>& stop) {
   size_t got = 0;
   while (got < size) {
+    if (aheadPos < ahead.size()) {
+      size_t take = std::min(size - got, ahead.size() - aheadPos);
+      std::memcpy(buffer + got, ahead.data() + aheadPos, take);
+      aheadPos += take;
+      got += take;
+      continue;
+    }
     if (pipe) {
       pollfd p = {fd, POLLIN, 0};
       int ready = poll(&p, 1, 100);
@@ -36,6 +51,14 @@ size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()
         if (stop && stop()) break;
         continue;
       }
+    }
+    if (pipe) {
+      ahead.resize(READ_AHEAD);
+      ssize_t n = read(fd, ahead.data(), ahead.size());
+      ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      aheadPos = 0;
+      if (n == 0 || (n < 0 && errno != EINTR)) break;
+      continue;
     }
     ssize_t n = read(fd, buffer + got, size - got);
     if (n > 0)

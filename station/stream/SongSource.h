@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SongSource {
 public:
@@ -26,4 +27,8 @@ private:
   SongSource(int fd, bool pipe) : fd(fd), pipe(pipe) {}
   int fd;
   bool pipe;
+  // A pipe is drained in large gulps: the encoder then works in bursts instead of waking for
+  // every block that the paced stream takes.
+  std::vector<uint8_t> ahead;
+  size_t aheadPos = 0;
 };

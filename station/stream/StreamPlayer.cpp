@@ -45,6 +45,12 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// libshout 2.4.6's shout_free returns early unless a connection is open, and after shout_close
+// none is: every connection object leaks inside the library however it is used.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libshout.so\n"; }
+#endif
+
 StreamPlayer::StreamPlayer(const CStreamSettings& settings, PlayerNotificationAdapter* adapter,
                            const StreamTimings& timings)
     : Player(adapter), settings(settings), timings(timings),

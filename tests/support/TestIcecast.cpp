@@ -80,6 +80,10 @@ std::string XmlEscape(const std::string& s) {
 
 TestIcecast::TestIcecast(const std::string& sourcePassword)
     : sourcePassword(sourcePassword), port(FreeLoopbackPort()) {
+  WriteConfig();
+}
+
+void TestIcecast::WriteConfig() {
   bool asRoot = geteuid() == 0;
   std::string d = dir.Path();
   mkdir((d + "/log").c_str(), 0755);
@@ -123,6 +127,25 @@ TestIcecast::TestIcecast(const std::string& sourcePassword)
 TestIcecast::~TestIcecast() { Stop(); }
 
 bool TestIcecast::Start() {
+  // The port was free when chosen, but another process may take it before Icecast binds it
+  // (tests run in parallel and connect out from ephemeral ports): then a new one is chosen,
+  // unless this is a restart, which must keep its port.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (StartOnce()) {
+      started = true;
+      return true;
+    }
+    if (!started) {
+      port = FreeLoopbackPort();
+      WriteConfig();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  return false;
+}
+
+bool TestIcecast::StartOnce() {
   Stop();
   pid = StartProgram({"icecast2", "-c", dir.File("icecast.xml")}, dir.File("output.log"));
   if (pid < 0) return false;

@@ -33,7 +33,8 @@ public:
   TestIcecast(const TestIcecast&) = delete;
   TestIcecast& operator=(const TestIcecast&) = delete;
 
-  // Starts (or restarts) Icecast and waits up to 15 s until it answers HTTP.
+  // Starts (or restarts) Icecast and waits up to 15 s until it answers HTTP. The first start
+  // moves to another free port if its port was taken meanwhile; restarts keep the port.
   bool Start();
   // Kills Icecast and waits for its end; its sources and listeners lose their connections.
   void Stop();
@@ -47,10 +48,14 @@ public:
   std::string HttpGet(const std::string& path) const;
 
 private:
+  void WriteConfig();
+  bool StartOnce();
+
   TempDir dir;
   std::string sourcePassword;
   int port = 0;
   pid_t pid = -1;
+  bool started = false;  // once started, the port stays for restarts
 };
 
 // Connects to a mount with "Icy-MetaData: 1" and collects, on its own thread, the response

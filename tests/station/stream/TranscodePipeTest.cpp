@@ -168,6 +168,8 @@ TEST(TranscodePipe, SongsKeepTheirPitchAndSpeed) {
       {"st48.ogg", Tone(48000, 2), CStreamSettings()},
       {"st48b.ogg", Tone(48000, 2), Settings("ogg", U, "2", "44100", "Mono")},
       {"mono44.ogg", Tone(44100, 1), Settings("mp3", "96", U, "22050", "Mono")},
+      // The name reaches the decoder as one argument, untouched by any shell.
+      {"-x $(touch pwned) `id` \"q\" |; a.mp3", Tone(44100, 2), CStreamSettings()},
   };
   int fdsBefore = zubtest::OpenDescriptorCount();
   for (const Case& c : cases) {
@@ -179,6 +181,8 @@ TEST(TranscodePipe, SongsKeepTheirPitchAndSpeed) {
     EXPECT_NEAR(zubtest::ToneFrequency(out.pcm), 1000, 30) << c.name;
     EXPECT_NEAR(out.seconds, 2.0, 0.2) << c.name;
   }
+  EXPECT_EQ(access(dir.File("pwned").c_str(), F_OK), -1);
+  EXPECT_EQ(access("pwned", F_OK), -1);
   EXPECT_EQ(PipeSlotsInUse(), 0);
   EXPECT_EQ(zubtest::ChildProcessCount(), 0);
   EXPECT_EQ(zubtest::OpenDescriptorCount(), fdsBefore);
