@@ -42,13 +42,13 @@ protected:
     WriteDemoDatabase(databases + "/demo.zubdb", music);
   }
 
-  void Start(const std::string& admin = "") {
+  void Start(const std::string& admin = "", int port = 0) {
     StationConfig config;
     config.userPassword = kUser;
     config.adminPassword = admin;
     config.icecastPassword = "icecast secret";
     config.databaseFolder = databases;
-    config.port = pushes.ServerPort();
+    config.port = port != 0 ? port : pushes.ServerPort();
     station = std::make_unique<StationProcess>(temp.Path(), config);
   }
 
@@ -198,6 +198,19 @@ TEST_F(StationTest, WrongPasswordsAreRefusedAndAdministrationNeedsTheAdminPasswo
   // The admin password opens services too.
   EXPECT_EQ(Client("alpha", kAdmin).OpenService(Request()).hadPlayer, 0);
   EXPECT_EQ(station->PowerOffs(), 0);
+}
+
+TEST_F(StationTest, PushesProveThePasswordTheOwnerUsed) {
+  // This owner knows the admin password only: its pushes must prove that one.
+  PushListener adminPushes(kAdmin, "mount");
+  Start(kAdmin, adminPushes.ServerPort());
+  TestClient owner(adminPushes.ServerPort(), "alpha", kAdmin, "mount");
+  owner.OpenService(Request());
+  owner.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
+  ASSERT_TRUE(adminPushes.WaitFor(
+      [](const auto& r) { return !r.empty() && r[0].code == NOTIFY_ENTRIES_ADDED; }, 5s));
+  EXPECT_EQ(adminPushes.Received()[0].ints.size(), 2u);
+  EXPECT_EQ(adminPushes.Refused(), 0);
 }
 
 TEST_F(StationTest, ShutdownCommandRunsThePowerOff) {
