@@ -34,12 +34,12 @@ protected:
     std::filesystem::create_directories(music);
     std::filesystem::create_directories(databases);
     for (int i = 0; i < 3; ++i) {
-      zubtest::ToneSpec spec;
-      spec.frequency = kFrequencies[i];
-      spec.seconds = 2;
-      spec.artist = "Qorvindale";
-      spec.title = "Tone " + std::to_string(kFrequencies[i]);
-      ASSERT_TRUE(zubtest::MakeToneMp3(music + "/song" + std::to_string(i) + ".mp3", spec));
+      zubtest::ToneSpec tone;
+      tone.frequency = kFrequencies[i];
+      tone.seconds = 2;
+      tone.artist = "Qorvindale";
+      tone.title = "Tone " + std::to_string(kFrequencies[i]);
+      ASSERT_TRUE(zubtest::MakeToneMp3(music + "/song" + std::to_string(i) + ".mp3", tone));
     }
     WriteDemoDatabase(databases + "/demo.zubdb", music);
     StationConfig config;
