@@ -257,6 +257,15 @@ void mp3DataBase::SaveTo(const std::string& target) {
     const int tagCount = tags->GetCount();
     stream.WriteInt(tagCount);
     for (int i = 0; i < tagCount; ++i) {
+      // After a rescan the records of neighbouring tags lie far apart in memory: ask for them
+      // ahead, the tag itself first, then what it points to.
+      if (i + 16 < tagCount) __builtin_prefetch(tags->GetAt(i + 16));
+      if (i + 8 < tagCount) {
+        const Cmp3Tag* ahead = tags->GetAt(i + 8);
+        __builtin_prefetch(ahead->name.data());
+        __builtin_prefetch(ahead->categories.items);
+        __builtin_prefetch(ahead->file);
+      }
       const Cmp3Tag* tag = tags->GetAt(i);
       tag->Write(stream);
       if (tag->file) {

@@ -80,7 +80,12 @@ struct mp3DataBase::ScanState {
 
   ScanState(const SortedPtrArray<Cmp3Tag>& tags, const ExtPtrArray<std::string>& duplicates) {
     byName.Reserve(static_cast<size_t>(tags.GetCount()) + 1024);
-    for (int i = 0; i < tags.GetCount(); ++i) byName.Add(tags.GetAt(i), TagIndex::Hash(tags.GetAt(i)->name));
+    const int count = tags.GetCount();
+    for (int i = 0; i < count; ++i) {
+      if (i + 16 < count) __builtin_prefetch(tags.GetAt(i + 16));  // tags lie scattered in memory
+      if (i + 8 < count) __builtin_prefetch(tags.GetAt(i + 8)->name.data());
+      byName.Add(tags.GetAt(i), TagIndex::Hash(tags.GetAt(i)->name));
+    }
     for (int i = 0; i < duplicates.GetCount(); ++i) duplicatePaths.insert(*duplicates.GetAt(i));
   }
 };
