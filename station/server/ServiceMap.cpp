@@ -10,12 +10,6 @@ ServiceMap::Ptr ServiceMap::FindOrCreate(const std::string& name,
   return service;
 }
 
-ServiceMap::Ptr ServiceMap::Find(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = services.find(name);
-  return it == services.end() ? nullptr : it->second;
-}
-
 ServiceMap::Ptr ServiceMap::Erase(const std::string& name, const Ptr& service) {
   std::lock_guard<std::mutex> lock(mutex);
   auto it = services.find(name);

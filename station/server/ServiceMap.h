@@ -17,7 +17,6 @@ public:
 
   // The service of that name; made by `create` and inserted when there is none.
   Ptr FindOrCreate(const std::string& name, const std::function<Ptr()>& create);
-  Ptr Find(const std::string& name) const;
   // Takes the entry out when it still holds this very service (a newer one of the same name stays).
   Ptr Erase(const std::string& name, const Ptr& service);
   // Takes out the service k steps from the first one (k <= 0: the first); null when there is none.
