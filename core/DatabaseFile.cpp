@@ -79,30 +79,31 @@ private:
   std::string buffer;
 };
 
-// A Stream that reads the whole file once and serves the many small reads of a load from memory,
-// with the same results and errors as reading them one by one.
+// A Stream that reads the file in large blocks into one reused buffer and serves the many small
+// reads of a load from it, with the same results and errors as reading them one by one.
 class BlockReader final : public Stream {
 public:
   explicit BlockReader(const std::string& path)
-      : Stream(path, "rb"), size(static_cast<size_t>(FileSizeOf(*this))), data(new char[size]) {
-    for (size_t done = 0; done < size;) {
-      const size_t n = std::min(size - done, size_t{1} << 30);
-      Stream::Read(data.get() + done, static_cast<int>(n));
-      done += n;
-    }
-  }
+      : Stream(path, "rb"), size(static_cast<size_t>(FileSizeOf(*this))), block(new char[kBlock]) {}
 
   long long Size() const { return static_cast<long long>(size); }
 
   bool Eof() override { return metEnd; }
   void Read(void* buffer, int length) override {
-    if (length < 0 || static_cast<size_t>(length) > size - pos) {
-      pos = size;
+    if (length < 0 || static_cast<size_t>(length) > Remaining()) {
       metEnd = true;
       throw Exception(ERR_FILE_READ, "File: " + GetPath());
     }
-    std::memcpy(buffer, data.get() + pos, static_cast<size_t>(length));
-    pos += static_cast<size_t>(length);
+    char* out = static_cast<char*>(buffer);
+    size_t want = static_cast<size_t>(length);
+    while (want > 0) {
+      Fill();
+      const size_t take = std::min(want, have - pos);
+      std::memcpy(out, block.get() + pos, take);
+      pos += take;
+      out += take;
+      want -= take;
+    }
   }
   uint8_t ReadByte() override {
     uint8_t value;
@@ -136,29 +137,51 @@ public:
     text[length] = '\0';
     return text;
   }
-  // As fgets: up to size - 1 bytes, through the first LF; null at the end.
+  // As fgets: up to bufferSize - 1 bytes, through the first LF; null at the end.
   char* ReadLine(char* buffer, int bufferSize) override {
     if (bufferSize <= 0) return nullptr;
-    if (pos >= size) {
+    if (Remaining() == 0) {
       metEnd = true;
       return nullptr;
     }
-    const size_t limit = std::min(static_cast<size_t>(bufferSize - 1), size - pos);
-    const char* at = data.get() + pos;
-    const void* lf = std::memchr(at, '\n', limit);
-    const size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) + 1 : limit;
-    std::memcpy(buffer, at, n);
+    size_t n = 0;
+    const size_t limit = static_cast<size_t>(bufferSize - 1);
+    bool ended = false;
+    while (n < limit && !ended && Remaining() > 0) {
+      Fill();
+      const size_t avail = std::min(limit - n, have - pos);
+      const char* at = block.get() + pos;
+      const void* lf = std::memchr(at, '\n', avail);
+      const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) + 1 : avail;
+      std::memcpy(buffer + n, at, take);
+      n += take;
+      pos += take;
+      ended = lf != nullptr;
+    }
     buffer[n] = '\0';
-    pos += n;
-    if (!lf && pos == size) metEnd = true;
+    if (!ended && Remaining() == 0) metEnd = true;
     StripLineEnd(buffer);
     return buffer;
   }
 
 private:
-  size_t size;
-  std::unique_ptr<char[]> data;  // not cleared first: every byte is read over
-  size_t pos = 0;
+  static constexpr size_t kBlock = 1 << 16;
+
+  size_t Remaining() const { return (have - pos) + (size - taken); }
+  // Refills the block when it is used up; only called while bytes remain.
+  void Fill() {
+    if (pos < have) return;
+    const size_t n = std::min(kBlock, size - taken);
+    Stream::Read(block.get(), static_cast<int>(n));
+    taken += n;
+    have = n;
+    pos = 0;
+  }
+
+  size_t size;                     // of the file when it was opened
+  std::unique_ptr<char[]> block;   // not cleared first: every byte is read over
+  size_t have = 0, pos = 0;        // bytes in the block, and the next one to hand out
+  size_t taken = 0;                // bytes taken from the file so far
   bool metEnd = false;
 };
 

@@ -444,3 +444,46 @@ TEST_F(FailingSave, MissingFolderIsAnOpenError) {
     EXPECT_EQ(e.code, ERR_FILE_OPEN);
   }
 }
+
+TEST(DatabaseFile, LargeFileReadsBackWhole) {
+  // Large enough that records and category lines cross the reader's block boundaries.
+  TempFolder folder;
+  mp3DataBase db(folder.File("x.zubdb"));
+  for (int m = 0; m < 256; ++m) {
+    auto* main = new Cmp3MainCategory(("main" + std::string(static_cast<size_t>(m % 97), 'm')).c_str(), m);
+    for (int s = 0; s < 32; ++s)
+      main->subCategories.Add(new Cmp3SubCategory(std::string(static_cast<size_t>(50 + (m * 32 + s) % 211), 's').c_str(), s));
+    db.mainCategories.Add(main);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    Cmp3Tag* tag = AddFile(db, folder.File("d" + std::to_string(i % 37)),
+                           std::to_string(i) + std::string(static_cast<size_t>(i % 113), 'n') + ".mp3", static_cast<uint32_t>(i));
+    tag->rating = static_cast<uint8_t>(i % 7);
+    tag->categories.SetSubMask(static_cast<uint8_t>(i % 256), 1u << (i % 32));
+  }
+  db.Save();
+  ASSERT_GT(ReadAll(db.path).size(), 4u * 65536);
+
+  mp3DataBase back(db.path);
+  back.Load();
+  ExpectConsistent(back);
+  ASSERT_EQ(back.mainCategories.GetCount(), 256);
+  for (int m = 0; m < 256; ++m) {
+    EXPECT_EQ(back.mainCategories.GetAt(m)->name, db.mainCategories.GetAt(m)->name);
+    ASSERT_EQ(back.mainCategories.GetAt(m)->subCategories.GetCount(), 32);
+    for (int s = 0; s < 32; ++s)
+      EXPECT_EQ(back.mainCategories.GetAt(m)->subCategories.GetAt(s)->name,
+                db.mainCategories.GetAt(m)->subCategories.GetAt(s)->name);
+  }
+  ASSERT_EQ(back.tags->GetCount(), db.tags->GetCount());
+  for (int i = 0; i < db.tags->GetCount(); ++i) {
+    const Cmp3Tag* a = db.tags->GetAt(i);
+    const Cmp3Tag* b = back.tags->GetAt(i);
+    ASSERT_EQ(b->name, a->name);
+    EXPECT_EQ(b->rating, a->rating);
+    EXPECT_EQ(b->categories.GetCount(), 1);
+    EXPECT_EQ(b->categories.GetAt(0).subMask, a->categories.GetAt(0).subMask);
+    EXPECT_EQ(b->file->GetFullPath(), a->file->GetFullPath());
+    EXPECT_EQ(b->file->size, a->file->size);
+  }
+}
