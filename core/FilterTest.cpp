@@ -3,7 +3,8 @@
 bool FilterTest(const CFilter& filter, const Cmp3Tag& tag, const WildcardPattern& pattern,
                 bool withCategories) {
   if (withCategories) {
-    if (!tag.IsTagged() || tag.rating > filter.rating) return false;
+    // The rating first: it lies in the tag itself, the categories take further memory reads.
+    if (tag.rating == 0 || tag.rating > filter.rating || tag.categories.IsEmpty()) return false;
     const CCategoryContainer& all = filter.categorySets[CATEGORY_SET_ALL];
     if (!all.IsEmpty() && all.Match(tag.categories, false) != MATCH_ALL) return false;
     const CCategoryContainer& include = filter.categorySets[CATEGORY_SET_INCLUDE];
