@@ -99,7 +99,7 @@ TEST(CategoryContainer, CopyFromReplacesWithIndependentEntries) {
   EXPECT_EQ(b.GetCount(), 2);
 }
 
-TEST(Tag, TaggedNeedsRatingAndCategories) {
+TEST(Mp3Tag, TaggedNeedsRatingAndCategories) {
   Cmp3Tag tag("a.mp3", 3, 0, 0);
   EXPECT_FALSE(tag.IsTagged());
   tag.categories.SetSubMask(1, 0x1);
@@ -108,7 +108,7 @@ TEST(Tag, TaggedNeedsRatingAndCategories) {
   EXPECT_FALSE(tag.IsTagged());
 }
 
-TEST(File, FullPathJoinsDirectoryAndName) {
+TEST(Mp3File, FullPathJoinsDirectoryAndName) {
   const std::string dir = "/Music";
   Cmp3Tag tag("a.mp3", 0, 0, 0);
   Cmp3File file(&dir, 10);
