@@ -90,6 +90,11 @@ public:
 
   bool Eof() override { return metEnd; }
   void Read(void* buffer, int length) override {
+    if (length >= 0 && static_cast<size_t>(length) <= have - pos) {  // the usual case
+      std::memcpy(buffer, block.get() + pos, static_cast<size_t>(length));
+      pos += static_cast<size_t>(length);
+      return;
+    }
     if (length < 0 || static_cast<size_t>(length) > Remaining()) {
       metEnd = true;
       throw Exception(ERR_FILE_READ, "File: " + GetPath());
@@ -106,20 +111,20 @@ public:
     }
   }
   uint8_t ReadByte() override {
-    uint8_t value;
-    Read(&value, 1);
-    return value;
+    unsigned char bytes[1];
+    Take(bytes);
+    return bytes[0];
   }
   uint16_t ReadShort() override {
     unsigned char bytes[2];
-    Read(bytes, 2);
+    Take(bytes);
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   }
   int32_t ReadLong() override { return static_cast<int32_t>(ReadULong()); }
   int32_t ReadInt() override { return static_cast<int32_t>(ReadULong()); }
   uint32_t ReadULong() override {
     unsigned char bytes[4];
-    Read(bytes, 4);
+    Take(bytes);
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
   }
@@ -168,6 +173,16 @@ private:
   static constexpr size_t kBlock = 1 << 16;
 
   size_t Remaining() const { return (have - pos) + (size - taken); }
+  // A fixed-size field: straight from the block when it is there, else through Read.
+  template <size_t N>
+  void Take(unsigned char (&bytes)[N]) {
+    if (have - pos >= N) {
+      std::memcpy(bytes, block.get() + pos, N);
+      pos += N;
+    } else {
+      BlockReader::Read(bytes, static_cast<int>(N));
+    }
+  }
   // Refills the block when it is used up; only called while bytes remain.
   void Fill() {
     if (pos < have) return;
