@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/ServiceControl.h"
+#include "platform/SystemRoot.h"
 #include "platform/SystemdNotify.h"
 #include "protocol/Scrambler.h"
 #include "station/Log.h"
 #include "station/Options.h"
+#include "station/PauseFile.h"
 
 namespace {
 
@@ -89,6 +91,8 @@ bool CNTService::Install() {
     lastError = control.LastError();
     return false;
   }
+  // The service finds its pause file in its working folder; without one it still streams songs.
+  InstallPauseFile(ProgramPath(), SystemRoot() + WorkingFolder());
   LogEvent(EVENT_INFORMATION, MSG_SERVICE_INSTALLED, name);
   return true;
 }

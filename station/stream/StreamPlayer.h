@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/Player.h"
+#include "station/PauseFile.h"
 #include "protocol/StreamSettings.h"
 
 class SongSource;
@@ -31,7 +32,7 @@ struct StreamTimings {
 class StreamPlayer : public Player {
 public:
   // Opened by this bare name in the process's working directory.
-  static constexpr const char* PAUSE_FILE = "__zubStationPauseStream__.mp3";
+  static constexpr const char* PAUSE_FILE = PAUSE_FILE_NAME;
   static constexpr size_t STREAM_BLOCK_SIZE = 4096;
 
   // Takes its own copy of the settings and owns the adapter. Connects at once; a failure is
