@@ -4,13 +4,35 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "TempFolder.h"
 #include "core/mp3DataBase.h"
 
 namespace {
+
+// A folder in memory when the system has one: the drivers write thousands of files.
+class FuzzFolder {
+public:
+  FuzzFolder() {
+    std::string pattern = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm")
+                                                               : std::filesystem::temp_directory_path().string()) +
+                          "/zubfuzz.XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~FuzzFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  FuzzFolder(const FuzzFolder&) = delete;
+  FuzzFolder& operator=(const FuzzFolder&) = delete;
+  std::string File(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
 
 double BudgetSeconds() {
   const char* text = std::getenv("ZUB_FUZZ_SECONDS");
@@ -74,7 +96,7 @@ void Fuzz(const std::string& seed, Body body) {
 }  // namespace
 
 TEST(ReaderFuzz, DatabaseFile) {
-  TempFolder folder;
+  FuzzFolder folder;
   const std::string file = folder.File("db/x.zubdb");
   std::string seed;
   {
@@ -131,7 +153,7 @@ TEST(ReaderFuzz, DatabaseFile) {
 }
 
 TEST(ReaderFuzz, CategoryFile) {
-  TempFolder folder;
+  FuzzFolder folder;
   const std::string file = folder.File("c.zubcat");
   const std::string seed =
       "\xEF\xBB\xBF.Genre\r\n+3 Rock\r\nPop\r\n  \r\n.+200 Mood\r\n+31 Calm\nSad\r\n.+7\r\n+x\r\n.end\r\n";
