@@ -78,7 +78,10 @@ std::string Mutate(std::string bytes, std::mt19937& random) {
 
 template <class Body>
 void Fuzz(const std::string& seed, Body body) {
-  std::mt19937 random(12345);
+  // A fixed sequence by default, so that a failure repeats; ZUB_FUZZ_SEED explores others.
+  const char* seedText = std::getenv("ZUB_FUZZ_SEED");
+  const unsigned seedValue = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 12345u;
+  std::mt19937 random(seedValue);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(BudgetSeconds());
   int runs = 0;
   do {
@@ -86,7 +89,7 @@ void Fuzz(const std::string& seed, Body body) {
     body(bytes);
     ++runs;
     if (::testing::Test::HasFailure()) {
-      ADD_FAILURE() << "input " << runs << ", " << bytes.size() << " bytes";
+      ADD_FAILURE() << "seed " << seedValue << ", input " << runs << ", " << bytes.size() << " bytes";
       break;
     }
   } while (std::chrono::steady_clock::now() < end);
