@@ -36,12 +36,16 @@ public:
   mp3DataBase& operator=(const mp3DataBase&) = delete;
   virtual ~mp3DataBase();
 
-  // The database file (the path given at construction). True, or an exception.
+  // The database file named by path. Load fills a fresh database; damaged input throws
+  // ERR_DB_STRUCTURE (or the reader's own error), and the lists come out sorted and unique.
+  // Save writes a temporary file beside the database and renames it over the old one only once
+  // it is complete and synced. True, or an exception.
   bool Load();
   bool Save();
 
   // Category text files (.zubcat); Write/Read work on an open stream. A text-mode stream gives
-  // CR LF line ends, the binary block inside a database file LF alone.
+  // CR LF line ends, the binary block inside a database file LF alone. A name that would not
+  // read back the same (a line over 4095 characters, a line break) is refused: ERR_FILE_WRITE.
   void LoadCategories(const std::string& file);
   void SaveCategories(const std::string& file);
   void ReadCategories(Stream& stream);
