@@ -270,7 +270,14 @@ TEST(FuzzReaders, DatabaseLoaderRefusesDamageCleanly) {
   const int tried = Fuzz("zubdb", seeds, prefix, [&resaved](const std::string& file) {
     mp3DataBase db(file);
     db.Load();
-    // what loads must save and load again
+    // what loads is consistent: files numbered in order, linked both ways, tags sorted
+    for (int i = 0; i < db.files->GetCount(); ++i) {
+      Cmp3File* f = db.files->GetAt(i);
+      if (f->index != i || !f->tag || f->tag->file != f) throw std::runtime_error("file list inconsistent");
+      f->GetFullPath();
+    }
+    if (!db.tags->IsSorted()) throw std::runtime_error("tags not sorted after load");
+    // and must save and load again
     db.path = resaved;
     db.Save();
     mp3DataBase again(resaved);
