@@ -11,35 +11,35 @@ namespace zubtest {
 
 namespace {
 
-bool MakeWave(const std::string& wav, const ToneSpec& spec) {
-  return RunProgram({"sox", "-n", "-r", std::to_string(spec.sampleRate), "-c",
-                     std::to_string(spec.channels), "-b", "16", wav, "synth",
-                     std::to_string(spec.seconds), "sine", std::to_string(spec.frequency), "vol",
+bool MakeWave(const std::string& wav, const ToneSpec& tone) {
+  return RunProgram({"sox", "-n", "-r", std::to_string(tone.sampleRate), "-c",
+                     std::to_string(tone.channels), "-b", "16", wav, "synth",
+                     std::to_string(tone.seconds), "sine", std::to_string(tone.frequency), "vol",
                      "0.5"}) == 0;
 }
 
 }  // namespace
 
-bool MakeToneMp3(const std::string& path, const ToneSpec& spec) {
+bool MakeToneMp3(const std::string& path, const ToneSpec& tone) {
   TempDir tmp;
   std::string wav = tmp.File("tone.wav");
-  if (!MakeWave(wav, spec)) return false;
-  std::vector<std::string> args = {"lame", "--quiet", "-b", std::to_string(spec.bitrate)};
-  if (!spec.artist.empty() || !spec.title.empty()) {
-    args.insert(args.end(), {"--id3v1-only", "--ta", spec.artist, "--tt", spec.title});
+  if (!MakeWave(wav, tone)) return false;
+  std::vector<std::string> args = {"lame", "--quiet", "-b", std::to_string(tone.bitrate)};
+  if (!tone.artist.empty() || !tone.title.empty()) {
+    args.insert(args.end(), {"--id3v1-only", "--ta", tone.artist, "--tt", tone.title});
   }
   args.insert(args.end(), {wav, path});
   return RunProgram(args) == 0;
 }
 
-bool MakeToneOgg(const std::string& path, const ToneSpec& spec) {
+bool MakeToneOgg(const std::string& path, const ToneSpec& tone) {
   TempDir tmp;
   std::string wav = tmp.File("tone.wav");
-  if (!MakeWave(wav, spec)) return false;
+  if (!MakeWave(wav, tone)) return false;
   std::vector<std::string> args = {"oggenc", "-Q"};
-  if (!spec.artist.empty()) args.insert(args.end(), {"-a", spec.artist});
-  if (!spec.title.empty()) args.insert(args.end(), {"-t", spec.title});
-  for (const std::string& c : spec.comments) args.insert(args.end(), {"-c", c});
+  if (!tone.artist.empty()) args.insert(args.end(), {"-a", tone.artist});
+  if (!tone.title.empty()) args.insert(args.end(), {"-t", tone.title});
+  for (const std::string& c : tone.comments) args.insert(args.end(), {"-c", c});
   args.insert(args.end(), {"-o", path, wav});
   return RunProgram(args) == 0;
 }

@@ -17,8 +17,8 @@ struct ToneSpec {
   std::vector<std::string> comments;  // Ogg only: further "NAME=value" comments
 };
 
-bool MakeToneMp3(const std::string& path, const ToneSpec& spec);
-bool MakeToneOgg(const std::string& path, const ToneSpec& spec);
+bool MakeToneMp3(const std::string& path, const ToneSpec& tone);
+bool MakeToneOgg(const std::string& path, const ToneSpec& tone);
 
 struct Pcm {
   std::vector<int16_t> samples;  // interleaved

@@ -63,11 +63,11 @@ TEST(ReadSongInfo, OggUsesExactlyTheArtistAndTitleComments) {
       {{"ARTIST=first", "ARTIST=second", "TITLE=B"}, "second - B"},
   };
   for (const Case& c : cases) {
-    zubtest::ToneSpec spec;
-    spec.seconds = 0.2;
-    spec.comments = c.comments;
+    zubtest::ToneSpec tone;
+    tone.seconds = 0.2;
+    tone.comments = c.comments;
     std::string path = dir.File("s.ogg");
-    ASSERT_TRUE(zubtest::MakeToneOgg(path, spec));
+    ASSERT_TRUE(zubtest::MakeToneOgg(path, tone));
     InfoAdapter adapter;
     EXPECT_EQ(ReadSongInfo(path, nullptr, ".ogg", &adapter), c.expected);
   }

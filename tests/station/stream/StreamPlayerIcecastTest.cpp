@@ -51,28 +51,28 @@ protected:
   std::string Mp3(const std::string& name, double frequency, double seconds,
                   const std::string& artist = "", const std::string& title = "", int rate = 44100,
                   int channels = 2) {
-    zubtest::ToneSpec spec;
-    spec.frequency = frequency;
-    spec.seconds = seconds;
-    spec.sampleRate = rate;
-    spec.channels = channels;
-    spec.artist = artist;
-    spec.title = title;
+    zubtest::ToneSpec tone;
+    tone.frequency = frequency;
+    tone.seconds = seconds;
+    tone.sampleRate = rate;
+    tone.channels = channels;
+    tone.artist = artist;
+    tone.title = title;
     std::string path = songs.File(name);
-    EXPECT_TRUE(zubtest::MakeToneMp3(path, spec));
+    EXPECT_TRUE(zubtest::MakeToneMp3(path, tone));
     return path;
   }
 
   std::string Ogg(const std::string& name, double frequency, double seconds,
                   const std::string& artist, const std::string& title, int rate = 44100) {
-    zubtest::ToneSpec spec;
-    spec.frequency = frequency;
-    spec.seconds = seconds;
-    spec.sampleRate = rate;
-    spec.artist = artist;
-    spec.title = title;
+    zubtest::ToneSpec tone;
+    tone.frequency = frequency;
+    tone.seconds = seconds;
+    tone.sampleRate = rate;
+    tone.artist = artist;
+    tone.title = title;
     std::string path = songs.File(name);
-    EXPECT_TRUE(zubtest::MakeToneOgg(path, spec));
+    EXPECT_TRUE(zubtest::MakeToneOgg(path, tone));
     return path;
   }
 

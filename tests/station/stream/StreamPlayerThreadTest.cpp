@@ -26,11 +26,11 @@ class StreamPlayerThreads : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
-    zubtest::ToneSpec spec;
-    spec.seconds = 1;
+    zubtest::ToneSpec tone;
+    tone.seconds = 1;
     for (int i = 0; i < 3; ++i) {
       songs.push_back(dir.File("song" + std::to_string(i) + ".mp3"));
-      ASSERT_TRUE(zubtest::MakeToneMp3(songs.back(), spec));
+      ASSERT_TRUE(zubtest::MakeToneMp3(songs.back(), tone));
     }
   }
 

@@ -27,12 +27,12 @@ CStreamSettings Settings(const std::string& format, const std::string& bitrate,
 const std::string U = "<unchanged>";
 
 zubtest::ToneSpec Tone(int rate, int channels, int bitrate = 128) {
-  zubtest::ToneSpec spec;
-  spec.seconds = 2;
-  spec.sampleRate = rate;
-  spec.channels = channels;
-  spec.bitrate = bitrate;
-  return spec;
+  zubtest::ToneSpec tone;
+  tone.seconds = 2;
+  tone.sampleRate = rate;
+  tone.channels = channels;
+  tone.bitrate = bitrate;
+  return tone;
 }
 
 TEST(NeedsTranscoding, AnyEncoderOptionOfTheFormatOrAnUnknownFormat) {
@@ -160,7 +160,7 @@ TEST(TranscodePipe, SongsKeepTheirPitchAndSpeed) {
   zubtest::TempDir dir;
   struct Case {
     const char* name;
-    zubtest::ToneSpec spec;
+    zubtest::ToneSpec tone;
     CStreamSettings settings;
   } cases[] = {
       {"mono22.mp3", Tone(22050, 1, 64), CStreamSettings()},
@@ -175,8 +175,8 @@ TEST(TranscodePipe, SongsKeepTheirPitchAndSpeed) {
   for (const Case& c : cases) {
     std::string path = dir.File(c.name);
     std::string ext = path.substr(path.rfind('.'));
-    ASSERT_TRUE(ext == ".mp3" ? zubtest::MakeToneMp3(path, c.spec)
-                              : zubtest::MakeToneOgg(path, c.spec));
+    ASSERT_TRUE(ext == ".mp3" ? zubtest::MakeToneMp3(path, c.tone)
+                              : zubtest::MakeToneOgg(path, c.tone));
     PipeOutcome out = Transcode(path, ext, c.settings);
     EXPECT_NEAR(zubtest::ToneFrequency(out.pcm), 1000, 30) << c.name;
     EXPECT_NEAR(out.seconds, 2.0, 0.2) << c.name;
