@@ -7,10 +7,26 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/Exception.h"
 
-SafeSaveFile::SafeSaveFile(const std::string& target) : target(target) {
+namespace {
+
+// A link to the file is kept: the new file replaces the file the link points to.
+std::string ResolveLink(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return path;  // a dangling link: replaced like a missing file
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+}  // namespace
+
+SafeSaveFile::SafeSaveFile(const std::string& path) : target(ResolveLink(path)), shownTarget(path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate =
@@ -26,7 +42,7 @@ SafeSaveFile::SafeSaveFile(const std::string& target) : target(target) {
     }
     if (errno != EEXIST) break;
   }
-  throw Exception(ERR_FILE_OPEN, "File: " + target);
+  throw Exception(ERR_FILE_OPEN, "File: " + shownTarget);
 }
 
 SafeSaveFile::~SafeSaveFile() {
@@ -35,7 +51,7 @@ SafeSaveFile::~SafeSaveFile() {
 
 void SafeSaveFile::Commit() {
   if (std::rename(name.c_str(), target.c_str()) != 0)
-    throw Exception(ERR_FILE_WRITE, "File: " + target);
+    throw Exception(ERR_FILE_WRITE, "File: " + shownTarget);
   name.clear();
   // Make the rename itself durable.
   const std::string::size_type slash = target.rfind('/');

@@ -6,7 +6,8 @@
 class SafeSaveFile {
 public:
   // Creates an empty temporary file in the target's folder, with the target's permissions when
-  // the target exists. Failure: ERR_FILE_OPEN.
+  // the target exists. A target that is a symbolic link stays one: the file it points to is
+  // replaced. Failure: ERR_FILE_OPEN.
   explicit SafeSaveFile(const std::string& target);
   SafeSaveFile(const SafeSaveFile&) = delete;
   SafeSaveFile& operator=(const SafeSaveFile&) = delete;
@@ -19,6 +20,7 @@ public:
   void Commit();
 
 private:
-  std::string target;
+  std::string target;       // the file that is replaced
+  std::string shownTarget;  // the path as given, for messages
   std::string name;
 };

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "core/Exception.h"
+#include "core/SafeSave.h"
+
 namespace {
 
 bool WriteWhole(int fd, const char* data, size_t size) {
@@ -37,25 +40,22 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
 
   struct stat old;
   const bool existed = ::stat(path.c_str(), &old) == 0;
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  if (ok && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-    // Keep the group that may read the file; where that is not allowed the mode still holds.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  try {
+    SafeSaveFile file(path);
+    const int fd = ::open(file.GetName().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    if (ok && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+      // Keep the group that may read the file; where that is not allowed the mode still holds.
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      }
     }
-  }
-  ok = ok && WriteWhole(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+    ok = ok && WriteWhole(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) return false;
+    file.Commit();
+    return true;
+  } catch (const Exception&) {
     return false;
   }
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
