@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "core/Stream.h"
 #include "core/mp3DataBase.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ReadFile;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 struct Main {
   int id;
@@ -31,7 +35,7 @@ std::vector<Main> Tree(const mp3DataBase& db) {
 // Reads text as a .zubcat file; the error code, or -1 on success.
 int ReadText(mp3DataBase& db, const std::string& text) {
   TempFolder folder;
-  WriteAll(folder.File("c.zubcat"), text);
+  WriteFile(folder.File("c.zubcat"), text);
   try {
     db.LoadCategories(folder.File("c.zubcat"));
   } catch (const Exception& e) {
@@ -138,7 +142,7 @@ TEST(CategoryText, WriteThenReadGivesTheSameTree) {
   db.mainCategories.Add(new Cmp3MainCategory("Mood", 255));
   const std::string file = folder.File("c.zubcat");
   db.SaveCategories(file);
-  EXPECT_EQ(ReadAll(file), ".+7 Genre\r\n+31 Rock\r\n+2 Pop\r\n.+0 end\r\n.+255 Mood\r\n.end\r\n");
+  EXPECT_EQ(ReadFile(file), ".+7 Genre\r\n+31 Rock\r\n+2 Pop\r\n.+0 end\r\n.+255 Mood\r\n.end\r\n");
 
   mp3DataBase back("/db/y.zubdb");
   back.LoadCategories(file);
@@ -148,7 +152,7 @@ TEST(CategoryText, WriteThenReadGivesTheSameTree) {
 TEST(CategoryText, UnwritableNamesAreRefusedAndTheOldFileStays) {
   TempFolder folder;
   const std::string file = folder.File("c.zubcat");
-  WriteAll(file, "old");
+  WriteFile(file, "old");
   for (const std::string& name : {std::string(4093, 'n'), std::string("two\nlines")}) {
     mp3DataBase db("/db/x.zubdb");
     db.mainCategories.Add(new Cmp3MainCategory("Genre", 0));
@@ -159,9 +163,9 @@ TEST(CategoryText, UnwritableNamesAreRefusedAndTheOldFileStays) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.code, ERR_FILE_WRITE);
     }
-    EXPECT_EQ(ReadAll(file), "old");
+    EXPECT_EQ(ReadFile(file), "old");
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                           std::filesystem::directory_iterator()),
             1);  // no temporary file left behind
 }

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "core/mp3DataBase.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ReadFile;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 // Builds database file bytes field by field.
 class Bytes {
@@ -64,7 +68,7 @@ std::string Hex(const std::string& bytes) {
 // Loads bytes as a database file next to dbName; the error code, or -1 when it loads.
 int LoadBytes(const TempFolder& folder, const std::string& bytes, std::unique_ptr<mp3DataBase>& db,
               const std::string& dbName = "x.zubdb") {
-  WriteAll(folder.File(dbName), bytes);
+  WriteFile(folder.File(dbName), bytes);
   db.reset(new mp3DataBase(folder.File(dbName)));
   try {
     db->Load();
@@ -112,7 +116,7 @@ TEST(DatabaseFile, EmptyDatabaseIsTheFiftyFourByteFile) {
   TempFolder folder;
   mp3DataBase db(folder.File("x.zubdb"));
   ASSERT_TRUE(db.Save());
-  const std::string bytes = ReadAll(folder.File("x.zubdb"));
+  const std::string bytes = ReadFile(folder.File("x.zubdb"));
   EXPECT_EQ(bytes.size(), 54u);
   EXPECT_EQ(Hex(bytes),
             "0A 00 51 6F 72 76 69 6E 64 61 6C 65 01 00 00 00 2F 00 00 00 2E 65 6E 64 0A "
@@ -137,7 +141,7 @@ TEST(DatabaseFile, TagAndFileRecordBytes) {
   tag->rating = 2;
   tag->categories.SetSubMask(1, (1u << 0) | (1u << 3));
   db.Save();
-  const std::string bytes = ReadAll(folder.File("x.zubdb"));
+  const std::string bytes = ReadFile(folder.File("x.zubdb"));
   ASSERT_GE(bytes.size(), 30u);
   EXPECT_EQ(Hex(bytes.substr(bytes.size() - 30)),
             "05 00 61 2E 6D 70 33 02 00 00 00 00 01 01 09 00 00 00 "
@@ -236,7 +240,7 @@ TEST(DatabaseFile, WrongHeaderOrVersionIsRefusedWithItsMessage) {
   EXPECT_EQ(LoadBytes(folder, Bytes().Str("Qorvindale").Int(2).data, db), ERR_DB_VERSION);
   EXPECT_EQ(LoadBytes(folder, "", db), ERR_FILE_READ);
   try {
-    WriteAll(folder.File("x.zubdb"), Bytes().Str("QORVINDALE").Int(1).data);
+    WriteFile(folder.File("x.zubdb"), Bytes().Str("QORVINDALE").Int(1).data);
     mp3DataBase(folder.File("x.zubdb")).Load();
     FAIL();
   } catch (const Exception& e) {
@@ -362,7 +366,7 @@ TEST(DatabaseFile, BackslashFileLoadsWithConvertedPaths) {
 
   // Saved again, it is a file of this system.
   db->Save();
-  const std::string bytes = ReadAll(folder.File("db/x.zubdb"));
+  const std::string bytes = ReadFile(folder.File("db/x.zubdb"));
   EXPECT_EQ(Hex(bytes.substr(16, 4)), "2F 00 00 00");
   EXPECT_NE(bytes.find("sub/dir"), std::string::npos);
 }
@@ -374,7 +378,7 @@ protected:
     mp3DataBase db(dbPath);
     AddFile(db, folder.File("m"), "old.mp3", 1);
     db.Save();
-    oldBytes = ReadAll(dbPath);
+    oldBytes = ReadFile(dbPath);
   }
   void ExpectSaveFails(mp3DataBase& db, int code) {
     try {
@@ -384,8 +388,8 @@ protected:
       EXPECT_EQ(e.code, code);
       EXPECT_EQ(e.detail, "File: " + dbPath);
     }
-    EXPECT_EQ(ReadAll(dbPath), oldBytes);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
+    EXPECT_EQ(ReadFile(dbPath), oldBytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                             std::filesystem::directory_iterator()),
               1)
         << "a temporary file was left behind";
@@ -425,7 +429,7 @@ TEST_F(FailingSave, TextsTooLongForTheFormatAreRefused) {
     mp3DataBase back(dbPath);
     back.Load();
     EXPECT_EQ(back.tags->GetAt(0)->name.size(), 65535u);
-    WriteAll(dbPath, oldBytes);
+    WriteFile(dbPath, oldBytes);
   }
   {
     // 256 main ids do not fit the one-byte count of a category set.
@@ -462,7 +466,7 @@ TEST(DatabaseFile, LargeFileReadsBackWhole) {
     tag->categories.SetSubMask(static_cast<uint8_t>(i % 256), 1u << (i % 32));
   }
   db.Save();
-  ASSERT_GT(ReadAll(db.path).size(), 4u * 65536);
+  ASSERT_GT(ReadFile(db.path).size(), 4u * 65536);
 
   mp3DataBase back(db.path);
   back.Load();

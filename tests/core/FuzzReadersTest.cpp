@@ -17,9 +17,13 @@
 #include "core/Exception.h"
 #include "core/Stream.h"
 #include "core/mp3DataBase.h"
-#include "tests/core/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ReadFile;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 using Bytes = std::string;
 
@@ -134,7 +138,7 @@ int Fuzz(const std::string& name, const std::vector<Bytes>& seeds, const Bytes& 
   // memory-backed when possible: thousands of small files are written and truncated
   TempFolder dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
   const std::string input = dir.File("input.bin");
-  std::fprintf(stderr, "[fuzz %s] seed %u, inputs in %s\n", name.c_str(), FuzzSeed(), dir.path.c_str());
+  std::fprintf(stderr, "[fuzz %s] seed %u, inputs in %s\n", name.c_str(), FuzzSeed(), dir.Path().c_str());
   Mutator mutator(FuzzSeed());
   const auto end = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -145,7 +149,7 @@ int Fuzz(const std::string& name, const std::vector<Bytes>& seeds, const Bytes& 
     const Bytes data = kind == 0   ? mutator.RandomBytes(Bytes())
                        : kind == 1 ? mutator.RandomBytes(randomPrefix)
                                    : mutator.Mutate(seeds);
-    WriteAll(input, data);
+    WriteFile(input, data);
     try {
       load(input);
     } catch (const Exception&) {
@@ -182,11 +186,11 @@ void BuildFullDatabase(mp3DataBase& db, const TempFolder& dir) {
   for (const std::string& folder : {music, music + "/a", music + "/a/b", other}) {
     std::filesystem::create_directories(folder);
   }
-  WriteAll(music + "/one.mp3", "1");
-  WriteAll(music + "/a/two.ogg", "22");
-  WriteAll(music + "/a/b/three.wav", "333");
-  WriteAll(music + "/a/b/one.mp3", "dup");
-  WriteAll(other + "/four.mpc", "4444");
+  WriteFile(music + "/one.mp3", "1");
+  WriteFile(music + "/a/two.ogg", "22");
+  WriteFile(music + "/a/b/three.wav", "333");
+  WriteFile(music + "/a/b/one.mp3", "dup");
+  WriteFile(other + "/four.mpc", "4444");
   db.searchPaths->Insert(new std::string(music));
   db.searchPaths->Insert(new std::string(other));
   db.Rescan(false);
@@ -213,7 +217,7 @@ Bytes SavedDatabase(const std::function<void(mp3DataBase&)>& fill, const TempFol
   mp3DataBase db(file);
   fill(db);
   db.Save();
-  return ReadAll(file);
+  return ReadFile(file);
 }
 
 // A file as a Windows writer makes it: separator 92 and backslash paths.
@@ -247,7 +251,7 @@ Bytes WindowsDatabase(const TempFolder& dir) {
     }
     s.Close();
   }
-  return ReadAll(file);
+  return ReadFile(file);
 }
 
 }  // namespace
@@ -260,7 +264,7 @@ TEST(FuzzReaders, DatabaseLoaderRefusesDamageCleanly) {
   seeds.push_back(WindowsDatabase(dir));
   // each seed loads as it is
   for (const Bytes& seed : seeds) {
-    WriteAll(dir.File("check.zubdb"), seed);
+    WriteFile(dir.File("check.zubdb"), seed);
     mp3DataBase db(dir.File("check.zubdb"));
     ASSERT_NO_THROW(db.Load());
   }
@@ -297,7 +301,7 @@ TEST(FuzzReaders, CategoryReaderRefusesDamageCleanly) {
     mp3DataBase db(dir.File("x.zubdb"));
     AddCategories(db);
     db.SaveCategories(dir.File("seed.zubcat"));
-    const Bytes crlf = ReadAll(dir.File("seed.zubcat"));
+    const Bytes crlf = ReadFile(dir.File("seed.zubcat"));
     seeds.push_back(crlf);
     Bytes lf;
     for (char c : crlf)
@@ -307,7 +311,7 @@ TEST(FuzzReaders, CategoryReaderRefusesDamageCleanly) {
     seeds.push_back(".Genre\r\nRock\r\n+7Pop\r\n.+200 Decade\r\n+31 Nineties\r\n+ x\r\n.end\r\n");
   }
   for (const Bytes& seed : seeds) {
-    WriteAll(dir.File("check.zubcat"), seed);
+    WriteFile(dir.File("check.zubcat"), seed);
     mp3DataBase db(dir.File("x.zubdb"));
     ASSERT_NO_THROW(db.LoadCategories(dir.File("check.zubcat"))) << Hex(seed);
   }

@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "core/mp3DataBase.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using zubtest::TempFolder;
+using zubtest::WriteFile;
+
 class Scan : public ::testing::Test {
 protected:
   // Creates the file (and its folders) below the music folder.
   void Make(const std::string& relative, const std::string& bytes = "x") {
-    const fs::path file = fs::path(music) / relative;
-    fs::create_directories(file.parent_path());
-    WriteAll(file.string(), bytes);
+    WriteFile(M(relative), bytes);
   }
   std::string M(const std::string& relative) const { return music + "/" + relative; }
 

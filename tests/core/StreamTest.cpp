@@ -8,9 +8,13 @@
 #include "core/Exception.h"
 #include "core/FileFunctions.h"
 #include "core/Stream.h"
-#include "tests/core/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ReadFile;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 // The error code that running f throws, or -1 when it throws nothing.
 template <class F>
 int ErrorOf(F f) {
@@ -45,7 +49,7 @@ TEST(Stream, WritesLittleEndianRecords) {
       "\x00\x00\x00\x00\x03\x00"
       "abc\x03\x00x\0y.end\n";
   const std::string expected(bytes, sizeof bytes - 1);
-  EXPECT_EQ(ReadAll(file), expected);
+  EXPECT_EQ(ReadFile(file), expected);
 
   Stream r(file, "rb");
   EXPECT_EQ(r.ReadByte(), 0xAB);
@@ -75,7 +79,7 @@ TEST(Stream, TextTooLongForItsLengthIsRefused) {
   EXPECT_EQ(ErrorOf([&] { s.WriteString(tooLong.c_str()); }), ERR_FILE_WRITE);
   EXPECT_EQ(ErrorOf([&] { s.WriteString(tooLong); }), ERR_FILE_WRITE);
   s.Close();
-  EXPECT_EQ(ReadAll(dir.File("long.bin")).size(), 65537u);  // nothing of the refused texts
+  EXPECT_EQ(ReadFile(dir.File("long.bin")).size(), 65537u);  // nothing of the refused texts
 }
 
 TEST(Stream, ShortReadsThrowReadErrorWithPath) {
@@ -86,7 +90,7 @@ TEST(Stream, ShortReadsThrowReadErrorWithPath) {
   const Case cases[] = {{"\x01\x02\x03", 0}, {"\x01", 1}, {std::string("\x05\x00" "ab", 4), 2},
                         {std::string("\x05\x00" "ab", 4), 3}, {"", 4}};
   for (const auto& c : cases) {
-    WriteAll(file, c.bytes);
+    WriteFile(file, c.bytes);
     Stream r(file, "rb");
     try {
       switch (c.which) {
@@ -149,13 +153,13 @@ TEST(Stream, SyncAndCloseSucceedOnAFile) {
   s.Sync();
   s.Close();
   s.Close();  // a second close does nothing
-  EXPECT_EQ(ReadAll(dir.File("ok.bin")), std::string("\x05\x00\x00\x00", 4));
+  EXPECT_EQ(ReadFile(dir.File("ok.bin")), std::string("\x05\x00\x00\x00", 4));
 }
 
 TEST(Stream, ReadLineHandlesLineEnds) {
   TempFolder dir;
   const std::string file = dir.File("lines.txt");
-  WriteAll(file, "one\r\ntwo\n\r\nlast");
+  WriteFile(file, "one\r\ntwo\n\r\nlast");
   Stream r(file, "r");
   char line[64];
   std::memset(line, 'Z', sizeof line);
@@ -171,7 +175,7 @@ TEST(Stream, ReadLineHandlesLineEnds) {
 TEST(Stream, ReadLineCutsLongLinesWithinTheBuffer) {
   TempFolder dir;
   const std::string file = dir.File("long.txt");
-  WriteAll(file, "abcdefgh\n");
+  WriteFile(file, "abcdefgh\n");
   Stream r(file, "r");
   char line[4];
   std::string pieces;
@@ -193,14 +197,14 @@ TEST(Stream, TextModeWritesCrLfAndBinaryModeLf) {
     b.WriteLine("a");
     b.Close();
   }
-  EXPECT_EQ(ReadAll(dir.File("t.txt")), "a\r\n\r\n");
-  EXPECT_EQ(ReadAll(dir.File("b.bin")), "a\n");
+  EXPECT_EQ(ReadFile(dir.File("t.txt")), "a\r\n\r\n");
+  EXPECT_EQ(ReadFile(dir.File("b.bin")), "a\n");
 }
 
 TEST(Stream, EofOnlyAfterAReadMeetsTheEnd) {
   TempFolder dir;
   const std::string file = dir.File("empty");
-  WriteAll(file, "");
+  WriteFile(file, "");
   Stream r(file, "rb");
   EXPECT_FALSE(r.Eof());
   EXPECT_THROW(r.ReadByte(), Exception);
@@ -237,7 +241,7 @@ TEST(FileFunctions, TrimSpaces) {
 TEST(FileFunctions, QueryFileSizeAndCanWrite) {
   TempFolder dir;
   const std::string file = dir.File("five");
-  WriteAll(file, "12345");
+  WriteFile(file, "12345");
   uint32_t size = 0;
   EXPECT_TRUE(QueryFileSize(file.c_str(), size));
   EXPECT_EQ(size, 5u);
@@ -249,7 +253,7 @@ TEST(FileFunctions, QueryFileSizeAndCanWrite) {
 TEST(FileFunctions, QueryFileSizeGivesLow32Bits) {
   TempFolder dir;
   const std::string file = dir.File("sparse");
-  WriteAll(file, "");
+  WriteFile(file, "");
   const long long fiveGiB = 5LL << 30;
   ASSERT_EQ(truncate(file.c_str(), fiveGiB), 0);  // sparse: takes no disk space
   uint32_t size = 0;

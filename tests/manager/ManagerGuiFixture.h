@@ -166,7 +166,7 @@ protected:
   }
   void TypeWildcard(const wxString& text) { Wildcard()->SetValue(text); }
 
-  TempDir dir;
+  TempFolder dir;
   ScopedEnv config;
   ScopedEnv machine;
   wxWeakRef<TestFrame> frame;

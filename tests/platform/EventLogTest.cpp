@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "platform/EventLog.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ReadFile;
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
 
 TEST(EventLogTest, MessageTableHoldsTheTexts) {
   const struct {
@@ -35,7 +39,7 @@ TEST(EventLogTest, MessageTableHoldsTheTexts) {
 
 TEST(EventLogTest, EventsGoToTheTestFileWholeFromManyThreads) {
   TempFolder folder;
-  ScopedEnv file("ZUB_EVENT_LOG_FILE", folder / "events.log");
+  ScopedEnv file("ZUB_EVENT_LOG_FILE", folder.File("events.log"));
   ReportEvent(EVENT_INFORMATION, 105);
   ReportEvent(EVENT_ERROR, 102, "zubStation");
   std::vector<std::thread> threads;
@@ -45,7 +49,7 @@ TEST(EventLogTest, EventsGoToTheTestFileWholeFromManyThreads) {
     });
   for (auto& t : threads) t.join();
 
-  std::istringstream lines(ReadWholeFile(folder / "events.log"));
+  std::istringstream lines(ReadFile(folder.File("events.log")));
   std::string line;
   std::getline(lines, line);
   EXPECT_EQ(line, "information 105 The service was started.");

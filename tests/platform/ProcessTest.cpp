@@ -7,9 +7,13 @@
 
 #include "platform/PowerOff.h"
 #include "platform/Process.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 TEST(ProcessTest, ArgumentsReachTheProgramUntouched) {
   std::string out;
@@ -41,9 +45,9 @@ TEST(ProcessTest, ChildStartsWithDefaultSignalsAndNoInput) {
 
 TEST(PowerOffTest, RunsTheReplacementCommandOnly) {
   TempFolder folder;
-  const std::string marker = folder / "powered-off";
-  const std::string script = folder / "fake-poweroff";
-  WriteWholeFile(script, "#!/bin/sh\ntouch '" + marker + "'\n", 0755);
+  const std::string marker = folder.File("powered-off");
+  const std::string script = folder.File("fake-poweroff");
+  WriteFile(script, "#!/bin/sh\ntouch '" + marker + "'\n", 0755);
   {
     ScopedEnv command("ZUB_POWEROFF_COMMAND", script);
     EXPECT_TRUE(PowerOff());

@@ -8,11 +8,17 @@
 #include <thread>
 
 #include "platform/ServiceControl.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using zubtest::FileMode;
+using zubtest::ReadFile;
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 ServiceDefinition SleepService() {
   ServiceDefinition d;
@@ -32,7 +38,7 @@ TEST(ServiceControlTest, ProgramsNameIcecastByItsDebianName) {
 class InitScriptTest : public ::testing::Test {
 protected:
   TempFolder root;
-  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.path};
+  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.Path()};
 };
 
 TEST_F(InitScriptTest, InstallStartQueryStopRemove) {
@@ -44,10 +50,10 @@ TEST_F(InitScriptTest, InstallStartQueryStopRemove) {
 
   ASSERT_TRUE(service.Install(SleepService())) << service.LastError();
   EXPECT_TRUE(service.IsInstalled());
-  EXPECT_EQ(service.DefinitionPath(), root / "etc/init.d/zubTestSvc");
+  EXPECT_EQ(service.DefinitionPath(), root.File("etc/init.d/zubTestSvc"));
   EXPECT_EQ(FileMode(service.DefinitionPath()), 0755);
-  EXPECT_EQ(fs::read_symlink(root / "etc/rc2.d/S01zubTestSvc"), "../init.d/zubTestSvc");
-  EXPECT_TRUE(fs::is_symlink(root / "etc/rc0.d/K01zubTestSvc"));
+  EXPECT_EQ(fs::read_symlink(root.File("etc/rc2.d/S01zubTestSvc")), "../init.d/zubTestSvc");
+  EXPECT_TRUE(fs::is_symlink(root.File("etc/rc0.d/K01zubTestSvc")));
   EXPECT_EQ(service.QueryState(), SERVICE_STATE_STOPPED);
 
   ASSERT_TRUE(service.Start()) << service.LastError();
@@ -55,10 +61,10 @@ TEST_F(InitScriptTest, InstallStartQueryStopRemove) {
   for (int i = 0; i < 100 && service.QueryState() != SERVICE_STATE_RUNNING; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(service.QueryState(), SERVICE_STATE_RUNNING);
-  const std::string pid = ReadWholeFile(root / "run/zubTestSvc.pid");
+  const std::string pid = ReadFile(root.File("run/zubTestSvc.pid"));
   ASSERT_FALSE(pid.empty());
   const std::string proc = "/proc/" + std::to_string(std::stoi(pid));
-  EXPECT_EQ(fs::read_symlink(proc + "/cwd"), root / "var/lib/zubTestSvc");
+  EXPECT_EQ(fs::read_symlink(proc + "/cwd"), root.File("var/lib/zubTestSvc"));
   EXPECT_TRUE(service.Start()) << "starting a running service is no error";
 
   ASSERT_TRUE(service.Stop()) << service.LastError();
@@ -67,7 +73,7 @@ TEST_F(InitScriptTest, InstallStartQueryStopRemove) {
 
   EXPECT_TRUE(service.Remove());
   EXPECT_FALSE(service.IsInstalled());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "etc/rc2.d/S01zubTestSvc")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root.File("etc/rc2.d/S01zubTestSvc"))));
 }
 
 TEST_F(InitScriptTest, RefusesCommandsThatAreNoAbsolutePaths) {
@@ -82,22 +88,22 @@ TEST_F(InitScriptTest, RefusesCommandsThatAreNoAbsolutePaths) {
 class SystemdTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    fs::create_directories(root / "run/systemd/system");
-    WriteWholeFile(root / "bin/systemctl",
-                   "#!/bin/sh\n"
-                   "echo \"$*\" >> '" + root / "calls" + "'\n"
-                   "case \"$1\" in\n"
-                   "  is-active) cat '" + root / "state" + "'; exit 3;;\n"
-                   "  enable) exit $(cat '" + root / "enable-status" + "' 2>/dev/null || echo 0);;\n"
-                   "esac\n"
-                   "exit 0\n",
-                   0755);
+    fs::create_directories(root.File("run/systemd/system"));
+    WriteFile(root.File("bin/systemctl"),
+              "#!/bin/sh\n"
+              "echo \"$*\" >> '" + root.File("calls") + "'\n"
+              "case \"$1\" in\n"
+              "  is-active) cat '" + root.File("state") + "'; exit 3;;\n"
+              "  enable) exit $(cat '" + root.File("enable-status") + "' 2>/dev/null || echo 0);;\n"
+              "esac\n"
+              "exit 0\n",
+              0755);
   }
-  std::string Calls() { return ReadWholeFile(root / "calls"); }
+  std::string Calls() { return ReadFile(root.File("calls")); }
 
   TempFolder root;
-  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.path};
-  ScopedEnv path{"PATH", root / "bin" + ":" + std::getenv("PATH")};
+  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.Path()};
+  ScopedEnv path{"PATH", root.File("bin") + ":" + std::getenv("PATH")};
 };
 
 TEST_F(SystemdTest, InstallWritesAndEnablesAUnit) {
@@ -108,12 +114,12 @@ TEST_F(SystemdTest, InstallWritesAndEnablesAUnit) {
   d.notifiesReady = true;
   ASSERT_TRUE(service.Install(d)) << service.LastError();
   EXPECT_TRUE(service.IsInstalled());
-  const std::string unit = ReadWholeFile(root / "etc/systemd/system/zubTestSvc.service");
+  const std::string unit = ReadFile(root.File("etc/systemd/system/zubTestSvc.service"));
   EXPECT_NE(unit.find("Type=notify\n"), std::string::npos) << unit;
   EXPECT_NE(unit.find("ExecStart=\"" + d.command[0] + "\" \"30\" \"50%% \\\"quoted\\\"\"\n"), std::string::npos) << unit;
-  EXPECT_NE(unit.find("WorkingDirectory=" + root / "var/lib/zubTestSvc\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("WorkingDirectory=" + root.File("var/lib/zubTestSvc\n")), std::string::npos) << unit;
   EXPECT_NE(unit.find("WantedBy=multi-user.target"), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(root / "var/lib/zubTestSvc"));
+  EXPECT_TRUE(fs::is_directory(root.File("var/lib/zubTestSvc")));
   EXPECT_EQ(Calls(), "daemon-reload\nenable zubTestSvc.service\n");
 
   EXPECT_TRUE(service.Start());
@@ -126,7 +132,7 @@ TEST_F(SystemdTest, InstallWritesAndEnablesAUnit) {
 }
 
 TEST_F(SystemdTest, FailingSystemctlIsReported) {
-  WriteWholeFile(root / "enable-status", "4");
+  WriteFile(root.File("enable-status"), "4");
   ServiceControl service("zubTestSvc");
   EXPECT_FALSE(service.Install(SleepService()));
   EXPECT_EQ(service.LastError(), 4);
@@ -144,11 +150,11 @@ TEST_F(SystemdTest, StatesAreMappedFromIsActive) {
       {"failed\n", SERVICE_STATE_STOPPED},         {"unknown\n", SERVICE_STATE_UNKNOWN},
   };
   for (const auto& c : cases) {
-    WriteWholeFile(root / "state", c.answer);
+    WriteFile(root.File("state"), c.answer);
     EXPECT_EQ(service.QueryState(), c.state) << c.answer;
   }
   // A service the packages installed (icecast2 comes with an init script) counts as installed.
-  WriteWholeFile(root / "etc/init.d/icecast2", "#!/bin/sh\n", 0755);
+  WriteFile(root.File("etc/init.d/icecast2"), "#!/bin/sh\n", 0755);
   EXPECT_TRUE(ServiceControl("Icecast").IsInstalled());
 }
 

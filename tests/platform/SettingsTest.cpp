@@ -4,17 +4,23 @@
 #include <string>
 
 #include "platform/Settings.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::FileMode;
+using zubtest::ReadFile;
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 class SettingsTest : public ::testing::Test {
 protected:
   TempFolder folder;
-  ScopedEnv user{"XDG_CONFIG_HOME", folder / "home"};
-  ScopedEnv machine{"ZUB_MACHINE_CONFIG_DIR", folder / "etc"};
-  std::string UserFile() const { return folder / "home/Quillomere/zubTest.conf"; }
-  std::string MachineFile() const { return folder / "etc/zubTest.conf"; }
+  ScopedEnv user{"XDG_CONFIG_HOME", folder.File("home")};
+  ScopedEnv machine{"ZUB_MACHINE_CONFIG_DIR", folder.File("etc")};
+  std::string UserFile() const { return folder.File("home/Quillomere/zubTest.conf"); }
+  std::string MachineFile() const { return folder.File("etc/zubTest.conf"); }
 };
 
 TEST_F(SettingsTest, FilesLieWhereTheEnvironmentSays) {
@@ -22,13 +28,13 @@ TEST_F(SettingsTest, FilesLieWhereTheEnvironmentSays) {
   EXPECT_EQ(s.FilePath(Settings::USER), UserFile());
   EXPECT_EQ(s.FilePath(Settings::MACHINE), MachineFile());
   ScopedEnv noXdg("XDG_CONFIG_HOME", "relative/ignored");
-  ScopedEnv home("HOME", folder / "h");
-  EXPECT_EQ(Settings::UserFolder(), folder / "h/.config/Quillomere");
+  ScopedEnv home("HOME", folder.File("h"));
+  EXPECT_EQ(Settings::UserFolder(), folder.File("h/.config/Quillomere"));
 }
 
 TEST_F(SettingsTest, ReadsTheUserFileFirstThenTheMachineFile) {
-  WriteWholeFile(MachineFile(), "Port=9000\nDatabasePath=/srv/music\n[Window]\nX=5\n");
-  WriteWholeFile(UserFile(), "Port=9100\n");
+  WriteFile(MachineFile(), "Port=9000\nDatabasePath=/srv/music\n[Window]\nX=5\n");
+  WriteFile(UserFile(), "Port=9100\n");
   Settings s("zubTest");
   EXPECT_EQ(s.ReadLong("Port", 1), 9100);
   EXPECT_EQ(s.ReadString("DatabasePath", ""), "/srv/music");
@@ -53,7 +59,7 @@ TEST_F(SettingsTest, WritesGoToTheUserFileUnlessMachineIsAsked) {
   EXPECT_FALSE(again.ReadFrom(Settings::MACHINE, "Server", &text));
   EXPECT_EQ(again.ReadLong("Port", 0), 9898);
   EXPECT_EQ(again.ReadLong("Window/Width", 0), 640);
-  EXPECT_NE(ReadWholeFile(MachineFile()).find("Port=9898"), std::string::npos);
+  EXPECT_NE(ReadFile(MachineFile()).find("Port=9898"), std::string::npos);
 
   again.Delete("Server");
   ASSERT_TRUE(again.Flush());
@@ -73,13 +79,13 @@ TEST_F(SettingsTest, ValuesComeBackLiterally) {
     EXPECT_TRUE(s.Read("V" + std::to_string(i), &read));
     EXPECT_EQ(read, values[i]);
   }
-  WriteWholeFile(UserFile(), "Path=$HOME/x\n");
+  WriteFile(UserFile(), "Path=$HOME/x\n");
   EXPECT_EQ(Settings("zubTest").ReadString("Path", ""), "$HOME/x");
 }
 
 TEST_F(SettingsTest, NumbersAreReadStrictly) {
-  WriteWholeFile(MachineFile(), "A=12\nB=-7\nC=12abc\nD=\nE=99999999999999999999999\nF=5\n");
-  WriteWholeFile(UserFile(), "F=five\n");
+  WriteFile(MachineFile(), "A=12\nB=-7\nC=12abc\nD=\nE=99999999999999999999999\nF=5\n");
+  WriteFile(UserFile(), "F=five\n");
   Settings s("zubTest");
   const struct {
     const char* name;
@@ -103,11 +109,11 @@ TEST_F(SettingsTest, FilesHoldingAPasswordAreNotReadableByOthers) {
   }
   EXPECT_EQ(FileMode(UserFile()), 0600);
   EXPECT_EQ(FileMode(MachineFile()), 0640);
-  EXPECT_EQ(FileMode(folder / "home/Quillomere"), 0700);
+  EXPECT_EQ(FileMode(folder.File("home/Quillomere")), 0700);
 }
 
 TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
-  WriteWholeFile(MachineFile(), "Port=9000\n");
+  WriteFile(MachineFile(), "Port=9000\n");
   Settings s("zubTest");
   s.Write("Port", 1L, Settings::MACHINE);
   // The file's place is taken by a folder that is not empty: the rename cannot succeed.
@@ -115,7 +121,7 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
   std::filesystem::create_directories(MachineFile() + "/blocker");
   EXPECT_FALSE(s.Flush());
   EXPECT_TRUE(std::filesystem::is_directory(MachineFile()));
-  for (const auto& entry : std::filesystem::directory_iterator(folder / "etc"))
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("etc")))
     EXPECT_EQ(entry.path().filename(), "zubTest.conf") << "no temporary file is left behind";
 
   // Once the place is free again the pending change is written.

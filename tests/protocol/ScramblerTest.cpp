@@ -4,9 +4,12 @@
 
 #include "platform/Settings.h"
 #include "protocol/Scrambler.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
@@ -62,8 +65,8 @@ TEST(ScramblerTest, ProofIsTheHmacOfTheChallengeKeyedWithThePassword) {
 
 TEST(ScramblerTest, MachineSettingReplacesTheTable) {
   TempFolder folder;
-  ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", folder / "etc");
-  ScopedEnv user("XDG_CONFIG_HOME", folder / "home");
+  ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", folder.File("etc"));
+  ScopedEnv user("XDG_CONFIG_HOME", folder.File("home"));
   bool invalid = true;
   EXPECT_EQ(LoadScrambleTable(&invalid), DefaultScrambleTable());
   EXPECT_FALSE(invalid);

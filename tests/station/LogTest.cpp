@@ -6,20 +6,25 @@
 #include "core/Exception.h"
 #include "station/Log.h"
 #include "station/Shutdown.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using zubtest::ReadFile;
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 class LogTest : public ::testing::Test {
 protected:
   TempFolder folder;
-  ScopedEnv events{"ZUB_EVENT_LOG_FILE", folder / "events.log"};
+  ScopedEnv events{"ZUB_EVENT_LOG_FILE", folder.File("events.log")};
 };
 
 TEST_F(LogTest, MessagesAreFormattedAndCutAt4095Characters) {
   LogMessage("Error: socket exception (code %d)", 10060);
   LogMessage("%s", std::string(5000, 'x').c_str());
-  EXPECT_EQ(ReadWholeFile(folder / "events.log"),
+  EXPECT_EQ(ReadFile(folder.File("events.log")),
             "warning 108 Error: socket exception (code 10060)\n"
             "warning 108 " + std::string(4095, 'x') + "\n");
 }
@@ -27,16 +32,16 @@ TEST_F(LogTest, MessagesAreFormattedAndCutAt4095Characters) {
 TEST_F(LogTest, ExceptionsAreLoggedWithTheirText) {
   const Exception e(ERR_FILE_OPEN, "/srv/music/x.zubdb");
   LogException(e);
-  EXPECT_EQ(ReadWholeFile(folder / "events.log"), "warning 108 Exception: " + e.GetText() + "\n");
+  EXPECT_EQ(ReadFile(folder.File("events.log")), "warning 108 Exception: " + e.GetText() + "\n");
 }
 
 TEST_F(LogTest, ShutdownRunsThePowerOffCommand) {
-  WriteWholeFile(folder / "poweroff", "#!/bin/sh\ntouch '" + folder / "done" + "'\n", 0755);
+  WriteFile(folder.File("poweroff"), "#!/bin/sh\ntouch '" + folder.File("done") + "'\n", 0755);
   {
-    ScopedEnv command("ZUB_POWEROFF_COMMAND", folder / "poweroff");
+    ScopedEnv command("ZUB_POWEROFF_COMMAND", folder.File("poweroff"));
     EXPECT_TRUE(ShutdownWindows());
   }
-  EXPECT_TRUE(std::filesystem::exists(folder / "done"));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("done")));
   ScopedEnv failing("ZUB_POWEROFF_COMMAND", "false");
   EXPECT_FALSE(ShutdownWindows());
 }

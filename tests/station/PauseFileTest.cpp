@@ -3,33 +3,37 @@
 #include <filesystem>
 
 #include "station/PauseFile.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
+
+using zubtest::ReadFile;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
 
 namespace fs = std::filesystem;
 
 TEST(PauseFile, FoundBesideTheProgramOrInItsShareFolder) {
   TempFolder folder;
-  const std::string built = folder / "build/station/zubStation";
-  const std::string installed = folder / "usr/bin/zubStation";
-  WriteWholeFile(folder / "build/station/" + PAUSE_FILE_NAME, "beside");
-  WriteWholeFile(folder / "usr/share/zubStation/" + PAUSE_FILE_NAME, "shared");
-  fs::create_directories(folder / "elsewhere");
+  const std::string built = folder.File("build/station/zubStation");
+  const std::string installed = folder.File("usr/bin/zubStation");
+  WriteFile(folder.File("build/station/") + PAUSE_FILE_NAME, "beside");
+  WriteFile(folder.File("usr/share/zubStation/") + PAUSE_FILE_NAME, "shared");
+  fs::create_directories(folder.File("elsewhere"));
 
-  EXPECT_EQ(FindPauseFile(built), folder / "build/station/" + PAUSE_FILE_NAME);
-  EXPECT_EQ(FindPauseFile(installed), folder / "usr/share/zubStation/" + PAUSE_FILE_NAME);
-  EXPECT_EQ(FindPauseFile(folder / "elsewhere/zubStation"), "");
+  EXPECT_EQ(FindPauseFile(built), folder.File("build/station/") + PAUSE_FILE_NAME);
+  EXPECT_EQ(FindPauseFile(installed), folder.File("usr/share/zubStation/") + PAUSE_FILE_NAME);
+  EXPECT_EQ(FindPauseFile(folder.File("elsewhere/zubStation")), "");
 }
 
 TEST(PauseFile, InstallCopiesItWholeIntoTheWorkingFolder) {
   TempFolder folder;
-  const std::string program = folder / "bin/zubStation";
-  fs::create_directories(folder / "work");
-  EXPECT_FALSE(InstallPauseFile(program, folder / "work"));  // nothing to copy yet
+  const std::string program = folder.File("bin/zubStation");
+  fs::create_directories(folder.File("work"));
+  EXPECT_FALSE(InstallPauseFile(program, folder.File("work")));  // nothing to copy yet
 
-  WriteWholeFile(folder / "bin/" + PAUSE_FILE_NAME, std::string(5000, 'x'));
-  EXPECT_TRUE(InstallPauseFile(program, folder / "work"));
-  EXPECT_EQ(ReadWholeFile(folder / "work/" + PAUSE_FILE_NAME), std::string(5000, 'x'));
-  EXPECT_FALSE(fs::exists(folder / "work/" + PAUSE_FILE_NAME + ".part"));
+  WriteFile(folder.File("bin/") + PAUSE_FILE_NAME, std::string(5000, 'x'));
+  EXPECT_TRUE(InstallPauseFile(program, folder.File("work")));
+  EXPECT_EQ(ReadFile(folder.File("work/") + PAUSE_FILE_NAME), std::string(5000, 'x'));
+  EXPECT_FALSE(fs::exists(folder.File("work/") + PAUSE_FILE_NAME + ".part"));
 
-  EXPECT_FALSE(InstallPauseFile(program, folder / "missing-folder"));
+  EXPECT_FALSE(InstallPauseFile(program, folder.File("missing-folder")));
 }

@@ -19,7 +19,7 @@
 #include "protocol/Scrambler.h"
 #include "station/Options.h"
 #include "station/Service.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -27,12 +27,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using zubtest::ReadFile;
+using zubtest::ScopedEnv;
+using zubtest::TempFolder;
+using zubtest::WriteFile;
+
 // Every path the shell touches points into a temporary folder.
 class ShellTest : public ::testing::Test {
 protected:
   std::vector<std::string> Events() const {
     std::vector<std::string> lines;
-    std::istringstream in(ReadWholeFile(folder / "events.log"));
+    std::istringstream in(ReadFile(folder.File("events.log")));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
@@ -56,10 +61,10 @@ protected:
   }
 
   TempFolder folder;
-  ScopedEnv user{"XDG_CONFIG_HOME", folder / "home"};
-  ScopedEnv machine{"ZUB_MACHINE_CONFIG_DIR", folder / "etc-quillomere"};
-  ScopedEnv events{"ZUB_EVENT_LOG_FILE", folder / "events.log"};
-  ScopedEnv root{"ZUB_SYSTEM_ROOT", folder / "root"};
+  ScopedEnv user{"XDG_CONFIG_HOME", folder.File("home")};
+  ScopedEnv machine{"ZUB_MACHINE_CONFIG_DIR", folder.File("etc-quillomere")};
+  ScopedEnv events{"ZUB_EVENT_LOG_FILE", folder.File("events.log")};
+  ScopedEnv root{"ZUB_SYSTEM_ROOT", folder.File("root")};
 };
 
 TEST_F(ShellTest, VersionOptionIgnoresCaseAndOtherArgumentsAreNoOptions) {
@@ -77,14 +82,14 @@ TEST_F(ShellTest, VersionOptionIgnoresCaseAndOtherArgumentsAreNoOptions) {
 
 TEST_F(ShellTest, InstallTwiceThenRemoveTwice) {
   EXPECT_EQ(Option("-i"), "zubStation installed\n");
-  const std::string script = folder / "root/etc/init.d/zubStation";
-  const std::string installed = ReadWholeFile(script);
-  EXPECT_NE(installed.find("WORKDIR='" + folder / "root/var/lib/zubStation'"), std::string::npos) << installed;
+  const std::string script = folder.File("root/etc/init.d/zubStation");
+  const std::string installed = ReadFile(script);
+  EXPECT_NE(installed.find("WORKDIR='" + folder.File("root/var/lib/zubStation'")), std::string::npos) << installed;
   EXPECT_NE(installed.find("--notify-await"), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(folder / "root/var/lib/zubStation"));
+  EXPECT_TRUE(fs::is_directory(folder.File("root/var/lib/zubStation")));
 
   EXPECT_EQ(Option("-I"), "zubStation is already installed\n");
-  EXPECT_EQ(ReadWholeFile(script), installed);
+  EXPECT_EQ(ReadFile(script), installed);
   EXPECT_EQ(Option("-v"), "zubStation Version 1.0\nThe service is currently installed\n");
 
   EXPECT_EQ(Option("-u"), "zubStation removed. (You must delete the file (" + ProgramPath() + ") yourself.)\n");
@@ -95,7 +100,7 @@ TEST_F(ShellTest, InstallTwiceThenRemoveTwice) {
 }
 
 TEST_F(ShellTest, FailedInstallPrintsTheErrorAndExitsNonZero) {
-  WriteWholeFile(folder / "root", "a file where the root folder should be");
+  WriteFile(folder.File("root"), "a file where the root folder should be");
   CZubService service;
   std::ostringstream out;
   EXPECT_TRUE(service.ParseOptions("-i", out));
@@ -114,8 +119,8 @@ TEST_F(ShellTest, ReadOptionsTakesDefaultsAndChecksThePort) {
       {"65535", 9898, true},  {"0", 9898, true},     {"-1", 9898, true},  {"abc", 9898, true},
   };
   for (const auto& c : cases) {
-    fs::remove_all(folder / "etc-quillomere");
-    fs::remove(folder / "events.log");
+    fs::remove_all(folder.File("etc-quillomere"));
+    fs::remove(folder.File("events.log"));
     {
       Settings s("zubStation");
       s.Write("DatabasePath", "/srv/music", Settings::MACHINE);
@@ -210,10 +215,10 @@ private:
 TEST_F(ShellTest, StopSignalEndsTheServiceWithinASecond) {
   WriteOptions("/srv/music", 39898);
   for (int signal : {SIGTERM, SIGINT}) {
-    fs::remove(folder / "events.log");
-    fs::remove(folder / "notify");
-    NotifySocket notify(folder / "notify");
-    ScopedEnv socket("NOTIFY_SOCKET", folder / "notify");
+    fs::remove(folder.File("events.log"));
+    fs::remove(folder.File("notify"));
+    NotifySocket notify(folder.File("notify"));
+    ScopedEnv socket("NOTIFY_SOCKET", folder.File("notify"));
     const pid_t pid = SpawnStation({});
     ASSERT_EQ(notify.Next(), "READY=1");
     for (int i = 0; i < 500 && !HasEvent("warning 108 listener started"); ++i) std::this_thread::sleep_for(10ms);
@@ -251,9 +256,9 @@ TEST_F(ShellTest, InstalledServiceRunsThroughItsInitScript) {
   ASSERT_TRUE(service.Start()) << service.LastError();
   // The script waits for readiness, so the service runs as soon as the start returns.
   EXPECT_EQ(service.QueryState(), SERVICE_STATE_RUNNING);
-  const std::string pid = ReadWholeFile(folder / "root/run/zubStation.pid");
+  const std::string pid = ReadFile(folder.File("root/run/zubStation.pid"));
   ASSERT_FALSE(pid.empty());
-  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(std::stoi(pid)) + "/cwd"), folder / "root/var/lib/zubStation");
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(std::stoi(pid)) + "/cwd"), folder.File("root/var/lib/zubStation"));
   ASSERT_TRUE(service.Stop()) << service.LastError();
   EXPECT_EQ(service.QueryState(), SERVICE_STATE_STOPPED);
   EXPECT_TRUE(HasEvent("information 109 The service was stopped."));

@@ -21,7 +21,7 @@ bool MakeWave(const std::string& wav, const ToneSpec& tone) {
 }  // namespace
 
 bool MakeToneMp3(const std::string& path, const ToneSpec& tone) {
-  TempDir tmp;
+  TempFolder tmp;
   std::string wav = tmp.File("tone.wav");
   if (!MakeWave(wav, tone)) return false;
   std::vector<std::string> args = {"lame", "--quiet", "-b", std::to_string(tone.bitrate)};
@@ -33,7 +33,7 @@ bool MakeToneMp3(const std::string& path, const ToneSpec& tone) {
 }
 
 bool MakeToneOgg(const std::string& path, const ToneSpec& tone) {
-  TempDir tmp;
+  TempFolder tmp;
   std::string wav = tmp.File("tone.wav");
   if (!MakeWave(wav, tone)) return false;
   std::vector<std::string> args = {"oggenc", "-Q"};
@@ -45,7 +45,7 @@ bool MakeToneOgg(const std::string& path, const ToneSpec& tone) {
 }
 
 Pcm DecodeMp3(const std::string& data) {
-  TempDir tmp;
+  TempFolder tmp;
   Pcm pcm;
   WriteFile(tmp.File("in.mp3"), data);
   if (RunProgram({"madplay", "-Q", "-R", "44100", "-S", "-o", "raw:" + tmp.File("out.raw"),
@@ -62,7 +62,7 @@ Pcm DecodeMp3(const std::string& data) {
 }
 
 Pcm DecodeOgg(const std::string& data) {
-  TempDir tmp;
+  TempFolder tmp;
   Pcm pcm;
   WriteFile(tmp.File("in.ogg"), data);
   OggVorbis_File vf;

@@ -51,7 +51,7 @@ private:
   void WriteConfig();
   bool StartOnce();
 
-  TempDir dir;
+  TempFolder dir;
   std::string sourcePassword;
   int port = 0;
   pid_t pid = -1;

@@ -10,23 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
 
 namespace zubtest {
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/zub-test-XXXXXX";
-  if (mkdtemp(pattern)) path = pattern;
-}
-
-TempDir::~TempDir() {
-  if (path.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
 
 pid_t StartProgram(const std::vector<std::string>& args, const std::string& outputFile) {
   if (args.empty()) return -1;
@@ -53,19 +41,6 @@ int RunProgram(const std::vector<std::string>& args, const std::string& outputFi
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
-bool WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out);
 }
 
 int OpenDescriptorCount() {

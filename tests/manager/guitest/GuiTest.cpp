@@ -1,8 +1,5 @@
 #include "tests/manager/guitest/GuiTest.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <wx/app.h>
 #include <wx/dialog.h>
 
@@ -65,33 +62,6 @@ void ClickButton(wxWindow* parent, int id) {
 void ProcessIdle(wxWindow* top) {
   if (wxTheApp) wxTheApp->ProcessPendingEvents();
   top->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zubtest-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path, ignored);
-}
-
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name(name) {
-  const char* current = std::getenv(name);
-  hadOld = current != nullptr;
-  if (hadOld) old = current;
-  setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (hadOld)
-    setenv(name.c_str(), old.c_str(), 1);
-  else
-    unsetenv(name.c_str());
 }
 
 }  // namespace zubtest

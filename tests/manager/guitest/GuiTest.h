@@ -27,6 +27,8 @@
 #include <wx/testing.h>
 #include <wx/window.h>
 
+#include "tests/support/TempFolder.h"
+
 namespace zubtest {
 
 // The hook of wxTEST_DIALOG: failures go to GoogleTest, an unexpected dialog is cancelled.
@@ -82,34 +84,6 @@ void ClickButton(wxWindow* parent, int id);
 
 // Runs the pending events and the idle-time update-UI pass of the window and its children.
 void ProcessIdle(wxWindow* top);
-
-// A fresh temporary folder, removed with everything in it when the object goes.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path; }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-
-private:
-  std::string path;
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  std::string name;
-  std::string old;
-  bool hadOld;
-};
 
 }  // namespace zubtest
 

@@ -42,7 +42,7 @@ protected:
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 
-  zubtest::TempDir home;
+  zubtest::TempFolder home;
   zubtest::ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
   zubtest::ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", home.File("machine"));
   zubtest::ScopedEnv runtime("XDG_RUNTIME_DIR", home.Path());

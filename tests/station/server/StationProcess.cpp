@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,8 +62,8 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
        << "IcecastPassword=" << ScrambleToHex(config.icecastPassword) << "\n";
   zubtest::WriteFile(folder + "/config/Quillomere/zubStation.conf", conf.str());
   // The power-off stand-in only counts.
-  zubtest::WriteFile(folder + "/poweroff", "#!/bin/sh\necho off >> \"$(dirname \"$0\")/poweroffs\"\n");
-  ::chmod((folder + "/poweroff").c_str(), 0755);
+  zubtest::WriteFile(folder + "/poweroff", "#!/bin/sh\necho off >> \"$(dirname \"$0\")/poweroffs\"\n",
+                     0755);
   std::error_code ignored;
   fs::copy_file(ZUB_STATION_PAUSE_FILE, folder + "/__zubStationPauseStream__.mp3", ignored);
 

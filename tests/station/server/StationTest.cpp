@@ -65,7 +65,7 @@ protected:
     return request;
   }
 
-  zubtest::TempDir temp;
+  zubtest::TempFolder temp;
   const std::string music = temp.Path() + "/music";
   const std::string databases = temp.Path() + "/db";
   PushListener pushes{kUser, "mount"};

@@ -68,7 +68,7 @@ protected:
   }
 
   zubtest::TestIcecast icecast{"icecast source secret"};
-  zubtest::TempDir temp;
+  zubtest::TempFolder temp;
   const std::string music = temp.Path() + "/music";
   const std::string databases = temp.Path() + "/db";
   PushListener pushes{kUser, "mount"};

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ServerStressTest, ClientsSongEndsRestartsAndTerminationsInterleave) {
-  zubtest::TempDir temp;
+  zubtest::TempFolder temp;
   const std::string music = temp.File("music");
   std::filesystem::create_directories(music);
   for (int i = 0; i < 20; ++i) std::ofstream(music + "/song" + std::to_string(i) + ".mp3") << "x";

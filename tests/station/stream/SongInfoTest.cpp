@@ -21,7 +21,7 @@ std::string Id3v1(const std::string& title, const std::string& artist) {
 }
 
 TEST(ReadSongInfo, Mp3UsesTheId3v1TagOrTheFileName) {
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   struct Case {
     const char* name;
     std::string content;
@@ -49,7 +49,7 @@ TEST(ReadSongInfo, Mp3UsesTheId3v1TagOrTheFileName) {
 }
 
 TEST(ReadSongInfo, OggUsesExactlyTheArtistAndTitleComments) {
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   struct Case {
     std::vector<std::string> comments;
     std::string expected;
@@ -74,7 +74,7 @@ TEST(ReadSongInfo, OggUsesExactlyTheArtistAndTitleComments) {
 }
 
 TEST(ReadSongInfo, UnreadableOrForeignFilesOnlyLoseTheirTitle) {
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   InfoAdapter adapter;
   EXPECT_EQ(ReadSongInfo(dir.File("missing.mp3"), nullptr, ".mp3", &adapter), "");
   EXPECT_EQ(adapter.infos.back(), "Cannot open (" + dir.File("missing.mp3") + " - No metadata support.");

@@ -88,7 +88,7 @@ protected:
   }
 
   zubtest::TestIcecast icecast;
-  zubtest::TempDir songs;
+  zubtest::TempFolder songs;
 };
 
 TEST_F(StreamPlayerIcecast, PassThroughMp3ReachesTheListenerAnnouncedTitledAndInRealTime) {

@@ -42,7 +42,7 @@ protected:
   }
 
   zubtest::TestIcecast icecast;
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   std::vector<std::string> songs;
 };
 

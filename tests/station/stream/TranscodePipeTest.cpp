@@ -157,7 +157,7 @@ PipeOutcome Transcode(const std::string& path, const std::string& ext, const CSt
 }
 
 TEST(TranscodePipe, SongsKeepTheirPitchAndSpeed) {
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   struct Case {
     const char* name;
     zubtest::ToneSpec tone;
@@ -209,7 +209,7 @@ TEST(TranscodePipe, ClosingKillsAndReapsBothChildrenAndSlotsRunOut) {
 }
 
 TEST(TranscodePipe, ChildrenSeeOnlyTheirStandardHandles) {
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   int leaked = dup(1);  // an inheritable descriptor the server might hold
   std::string error;
   int fd = PipeOpen({{"true"}, {"ls", "/proc/self/fd"}, ""}, &error);
@@ -236,7 +236,7 @@ TEST(TranscodePipe, AProgramThatCannotStartIsAnErrorAndLeavesNothingBehind) {
 }
 
 TEST(DecodedFormat, RefusesFilesWithoutPlayableAudio) {
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   zubtest::WriteFile(dir.File("noise.mp3"), std::string(20000, '\x5a'));
   zubtest::WriteFile(dir.File("empty.ogg"), "");
   std::string error;
