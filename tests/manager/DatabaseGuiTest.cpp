@@ -75,6 +75,7 @@ TEST_F(DatabaseGuiTest, AFileThatCannotBeReadLeavesNoDatabaseAndNoNote) {
 
 // The three answers of the save question when the database is closed.
 struct SaveAnswer {
+  const char* name;
   int answer;
   bool closed;
   int ratingOnDisk;
@@ -102,8 +103,12 @@ TEST_P(SaveQuestionTest, CloseAsksAndActsOnTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SaveQuestionTest,
-                         ::testing::Values(SaveAnswer{wxYES, true, 4}, SaveAnswer{wxNO, true, 0},
-                                           SaveAnswer{wxCANCEL, false, 0}));
+                         ::testing::Values(SaveAnswer{"Yes", wxYES, true, 4},
+                                           SaveAnswer{"No", wxNO, true, 0},
+                                           SaveAnswer{"Cancel", wxCANCEL, false, 0}),
+                         [](const ::testing::TestParamInfo<SaveAnswer>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(DatabaseGuiTest, WindowCloseCancelledStaysOpenNoWritesSettingsOnly) {
   const std::string path = MakeStandardDatabase();
