@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "station/Options.h"
 #include "station/Service.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestProcess.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -30,6 +30,7 @@ namespace {
 using zubtest::ReadFile;
 using zubtest::ScopedEnv;
 using zubtest::TempFolder;
+using zubtest::WaitForExit;
 using zubtest::WriteFile;
 
 // Every path the shell touches points into a temporary folder.
@@ -165,19 +166,6 @@ pid_t SpawnStation(const std::vector<std::string>& arguments) {
   pid_t pid = -1;
   EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
   return pid;
-}
-
-// The exit status, or -1 when the process did not end within the limit (it is then killed).
-int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
 }
 
 TEST_F(ShellTest, UnknownArgumentRunsTheServiceWhichFailsWithoutDatabasePath) {

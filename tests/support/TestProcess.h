@@ -3,6 +3,7 @@
 // programs start from argument vectors.
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace zubtest {
 pid_t StartProgram(const std::vector<std::string>& args, const std::string& outputFile = "");
 // Runs a program to its end; returns its exit status, or -1 when it could not run.
 int RunProgram(const std::vector<std::string>& args, const std::string& outputFile = "");
+// Waits for a child to end; returns its exit status, or -1 when a signal ended it or it did not
+// end within the limit (it is then killed). The child is reaped either way.
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 
 // bench/ still says TempDir.
 using TempDir = TempFolder;

@@ -97,18 +97,9 @@ bool StationProcess::Running() {
 int StationProcess::Stop() {
   if (pid <= 0) return -1;
   ::kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 400; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::this_thread::sleep_for(25ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
+  const int status = zubtest::WaitForExit(pid, 10s);
   pid = -1;
-  return -1;
+  return status;
 }
 
 std::string StationProcess::Log() const { return ReadFile(folder + "/events.log"); }
