@@ -51,6 +51,17 @@ protected:
   std::string Mp3(const std::string& name, double frequency, double seconds,
                   const std::string& artist = "", const std::string& title = "", int rate = 44100,
                   int channels = 2) {
+    return Song(zubtest::MakeToneMp3, name, frequency, seconds, artist, title, rate, channels);
+  }
+
+  std::string Ogg(const std::string& name, double frequency, double seconds,
+                  const std::string& artist, const std::string& title, int rate = 44100) {
+    return Song(zubtest::MakeToneOgg, name, frequency, seconds, artist, title, rate, 2);
+  }
+
+  std::string Song(bool (*make)(const std::string&, const zubtest::ToneSpec&), const std::string& name,
+                   double frequency, double seconds, const std::string& artist,
+                   const std::string& title, int rate, int channels) {
     zubtest::ToneSpec tone;
     tone.frequency = frequency;
     tone.seconds = seconds;
@@ -59,20 +70,7 @@ protected:
     tone.artist = artist;
     tone.title = title;
     std::string path = songs.File(name);
-    EXPECT_TRUE(zubtest::MakeToneMp3(path, tone));
-    return path;
-  }
-
-  std::string Ogg(const std::string& name, double frequency, double seconds,
-                  const std::string& artist, const std::string& title, int rate = 44100) {
-    zubtest::ToneSpec tone;
-    tone.frequency = frequency;
-    tone.seconds = seconds;
-    tone.sampleRate = rate;
-    tone.artist = artist;
-    tone.title = title;
-    std::string path = songs.File(name);
-    EXPECT_TRUE(zubtest::MakeToneOgg(path, tone));
+    EXPECT_TRUE(make(path, tone));
     return path;
   }
 
