@@ -9,9 +9,7 @@
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 struct Main {
   int id;

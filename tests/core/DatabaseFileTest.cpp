@@ -13,9 +13,7 @@
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 // Builds database file bytes field by field.
 class Bytes {

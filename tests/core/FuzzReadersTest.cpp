@@ -21,9 +21,7 @@
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 using Bytes = std::string;
 

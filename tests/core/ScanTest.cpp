@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 class Scan : public ::testing::Test {
 protected:

@@ -12,9 +12,7 @@
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 // The error code that running f throws, or -1 when it throws nothing.
 template <class F>
 int ErrorOf(F f) {

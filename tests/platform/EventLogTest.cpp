@@ -10,9 +10,7 @@
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
+using namespace zubtest;
 
 TEST(EventLogTest, MessageTableHoldsTheTexts) {
   const struct {

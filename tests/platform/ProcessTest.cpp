@@ -11,9 +11,7 @@
 
 namespace {
 
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 TEST(ProcessTest, ArgumentsReachTheProgramUntouched) {
   std::string out;

@@ -14,11 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using zubtest::FileMode;
-using zubtest::ReadFile;
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 ServiceDefinition SleepService() {
   ServiceDefinition d;

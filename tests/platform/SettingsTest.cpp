@@ -8,11 +8,7 @@
 
 namespace {
 
-using zubtest::FileMode;
-using zubtest::ReadFile;
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 class SettingsTest : public ::testing::Test {
 protected:

@@ -8,8 +8,7 @@
 
 namespace {
 
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
+using namespace zubtest;
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;

@@ -10,10 +10,7 @@
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 class LogTest : public ::testing::Test {
 protected:

@@ -5,9 +5,7 @@
 #include "station/PauseFile.h"
 #include "tests/support/TempFolder.h"
 
-using zubtest::ReadFile;
-using zubtest::TempFolder;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 namespace fs = std::filesystem;
 

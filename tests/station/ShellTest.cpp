@@ -27,11 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using zubtest::ReadFile;
-using zubtest::ScopedEnv;
-using zubtest::TempFolder;
-using zubtest::WaitForExit;
-using zubtest::WriteFile;
+using namespace zubtest;
 
 // Every path the shell touches points into a temporary folder.
 class ShellTest : public ::testing::Test {
