@@ -489,3 +489,31 @@ TEST(DatabaseFile, LargeFileReadsBackWhole) {
     EXPECT_EQ(b->file->size, a->file->size);
   }
 }
+
+TEST(DatabaseFile, SaveThroughALinkKeepsTheLinkAndItsMode) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.File("real"));
+  const std::string real = folder.File("real/x.zubdb");
+  const std::string link = folder.File("x.zubdb");
+  {
+    mp3DataBase db(real);
+    db.Save();
+  }
+  chmod(real.c_str(), 0640);
+  std::filesystem::create_symlink(real, link);
+
+  mp3DataBase db(link);
+  AddFile(db, folder.File("m"), "through-the-link.mp3", 1);
+  db.Save();
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(FileMode(real), 0640u);
+  mp3DataBase back(real);
+  back.Load();
+  ASSERT_EQ(back.tags->GetCount(), 1);
+  EXPECT_EQ(back.tags->GetAt(0)->name, "through-the-link.mp3");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("real")),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a temporary file was left behind";
+}
