@@ -24,6 +24,7 @@
 
 #include "core/FilterTest.h"
 #include "core/mp3DataBase.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -76,15 +77,6 @@ long ReaddirWalk(const std::string& folder) {
   return count;
 }
 
-std::string MakeTempFolder(const char* base) {
-  std::string pattern = std::string(base) + "/zubbench.XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
-  return pattern;
-}
-
 void Generate(const std::string& root, int files, int folders) {
   const int groups = std::max(1, folders / 50);
   const int perFolder = files / folders;
@@ -118,8 +110,10 @@ int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int folders = argc > 2 ? std::atoi(argv[2]) : 2000;
   const char* tmp = std::getenv("TMPDIR");
-  const std::string root = MakeTempFolder(tmp ? tmp : "/tmp");
-  const std::string dbFolder = MakeTempFolder(fs::exists("/dev/shm") ? "/dev/shm" : (tmp ? tmp : "/tmp"));
+  const zubtest::TempFolder rootFolder(tmp ? tmp : "");
+  const zubtest::TempFolder databaseFolder(fs::exists("/dev/shm") ? "/dev/shm" : (tmp ? tmp : ""));
+  const std::string root = rootFolder.Path();
+  const std::string dbFolder = databaseFolder.Path();
   std::printf("Generating %d media files in %d folders below %s ...\n", files, folders, root.c_str());
   Generate(root, files, folders);
 
@@ -243,7 +237,5 @@ int main(int argc, char** argv) {
   }
   if (touched == 42) std::printf("\n");  // keeps the reference loop
 
-  fs::remove_all(root);
-  fs::remove_all(dbFolder);
   return 0;
 }

@@ -126,7 +126,7 @@ std::vector<double> EchoRoundTrips(int count) {
 
 int main() {
   const int seconds = std::getenv("ZUB_BENCH_SECONDS") ? std::atoi(std::getenv("ZUB_BENCH_SECONDS")) : 30;
-  zubtest::TempDir temp;
+  zubtest::TempFolder temp;
   const std::string music = temp.File("music");
   const std::string databases = temp.File("db");
   std::filesystem::create_directories(music);

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   // "--transcode-only" skips the 60-second pass-through and pacing part.
   bool transcodeOnly = argc > 1 && std::string(argv[1]) == "--transcode-only";
   if (chdir(ZUB_PAUSE_DIR) != 0) perror(ZUB_PAUSE_DIR);
-  zubtest::TempDir dir;
+  zubtest::TempFolder dir;
   zubtest::TestIcecast icecast;
   if (!icecast.Start()) {
     fprintf(stderr, "icecast2 did not start:\n%s\n", icecast.ErrorLog().c_str());

@@ -20,9 +20,6 @@ int RunProgram(const std::vector<std::string>& args, const std::string& outputFi
 // end within the limit (it is then killed). The child is reaped either way.
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 
-// bench/ still says TempDir.
-using TempDir = TempFolder;
-
 // The number of open descriptors of this process.
 int OpenDescriptorCount();
 // The number of children of this process that exist (running or not yet reaped).
