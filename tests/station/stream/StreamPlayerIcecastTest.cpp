@@ -203,14 +203,14 @@ TEST_F(StreamPlayerIcecast, StopGoesToThePauseFileThenIdleAndPlayReconnects) {
 }
 
 TEST_F(StreamPlayerIcecast, PauseLoopsThePauseFileAndResumeContinuesTheSong) {
-  std::string song = Mp3("p.mp3", 1000, 4, "A", "Paused");
+  std::string song = Mp3("p.mp3", 1000, 8, "A", "Paused");
   auto adapter = new RecordingAdapter;
   StreamPlayer player(PassThrough("/pause"), adapter, FastTimings());
   zubtest::TestListener listener(icecast.Port(), "/pause");
   ASSERT_TRUE(listener.Start());
   player.SetFile(song.c_str());
   ASSERT_TRUE(player.Play());
-  std::this_thread::sleep_for(1500ms);
+  std::this_thread::sleep_for(3000ms);
   player.Pause();
   EXPECT_EQ(player.GetState(), PLAYER_PAUSED);
   size_t atPause = listener.AudioBytes();
@@ -224,11 +224,12 @@ TEST_F(StreamPlayerIcecast, PauseLoopsThePauseFileAndResumeContinuesTheSong) {
   player.Pause();
   EXPECT_EQ(player.GetState(), PLAYER_PLAYING);
   auto resumed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(adapter->WaitFinished(1, 10s));
-  // The rest of the song, about 2.5 of its 4 seconds, followed the pause.
+  ASSERT_TRUE(adapter->WaitFinished(1, 15s));
+  // The rest of the song, about 5 of its 8 seconds, followed the pause: not the whole song again,
+  // and not nothing. The margins leave room for a busy machine.
   double rest = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
-  EXPECT_GT(rest, 1.5);
-  EXPECT_LT(rest, 4.0);
+  EXPECT_GT(rest, 2.5);
+  EXPECT_LT(rest, 7.0);
 }
 
 TEST_F(StreamPlayerIcecast, IcecastRestartedMidSongResumesTheStream) {
