@@ -1,6 +1,5 @@
 #pragma once
 // PtrArray's operations plus a linear search for an element equal to a probe.
-#include <cstring>
 #include <functional>
 
 #include "core/ContainerSupport.h"
@@ -24,11 +23,7 @@ public:
   // Stores at any index, growing to cover it. The previous element is overwritten, not deleted;
   // count rises only when an empty slot gets an element.
   virtual void SetAt(int index, T* element) {
-    if (index >= capacity) {
-      long long newCapacity = static_cast<long long>(growStep) * (index / growStep + 1);
-      if (index % growStep != 0) newCapacity += growStep;
-      GrowTo(newCapacity);
-    }
+    if (index >= capacity) GrowTo(container_detail::CapacityCovering(index, growStep));
     if (items[index] == nullptr && element != nullptr) ++count;
     items[index] = element;
   }
@@ -45,9 +40,7 @@ public:
 
   // Drops the element (deleting it while owner) and closes the gap.
   virtual bool RemoveAt(int index) {
-    if (owner) delete items[index];
-    std::memmove(items + index, items + index + 1, sizeof(T*) * (count - index - 1));
-    items[--count] = nullptr;
+    container_detail::RemovePointer(items, count, index, owner);
     return true;
   }
 
@@ -60,25 +53,14 @@ public:
   virtual void SetOwner(bool own) { owner = own; }
 
   // Deletes every element while owner (SetAt may have left some beyond count), frees the storage.
-  virtual void Clear() {
-    if (owner)
-      for (int i = 0; i < capacity; ++i) delete items[i];
-    Mem::Release(items);
-    items = nullptr;
-    count = 0;
-    capacity = 0;
-  }
+  virtual void Clear() { container_detail::ReleasePointers<Mem>(items, count, capacity, capacity, owner); }
 
   int GetCapacity() const { return capacity; }
   bool IsOwner() const { return owner; }
 
 protected:
   // New slots read null.
-  void GrowTo(long long newCapacity) {
-    items = container_detail::Regrow<Mem>(items, newCapacity);
-    for (int i = capacity; i < newCapacity; ++i) items[i] = nullptr;
-    capacity = static_cast<int>(newCapacity);
-  }
+  void GrowTo(long long newCapacity) { container_detail::GrowNulled<Mem>(items, capacity, newCapacity); }
 
   int count = 0;
   T** items = nullptr;

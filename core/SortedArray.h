@@ -1,6 +1,5 @@
 #pragma once
 // A sorted array of plain values, refusing equal values.
-#include <cstring>
 #include <type_traits>
 
 #include "core/ContainerSupport.h"
@@ -22,18 +21,11 @@ public:
       items = container_detail::Regrow<Mem>(items, static_cast<long long>(capacity) + growStep);
       capacity += growStep;
     }
-    int lo = 0, hi = count - 1, mid = 0, r = 0;
-    while (lo <= hi) {
-      mid = (lo + hi) / 2;
-      r = Key::Compare(items[mid], value);
-      if (r == 0) return -1;
-      if (r < 0)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
-    }
-    const int position = count == 0 ? 0 : (r < 0 ? mid + 1 : mid);
-    std::memmove(items + position + 1, items + position, sizeof(T) * (count - position));
+    int position = 0;
+    if (container_detail::BinarySearch(items, count, [&value](const T& e) { return Key::Compare(e, value); },
+                                       &position) >= 0)
+      return -1;
+    container_detail::OpenGap(items, count, position);
     items[position] = value;
     ++count;
     return position;
@@ -44,23 +36,13 @@ public:
 
   // Binary search: the value's index, or -1.
   virtual int Find(T value) const {
-    int lo = 0, hi = count - 1;
-    while (lo <= hi) {
-      const int mid = (lo + hi) / 2;
-      const int r = Key::Compare(items[mid], value);
-      if (r == 0) return mid;
-      if (r < 0)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
-    }
-    return -1;
+    return container_detail::BinarySearch(items, count, [&value](const T& e) { return Key::Compare(e, value); });
   }
 
   virtual bool Remove(T value) {
     const int index = Find(value);
     if (index < 0) return false;
-    std::memmove(items + index, items + index + 1, sizeof(T) * (count - index - 1));
+    container_detail::CloseGap(items, count, index);
     --count;
     return true;
   }

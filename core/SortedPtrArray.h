@@ -3,7 +3,6 @@
 // (a, b) gives the order; see SortedKey.h. While it is the owner, the array deletes every element
 // it drops.
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "core/ContainerSupport.h"
@@ -21,18 +20,11 @@ public:
   // element then).
   virtual int Insert(T* element) {
     if (count == capacity) Grow();
-    int lo = 0, hi = count - 1, mid = 0, r = 0;
-    while (lo <= hi) {
-      mid = (lo + hi) / 2;
-      r = Key::Compare(*items[mid], *element);
-      if (r == 0) return -1;
-      if (r < 0)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
-    }
-    const int position = count == 0 ? 0 : (r < 0 ? mid + 1 : mid);
-    std::memmove(items + position + 1, items + position, sizeof(T*) * (count - position));
+    int position = 0;
+    if (container_detail::BinarySearch(items, count, [element](const T* e) { return Key::Compare(*e, *element); },
+                                       &position) >= 0)
+      return -1;
+    container_detail::OpenGap(items, count, position);
     items[position] = element;
     ++count;
     return position;
@@ -59,9 +51,7 @@ public:
 
   // Drops the element (deleting it while owner) and closes the gap.
   virtual bool RemoveAt(int index) {
-    if (owner) delete items[index];
-    std::memmove(items + index, items + index + 1, sizeof(T*) * (count - index - 1));
-    --count;
+    container_detail::RemovePointer(items, count, index, owner);
     return true;
   }
 
@@ -73,30 +63,13 @@ public:
 
   virtual void SetOwner(bool own) { owner = own; }
 
-  virtual void Clear() {
-    if (owner)
-      for (int i = 0; i < count; ++i) delete items[i];
-    Mem::Release(items);
-    items = nullptr;
-    count = 0;
-    capacity = 0;
-  }
+  virtual void Clear() { container_detail::ReleasePointers<Mem>(items, count, capacity, count, owner); }
 
   // Binary search by anything Key::Compare(element, key) accepts (e.g. a name, with no probe
   // element to build).
   template <class K>
   int FindKey(const K& key) const {
-    int lo = 0, hi = count - 1;
-    while (lo <= hi) {
-      const int mid = (lo + hi) / 2;
-      const int r = Key::Compare(*items[mid], key);
-      if (r == 0) return mid;
-      if (r < 0)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
-    }
-    return -1;
+    return container_detail::BinarySearch(items, count, [&key](const T* e) { return Key::Compare(*e, key); });
   }
 
   // Puts appended elements in key order; elements with equal keys keep their order.

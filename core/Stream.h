@@ -45,7 +45,7 @@ public:
   void WriteString(const std::string& text);
   std::string ReadStdString();
 
-  // For a safe save: push the buffered bytes to the system (Flush), to the disk (Sync), and close
+  // For a safe save: push the buffered bytes to the kernel (Flush), to the disk (Sync), and close
   // reporting every failure (Close). Each throws ERR_FILE_WRITE on failure.
   void Flush();
   void Sync();
