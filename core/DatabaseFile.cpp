@@ -120,27 +120,11 @@ public:
     Take(bytes);
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   }
-  int32_t ReadLong() override { return static_cast<int32_t>(ReadULong()); }
-  int32_t ReadInt() override { return static_cast<int32_t>(ReadULong()); }
   uint32_t ReadULong() override {
     unsigned char bytes[4];
     Take(bytes);
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  }
-  char* ReadString() override {
-    const uint16_t length = ReadShort();
-    if (length == 0) return nullptr;
-    char* text = static_cast<char*>(std::malloc(length + 1u));
-    if (!text) throw CriticalException(ERR_OUT_OF_MEMORY);
-    try {
-      Read(text, length);
-    } catch (...) {
-      std::free(text);
-      throw;
-    }
-    text[length] = '\0';
-    return text;
   }
   // As fgets: up to bufferSize - 1 bytes, through the first LF; null at the end.
   char* ReadLine(char* buffer, int bufferSize) override {
