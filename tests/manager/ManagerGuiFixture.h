@@ -23,7 +23,7 @@
 #include "manager/ManagerIds.h"
 #include "platform/Settings.h"
 #include "tests/manager/TestDatabase.h"
-#include "tests/manager/guitest/GuiTest.h"
+#include "tests/guitest/GuiTest.h"
 
 namespace zubtest {
 

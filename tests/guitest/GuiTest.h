@@ -1,8 +1,8 @@
 #pragma once
 // Support for GUI tests of the wxWidgets programs.
 //
-// Link the test program with zub_gui_test_main (tests/manager/CMakeLists.txt; it brings main()) and register it with
-// zub_add_gui_test(NAME TARGET), which runs it under xvfb-run. The main:
+// Link the test program with zub_gui_test_main (tests/guitest/CMakeLists.txt; it brings main())
+// and register it with zub_add_gui_test(NAME TARGET), which runs it under xvfb-run. The main:
 //   - points XDG_CONFIG_HOME, ZUB_MACHINE_CONFIG_DIR and XDG_RUNTIME_DIR at a fresh temporary
 //     folder (removed at the end), so no test touches real settings or locks;
 //   - starts a wx application without running its main loop (tests drive it);

@@ -9,7 +9,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 
-#include "tests/manager/guitest/GuiTest.h"
+#include "tests/guitest/GuiTest.h"
 
 namespace {
 

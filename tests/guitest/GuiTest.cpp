@@ -1,4 +1,4 @@
-#include "tests/manager/guitest/GuiTest.h"
+#include "tests/guitest/GuiTest.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
