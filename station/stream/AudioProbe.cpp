@@ -49,21 +49,30 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t* h) {
   return FrameHeader{version, layer, sampleRate, length};
 }
 
+// Where the audio begins: after any ID3v2 tags, skipped by their stated sizes (embedded
+// cover art makes them any size at all).
+off_t SkipId3v2Tags(FILE* f) {
+  off_t start = 0;
+  for (;;) {
+    uint8_t h[10];
+    if (fseeko(f, start, SEEK_SET) != 0 || fread(h, 1, sizeof h, f) != sizeof h) return start;
+    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3') return start;
+    const off_t size = (off_t(h[6] & 0x7F) << 21) | (off_t(h[7] & 0x7F) << 14) |
+                       (off_t(h[8] & 0x7F) << 7) | off_t(h[9] & 0x7F);
+    start += 10 + size + ((h[5] & 0x10) ? 10 : 0);  // header, frames, footer
+  }
+}
+
 }  // namespace
 
 bool LooksLikeMp3(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rbe");
   if (!f) return false;
   std::vector<uint8_t> data(SCAN_BYTES);
-  data.resize(fread(data.data(), 1, data.size(), f));
+  const off_t start = SkipId3v2Tags(f);
+  data.resize(fseeko(f, start, SEEK_SET) == 0 ? fread(data.data(), 1, data.size(), f) : 0);
   fclose(f);
-  size_t start = 0;
-  if (data.size() >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') {
-    size_t tagSize = (size_t(data[6] & 0x7F) << 21) | (size_t(data[7] & 0x7F) << 14) |
-                     (size_t(data[8] & 0x7F) << 7) | size_t(data[9] & 0x7F);
-    start = 10 + tagSize + ((data[5] & 0x10) ? 10 : 0);
-  }
-  for (size_t i = start; i + 4 <= data.size(); ++i) {
+  for (size_t i = 0; i + 4 <= data.size(); ++i) {
     auto first = ParseFrameHeader(&data[i]);
     if (!first || i + first->length + 4 > data.size()) continue;
     auto second = ParseFrameHeader(&data[i + first->length]);

@@ -237,8 +237,8 @@ void StreamPlayer::ThreadMain() {
         interrupt = false;
       }
     }
-    StreamResult result = StreamFile(hasCurrent ? current : PAUSE_FILE);
-    if (!hasCurrent || result == StreamResult::Failed) continue;
+    StreamFile(hasCurrent ? current : PAUSE_FILE);
+    if (!hasCurrent) continue;
     bool finished;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -257,7 +257,7 @@ void StreamPlayer::WaitFor(std::chrono::milliseconds duration, const std::functi
   wake.wait_for(lock, duration, stop);
 }
 
-StreamPlayer::StreamResult StreamPlayer::StreamFile(const std::string& path) {
+void StreamPlayer::StreamFile(const std::string& path) {
   Info("Streaming " + path);
   const bool isPauseFile = path == PAUSE_FILE;
   {
@@ -274,7 +274,7 @@ StreamPlayer::StreamResult StreamPlayer::StreamFile(const std::string& path) {
         lock.unlock();
         shout_close(shout);
         Info("entering idle mode, stopping stream");
-        return StreamResult::Done;
+        return;
       }
     } else {
       idleSince = {};
@@ -286,13 +286,9 @@ StreamPlayer::StreamResult StreamPlayer::StreamFile(const std::string& path) {
   if (!source && error.empty()) {
     Info("Cannot open " + path);
     WaitFor(timings.openFailWait, [this] { return quit; });
-    return StreamResult::CannotOpen;
+    return;
   }
-  if (!source) {
-    Error(error);
-    WaitFor(timings.errorWait, [this] { return Interrupted(); });
-    return StreamResult::Failed;
-  }
+  if (!source) return Unplayable(path, error);
 
   bool openedPaused;
   {
@@ -322,7 +318,9 @@ StreamPlayer::StreamResult StreamPlayer::StreamFile(const std::string& path) {
       return Interrupted();
     });
     if (n == 0) {
-      endOfData = true;
+      // A pipe cut short before its first block is no fault of the song.
+      std::lock_guard<std::mutex> lock(mutex);
+      endOfData = !Interrupted();
       break;
     }
     total += n;
@@ -336,12 +334,16 @@ StreamPlayer::StreamResult StreamPlayer::StreamFile(const std::string& path) {
   }
   if (source->IsPipe()) Info("Closing via pclose()");
   source.reset();
-  if (endOfData && total == 0) {
-    Error("No data to stream from " + path);
-    WaitFor(timings.errorWait, [this] { return Interrupted(); });
-    return StreamResult::Failed;
-  }
-  return StreamResult::Done;
+  if (endOfData && total == 0) return Unplayable(path, "No data to stream from " + path);
+  if (isPauseFile && total > 0) pauseFileError.clear();
+}
+
+void StreamPlayer::Unplayable(const std::string& path, const std::string& error) {
+  // The pause file is tried again on every pass: its failure is reported when it changes.
+  if (path != PAUSE_FILE || error != pauseFileError) Error(error);
+  if (path == PAUSE_FILE) pauseFileError = error;
+  // Not at once: a queue of songs that all fail must not spin.
+  WaitFor(timings.errorWait, [this] { return Interrupted(); });
 }
 
 void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg,

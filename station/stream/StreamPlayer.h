@@ -26,7 +26,7 @@ struct StreamTimings {
   std::chrono::milliseconds idleTimeout{900 * 1000};  // idle after strictly more than this
   std::chrono::milliseconds reconnectWait{5000};      // between failed reconnection attempts
   std::chrono::milliseconds openFailWait{100};        // after a song that cannot be opened
-  std::chrono::milliseconds errorWait{1000};          // after a song that yields no data
+  std::chrono::milliseconds errorWait{1000};          // after a source that cannot be played
 };
 
 class StreamPlayer : public Player {
@@ -59,16 +59,19 @@ public:
   bool IsIdle() const;
 
   // The song's data, unchanged or through the transcoding pipe. On none, error is empty when
-  // the file simply cannot be opened (it then counts as finished) and holds the reason when
-  // the song could not be prepared (bad setting, unplayable file, decoder that cannot start).
+  // the file simply cannot be opened and holds the reason when the song could not be prepared
+  // (bad setting, unplayable file, decoder that cannot start); either way the song counts as
+  // finished.
   std::unique_ptr<SongSource> OpenSource(const std::string& path, std::string* error);
 
 private:
-  enum class StreamResult { Done, CannotOpen, Failed };
-
   void Connect();
   void ThreadMain();
-  StreamResult StreamFile(const std::string& path);
+  // Streams one source. A song that ends by itself, cannot be opened or cannot be played counts
+  // as finished (the caller reports it unless it was interrupted).
+  void StreamFile(const std::string& path);
+  // Reports why a source cannot be played, then waits a little.
+  void Unplayable(const std::string& path, const std::string& error);
   // Sends one block; on failure reconnects until it works or the song is interrupted.
   void SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg, bool withHeaders);
   // Waits up to duration or until stop() holds; the lock is held while stop() is asked.
@@ -92,6 +95,8 @@ private:
   bool threadActive = false;  // the streaming thread runs and has not begun to end
   std::string pendingFile;
   std::chrono::steady_clock::time_point idleSince{};  // epoch: idle timer off
+
+  std::string pauseFileError;  // streaming thread only: the pause file's last failure
 
   std::mutex connectMutex;  // one Connect at a time
   std::thread streamThread;

@@ -25,11 +25,18 @@ bool MakeToneMp3(const std::string& path, const ToneSpec& tone) {
   std::string wav = tmp.File("tone.wav");
   if (!MakeWave(wav, tone)) return false;
   std::vector<std::string> args = {"lame", "--quiet", "-b", std::to_string(tone.bitrate)};
+  if (!tone.cover.empty()) args.insert(args.end(), {"--ti", tone.cover});
   if (!tone.artist.empty() || !tone.title.empty()) {
-    args.insert(args.end(), {"--id3v1-only", "--ta", tone.artist, "--tt", tone.title});
+    if (tone.cover.empty()) args.push_back("--id3v1-only");  // else both tags: the picture needs v2
+    args.insert(args.end(), {"--ta", tone.artist, "--tt", tone.title});
   }
   args.insert(args.end(), {wav, path});
   return RunProgram(args) == 0;
+}
+
+bool MakeCoverPicture(const std::string& path) {
+  return RunProgram({"sox", "-n", "-n", "synth", "30", "whitenoise", "spectrogram", "-x", "1000",
+                     "-Y", "800", "-o", path}) == 0;
 }
 
 bool MakeToneOgg(const std::string& path, const ToneSpec& tone) {

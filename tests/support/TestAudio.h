@@ -14,10 +14,13 @@ struct ToneSpec {
   int channels = 2;
   int bitrate = 128;                  // MP3 only, kbit/s
   std::string artist, title;          // MP3: ID3v1 tag; Ogg: ARTIST and TITLE comments
+  std::string cover;                  // MP3 only: a picture embedded in an ID3v2 tag
   std::vector<std::string> comments;  // Ogg only: further "NAME=value" comments
 };
 
 bool MakeToneMp3(const std::string& path, const ToneSpec& tone);
+// A PNG picture of some 330 KB (a spectrogram of noise), as large as real covers can be.
+bool MakeCoverPicture(const std::string& path);
 bool MakeToneOgg(const std::string& path, const ToneSpec& tone);
 
 struct Pcm {

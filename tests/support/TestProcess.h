@@ -20,6 +20,9 @@ int RunProgram(const std::vector<std::string>& args, const std::string& outputFi
 // end within the limit (it is then killed). The child is reaped either way.
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 
+// The full path of a program found on PATH, or "" when there is none.
+std::string FindProgram(const std::string& name);
+
 // The number of open descriptors of this process.
 int OpenDescriptorCount();
 // The number of children of this process that exist (running or not yet reaped).

@@ -31,9 +31,15 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e != nullptr; ++e) envStore.push_back(*e);
-  for (const std::string& e : extraEnv) envStore.push_back(e);
+  std::vector<std::string> envStore = extraEnv;
+  auto overridden = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : extraEnv)
+      if (e.compare(0, name.size(), name) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!overridden(*e)) envStore.push_back(*e);
   std::vector<char*> env;
   for (const std::string& e : envStore) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
@@ -67,10 +73,11 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   std::error_code ignored;
   fs::copy_file(ZUB_STATION_PAUSE_FILE, folder + "/__zubStationPauseStream__.mp3", ignored);
 
-  pid = Spawn({ZUB_STATION_PROGRAM},
-              {"XDG_CONFIG_HOME=" + folder + "/config", "ZUB_MACHINE_CONFIG_DIR=" + folder + "/machine",
-               "ZUB_EVENT_LOG_FILE=" + folder + "/events.log", "ZUB_POWEROFF_COMMAND=" + folder + "/poweroff"},
-              folder);
+  std::vector<std::string> env = {
+      "XDG_CONFIG_HOME=" + folder + "/config", "ZUB_MACHINE_CONFIG_DIR=" + folder + "/machine",
+      "ZUB_EVENT_LOG_FILE=" + folder + "/events.log", "ZUB_POWEROFF_COMMAND=" + folder + "/poweroff"};
+  env.insert(env.end(), config.environment.begin(), config.environment.end());
+  pid = Spawn({ZUB_STATION_PROGRAM}, env, folder);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     Socket probe;

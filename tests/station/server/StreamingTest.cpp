@@ -2,6 +2,8 @@
 // private Icecast, a listener hears it, and the owner receives the pushes of each song's end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ServerTestClient.h"
@@ -27,6 +29,19 @@ bool Has(const Notifications& received, int32_t code) {
   return false;
 }
 
+int HeadsRemoved(const Notifications& received) {
+  int removed = 0;
+  for (const auto& n : received)
+    if (n.code == NOTIFY_HEAD_REMOVED) removed += n.ints[0];
+  return removed;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class StreamingTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -42,29 +57,39 @@ protected:
       ASSERT_TRUE(zubtest::MakeToneMp3(music + "/song" + std::to_string(i) + ".mp3", tone));
     }
     WriteDemoDatabase(databases + "/demo.zubdb", music);
+    StartStation();
+  }
+
+  void StartStation(const std::vector<std::string>& environment = {}) {
+    station.reset();
     StationConfig config;
     config.userPassword = kUser;
     config.icecastPassword = icecast.SourcePassword();
     config.databaseFolder = databases;
     config.port = pushes.ServerPort();
+    config.environment = environment;
     station = std::make_unique<StationProcess>(temp.Path(), config);
   }
 
-  OpenReply Open() {
+  // Most tests send the songs as they are; the default settings transcode every song.
+  OpenReply Open(bool transcoded = false) {
     OpenRequest request;
     request.stream.StreamUrl = icecast.Url();
-    // The songs go out as they are: no transcoding needed for these tests.
-    request.stream.StreamBitrate = STREAM_UNCHANGED;
-    request.stream.StreamSampleRate = STREAM_UNCHANGED;
-    request.stream.StreamAudioFormat = STREAM_UNCHANGED;
+    if (!transcoded) {
+      request.stream.StreamBitrate = STREAM_UNCHANGED;
+      request.stream.StreamSampleRate = STREAM_UNCHANGED;
+      request.stream.StreamAudioFormat = STREAM_UNCHANGED;
+    }
     return client.OpenService(request);
   }
+
+  void Play() { client.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PLAYING); }
 
   // Auto fill keeps two songs queued, round and round the three songs; then play.
   void FillAndPlay() {
     client.SetInt(CMD_SET_REPEAT, 1);
     client.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
-    client.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PLAYING);
+    Play();
   }
 
   zubtest::TestIcecast icecast{"icecast source secret"};
@@ -145,6 +170,55 @@ TEST_F(StreamingTest, SleepTimerOfOneMinuteStopsPlaybackAndPushesTheMinutesLeft)
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].timerMode, TIMER_OFF);
   EXPECT_EQ(station->PowerOffs(), 0);
+}
+
+TEST_F(StreamingTest, SongsThatCannotBePlayedAreReportedOnceAndTheQueueMovesOn) {
+  // A good song with a cover picture larger than 256 KiB in its ID3v2 tag, and a damaged file.
+  const std::string cover = temp.Path() + "/cover.png";
+  ASSERT_TRUE(zubtest::MakeCoverPicture(cover));
+  ASSERT_GT(std::filesystem::file_size(cover), 300u * 1024);
+  zubtest::ToneSpec tone;
+  tone.frequency = 550;
+  tone.seconds = 4;
+  tone.artist = "Qorvindale";
+  tone.title = "Tone cover";
+  tone.cover = cover;
+  ASSERT_TRUE(zubtest::MakeToneMp3(music + "/x-cover.mp3", tone));
+  zubtest::WriteFile(music + "/y-damaged.mp3", std::string(50000, '\x11'));
+  WriteDemoDatabase(databases + "/demo.zubdb", music);  // they are files 3 and 4
+  Open();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({3, 4, 1});
+  Play();
+
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone cover", 10s)) << station->Log();
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 15s)) << station->Log();
+  const std::string coverSong = listener.Audio();
+  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeMp3(coverSong)), 550, 15);
+  // Each of the three songs left the queue, then the empty queue stopped the player.
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 10s))
+      << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 3);
+  EXPECT_EQ(Count(station->Log(), "y-damaged.mp3"), 1) << station->Log();
+}
+
+TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
+  // Every program the service runs, except madplay.
+  zubtest::TempFolder bin;
+  for (const char* program : {"lame", "oggenc", "oggdec"})
+    ASSERT_EQ(::symlink(zubtest::FindProgram(program).c_str(), bin.File(program).c_str()), 0);
+  StartStation({"PATH=" + bin.Path()});
+  Open(true);
+  // The pause file needs the decoder too: its failure is reported once, not on every pass.
+  ASSERT_TRUE(station->WaitForLog("Cannot start madplay", 10s));
+  client.Add({0, 1});
+  Play();
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 10s))
+      << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 2);
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 3) << station->Log();
 }
 
 }  // namespace

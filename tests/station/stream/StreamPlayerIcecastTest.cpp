@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "tests/station/stream/StreamTestAdapter.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
+#include "tests/support/TestProcess.h"
 
 namespace {
 
@@ -299,27 +301,54 @@ TEST_F(StreamPlayerIcecast, EmptyOrWrongPasswordGivesTheMessages) {
             std::vector<std::string>{"shout_open() failed! Is the Icecast server running?"});
 }
 
-TEST_F(StreamPlayerIcecast, ASongThatYieldsNoDataIsAnErrorNotAFinishedSong) {
+TEST_F(StreamPlayerIcecast, ASongThatCannotBePlayedIsReportedOnceAndCountsAsFinished) {
   std::string noise = songs.File("noise.mp3");
   zubtest::WriteFile(noise, std::string(50000, '\x11'));
   std::string good = Mp3("good.mp3", 1000, 3);
   CStreamSettings bad = Settings("/bad");
   bad.StreamBitrate = "192 --preset insane";  // not a plain number
-  for (auto [settings, path] : {std::pair{Settings("/bad"), noise}, std::pair{bad, good}}) {
+  struct Case {
+    const char* name;
+    CStreamSettings settings;
+    std::string path;
+    size_t errors;
+  } cases[] = {{"damaged file", Settings("/bad"), noise, 1},
+               // The pause file cannot be encoded either: its failure is logged once too.
+               {"bad setting", bad, good, 2},
+               {"missing file", Settings("/bad"), songs.File("missing.mp3"), 0}};
+  for (const Case& c : cases) {
     auto adapter = new RecordingAdapter;
-    StreamPlayer player(settings, adapter, FastTimings());
-    player.SetFile(path.c_str());
+    StreamPlayer player(c.settings, adapter, FastTimings());
+    player.SetFile(c.path.c_str());
     ASSERT_TRUE(player.Play());
+    // Finished, so the owner moves on to its next song; the pause file follows meanwhile.
+    EXPECT_TRUE(adapter->WaitFinished(1, 5s)) << c.name;
     EXPECT_TRUE(adapter->WaitInfo(std::string("Streaming ") + StreamPlayer::PAUSE_FILE, 5s));
-    EXPECT_FALSE(adapter->Errors().empty());
-    EXPECT_EQ(adapter->Finished(), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(adapter->Finished(), 1) << c.name;
+    EXPECT_EQ(adapter->Errors().size(), c.errors) << c.name;
   }
-  // A missing file counts as finished, so the queue moves on.
+}
+
+TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoError) {
+  // The real decoder, slow to start as on a busy machine.
+  zubtest::TempFolder bin;
+  zubtest::WriteFile(bin.File("madplay"),
+                     "#!/bin/sh\nsleep 1\nexec " + zubtest::FindProgram("madplay") + " \"$@\"\n",
+                     0755);
+  zubtest::ScopedEnv path("PATH", bin.Path() + ":" + std::getenv("PATH"));
+  std::string first = Mp3("first.mp3", 1000, 5, "A", "First");
+  std::string second = Mp3("second.mp3", 500, 2, "B", "Second");
   auto adapter = new RecordingAdapter;
-  StreamPlayer player(Settings("/bad"), adapter, FastTimings());
-  player.SetFile(songs.File("missing.mp3").c_str());
+  StreamPlayer player(Settings("/cut"), adapter, FastTimings());
+  player.SetFile(first.c_str());
   ASSERT_TRUE(player.Play());
-  EXPECT_TRUE(adapter->WaitFinished(1, 5s));
+  ASSERT_TRUE(adapter->WaitInfo("Opening file " + first, 5s));
+  std::this_thread::sleep_for(300ms);  // the pipe runs; its decoder has not begun
+  player.SetFile(second.c_str());
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(adapter->WaitFinished(1, 10s));  // the second song
+  EXPECT_EQ(adapter->Errors(), std::vector<std::string>{});
 }
 
 }  // namespace

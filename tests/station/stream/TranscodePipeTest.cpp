@@ -248,4 +248,41 @@ TEST(DecodedFormat, RefusesFilesWithoutPlayableAudio) {
   EXPECT_EQ(error, "");
 }
 
+// An ID3v2 tag of `size` bytes of padding (version 2.4, so that it may carry a footer).
+std::string Id3v2Tag(uint32_t size, bool footer) {
+  std::string tag = "ID3";
+  tag += {'\x04', '\x00', static_cast<char>(footer ? 0x10 : 0)};
+  for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((size >> shift) & 0x7F);
+  std::string out = tag + std::string(size, '\0');
+  if (footer) out += "3DI" + tag.substr(3);
+  return out;
+}
+
+TEST(DecodedFormat, FindsTheAudioBehindID3v2TagsOfAnySize) {
+  zubtest::TempFolder dir;
+  zubtest::ToneSpec tone = Tone(44100, 2);
+  tone.seconds = 1;
+  ASSERT_TRUE(zubtest::MakeToneMp3(dir.File("plain.mp3"), tone));
+  const std::string audio = zubtest::ReadFile(dir.File("plain.mp3"));
+  const uint32_t big = 300 * 1024;  // beyond the first 256 KiB of the file
+  struct Case {
+    const char* name;
+    std::string data;
+    bool playable;
+  } cases[] = {
+      {"small tag", Id3v2Tag(1000, false) + audio, true},
+      {"large tag", Id3v2Tag(big, false) + audio, true},
+      {"large tag with footer", Id3v2Tag(big, true) + audio, true},
+      {"two tags in a row", Id3v2Tag(big, false) + Id3v2Tag(big, true) + audio, true},
+      {"a tag and no audio", Id3v2Tag(big, false) + std::string(20000, '\x5a'), false},
+      {"a tag that claims more than the file", Id3v2Tag(big, false).substr(0, 10) + audio, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("song.mp3");
+    zubtest::WriteFile(path, c.data);
+    std::string error;
+    EXPECT_EQ(DecodedFormat(".mp3", path, &error).has_value(), c.playable) << c.name;
+  }
+}
+
 }  // namespace
