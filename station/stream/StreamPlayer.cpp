@@ -201,6 +201,9 @@ void StreamPlayer::Connect() {
     if (streamThread.get_id() == std::this_thread::get_id()) return;
     streamThread.join();
   }
+  // A failed open leaves libshout's connection half made, and it refuses every later open until
+  // it is closed; closing a closed connection does nothing.
+  if (shout) shout_close(shout);
   int rc = shout ? shout_open(shout) : SHOUTERR_INSANE;
   {
     std::lock_guard<std::mutex> lock(mutex);

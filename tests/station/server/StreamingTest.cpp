@@ -221,4 +221,17 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
   EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 3) << station->Log();
 }
 
+TEST_F(StreamingTest, AServiceOpenedWhileIcecastIsDownStreamsOnceItRuns) {
+  icecast.Stop();
+  Open();
+  ASSERT_TRUE(station->WaitForLog("shout_open() failed! Is the Icecast server running?", 5s));
+  client.Add({0});
+  for (int i = 0; i < 3; ++i) Play();  // each one fails: nothing to connect to
+  ASSERT_TRUE(icecast.Start());
+  Play();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 10s)) << station->Log();
+}
+
 }  // namespace

@@ -351,4 +351,19 @@ TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoEr
   EXPECT_EQ(adapter->Errors(), std::vector<std::string>{});
 }
 
+TEST_F(StreamPlayerIcecast, LeavingIdleModeWhileIcecastIsDownConnectsOnceItIsBack) {
+  std::string song = Mp3("s.mp3", 1000, 5, "A", "Back");
+  auto adapter = new RecordingAdapter;
+  StreamPlayer player(PassThrough("/back"), adapter, FastTimings());
+  ASSERT_TRUE(adapter->WaitInfo("entering idle mode, stopping stream", 10s));
+  icecast.Stop();
+  player.SetFile(song.c_str());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(player.Play());
+  ASSERT_TRUE(icecast.Start());
+  ASSERT_TRUE(player.Play()) << adapter->Errors().back();
+  zubtest::TestListener listener(icecast.Port(), "/back");
+  ASSERT_TRUE(listener.Start());
+  EXPECT_TRUE(listener.WaitForTitle("A - Back", 10s));
+}
+
 }  // namespace
