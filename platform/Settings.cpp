@@ -111,6 +111,12 @@ bool Settings::ReadFrom(Scope scope, const std::string& name, std::string* value
   return true;
 }
 
+std::optional<std::string> Settings::ReadFrom(Scope scope, const std::string& name) const {
+  std::string value;
+  if (!ReadFrom(scope, name, &value)) return std::nullopt;
+  return value;
+}
+
 bool Settings::ReadFrom(Scope scope, const std::string& name, long* value) const {
   std::string text;
   return ReadFrom(scope, name, &text) && ParseLong(text, value);

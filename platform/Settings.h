@@ -6,6 +6,7 @@
 // holds a name containing "Password" is written with mode 0600 (user) or 0640 (machine);
 // callers store passwords only in their hexadecimal form.
 #include <memory>
+#include <optional>
 #include <string>
 
 class wxFileConfig;
@@ -27,6 +28,7 @@ public:
   // One scope only (for values only the machine may set).
   bool ReadFrom(Scope scope, const std::string& name, std::string* value) const;
   bool ReadFrom(Scope scope, const std::string& name, long* value) const;
+  std::optional<std::string> ReadFrom(Scope scope, const std::string& name) const;
 
   void Write(const std::string& name, const std::string& value, Scope scope = USER);
   void Write(const std::string& name, long value, Scope scope = USER);

@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "platform/Settings.h"
+#include "util/ByteOrder.h"
 
 namespace {
 
@@ -36,17 +36,10 @@ bool ParseScrambleTable(const std::string& hex, ScrambleKey* table) {
   return true;
 }
 
-ScrambleKey LoadScrambleTable(bool* invalid) {
+ScrambleKey ScrambleKeyFromSetting(const std::optional<std::string>& hex, bool* invalid) {
   ScrambleKey table = DefaultScrambleTable();
-  std::string hex;
-  Settings settings("Quillomere");
-  const bool bad = settings.ReadFrom(Settings::MACHINE, "ScrambleTable", &hex) && !ParseScrambleTable(hex, &table);
+  const bool bad = hex && !ParseScrambleTable(*hex, &table);
   if (invalid) *invalid = bad;
-  return table;
-}
-
-const ScrambleKey& ScrambleTable() {
-  static const ScrambleKey table = LoadScrambleTable();
   return table;
 }
 
@@ -73,9 +66,8 @@ std::string UnscrambleHex(const std::string& hex, const ScrambleKey& table) {
 }
 
 std::string ScramblePassword(const std::string& plain, uint32_t challenge) {
-  const unsigned char message[4] = {static_cast<unsigned char>(challenge), static_cast<unsigned char>(challenge >> 8),
-                                    static_cast<unsigned char>(challenge >> 16),
-                                    static_cast<unsigned char>(challenge >> 24)};
+  unsigned char message[4];
+  StoreLE32(message, challenge);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   static const unsigned char noKey = 0;  // HMAC wants a pointer even for an empty password

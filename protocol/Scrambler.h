@@ -3,26 +3,28 @@
 // handshake proof.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 using ScrambleKey = std::array<uint8_t, 32>;
 
-// The table every program uses: the machine setting "ScrambleTable" (64 hexadecimal digits)
-// of the program name "Quillomere" (/etc/Quillomere/Quillomere.conf, or the folder named by
-// ZUB_MACHINE_CONFIG_DIR) when it is present and valid, else the built-in default. Read once.
-const ScrambleKey& ScrambleTable();
+// The built-in table. Every program may replace it by the machine setting SCRAMBLE_TABLE_NAME
+// (64 hexadecimal digits) of the settings program SCRAMBLE_TABLE_PROGRAM: each reads that
+// setting through its settings layer at start and hands the key to the functions below.
 const ScrambleKey& DefaultScrambleTable();
-// Reads the setting afresh; the built-in default when it is missing or invalid (then *invalid
-// is set, when given).
-ScrambleKey LoadScrambleTable(bool* invalid = nullptr);
+inline constexpr const char* SCRAMBLE_TABLE_PROGRAM = "Quillomere";
+inline constexpr const char* SCRAMBLE_TABLE_NAME = "ScrambleTable";
+// The key a setting gives (nullopt: not set): the built-in table when it is unset or invalid;
+// *invalid, when given, tells whether a value was set and refused.
+ScrambleKey ScrambleKeyFromSetting(const std::optional<std::string>& hex, bool* invalid = nullptr);
 // 64 hexadecimal digits (either case) into a table; false leaves table unchanged.
 bool ParseScrambleTable(const std::string& hex, ScrambleKey* table);
 
 // Stored form: every byte XOR table, as two upper-case hexadecimal digits.
-std::string ScrambleToHex(const std::string& plain, const ScrambleKey& table = ScrambleTable());
+std::string ScrambleToHex(const std::string& plain, const ScrambleKey& table);
 // Reads a stored form back. A trailing odd digit is ignored and a character that is no
 // hexadecimal digit counts as 0, so any text gives a result of length / 2 bytes.
-std::string UnscrambleHex(const std::string& hex, const ScrambleKey& table = ScrambleTable());
+std::string UnscrambleHex(const std::string& hex, const ScrambleKey& table);
 
 // Handshake proof: HMAC-SHA256 keyed with the plain password over the challenge's four
 // little-endian bytes (32 bytes). A recorded proof is useless for any other challenge.

@@ -4,11 +4,18 @@
 #include "protocol/Scrambler.h"
 #include "station/Log.h"
 
+ScrambleKey ReadScrambleKey(bool* invalid) {
+  return ScrambleKeyFromSetting(Settings(SCRAMBLE_TABLE_PROGRAM).ReadFrom(Settings::MACHINE, SCRAMBLE_TABLE_NAME),
+                                invalid);
+}
+
 bool ReadOptions(StationOptions* options) {
+  options->scrambleKey = ReadScrambleKey(&options->scrambleTableInvalid);
+  const ScrambleKey& key = options->scrambleKey;
   Settings settings("zubStation");
-  options->adminPassword = UnscrambleHex(settings.ReadString("AdminPassword", ""));
-  options->userPassword = UnscrambleHex(settings.ReadString("UserPassword", ""));
-  options->icecastPassword = UnscrambleHex(settings.ReadString("IcecastPassword", ""));
+  options->adminPassword = UnscrambleHex(settings.ReadString("AdminPassword", ""), key);
+  options->userPassword = UnscrambleHex(settings.ReadString("UserPassword", ""), key);
+  options->icecastPassword = UnscrambleHex(settings.ReadString("IcecastPassword", ""), key);
   options->databasePath = settings.ReadString("DatabasePath", "");
 
   options->port = DEFAULT_PORT;

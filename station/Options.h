@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/Protocol.h"
+#include "protocol/Scrambler.h"
 
 struct StationOptions {
   std::string adminPassword;    // plain text
@@ -10,7 +11,12 @@ struct StationOptions {
   std::string icecastPassword;  // plain text; the Icecast source password
   std::string databasePath;     // ends with '/'
   int port = DEFAULT_PORT;      // 1-65534; pushes go to the client on port + 1
+  ScrambleKey scrambleKey = DefaultScrambleTable();  // what the stored passwords were read with
+  bool scrambleTableInvalid = false;                 // a ScrambleTable setting was refused
 };
+
+// The scrambler's key of this machine (see protocol/Scrambler.h); *invalid as there.
+ScrambleKey ReadScrambleKey(bool* invalid = nullptr);
 
 // Reads the five values. An empty DatabasePath is logged and gives false; a Port outside
 // 1-65534 (or no number) is logged and replaced by 9898.

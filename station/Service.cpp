@@ -210,9 +210,7 @@ void CZubService::Run() {
     SetExitCode(1);
     return;
   }
-  bool invalidTable = false;
-  LoadScrambleTable(&invalidTable);
-  if (invalidTable) LogMessage("The ScrambleTable setting is not 64 hexadecimal digits; the built-in table is used.");
+  if (Options().scrambleTableInvalid) LogMessage("The ScrambleTable setting is not 64 hexadecimal digits; the built-in table is used.");
   {
     std::lock_guard<std::mutex> lock(listenerMutex);
     if (!stopRequested && hooks.startListener) {

@@ -19,12 +19,13 @@ std::string FromHex(const std::string& hex) {
 TEST(ScramblerTest, StoredFormRoundTripsEveryByteValue) {
   std::string plain;
   for (int i = 0; i < 300; ++i) plain += static_cast<char>(i & 0xFF);
-  const std::string hex = ScrambleToHex(plain);
+  const ScrambleKey& key = DefaultScrambleTable();
+  const std::string hex = ScrambleToHex(plain, key);
   ASSERT_EQ(hex.size(), 2 * plain.size());
   EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-  EXPECT_EQ(UnscrambleHex(hex), plain);
-  EXPECT_EQ(ScrambleToHex(""), "");
-  EXPECT_EQ(UnscrambleHex(""), "");
+  EXPECT_EQ(UnscrambleHex(hex, key), plain);
+  EXPECT_EQ(ScrambleToHex("", key), "");
+  EXPECT_EQ(UnscrambleHex("", key), "");
 }
 
 TEST(ScramblerTest, StoredFormXorsTheTableAndStartsItAgainAfter32Bytes) {
@@ -66,8 +67,13 @@ TEST(ScramblerTest, MachineSettingReplacesTheTable) {
   TempFolder folder;
   ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", folder.File("etc"));
   ScopedEnv user("XDG_CONFIG_HOME", folder.File("home"));
+  // What every program does at start: the machine setting, through the settings layer.
+  const auto load = [](bool* invalid) {
+    return ScrambleKeyFromSetting(Settings(SCRAMBLE_TABLE_PROGRAM).ReadFrom(Settings::MACHINE, SCRAMBLE_TABLE_NAME),
+                                  invalid);
+  };
   bool invalid = true;
-  EXPECT_EQ(LoadScrambleTable(&invalid), DefaultScrambleTable());
+  EXPECT_EQ(load(&invalid), DefaultScrambleTable());
   EXPECT_FALSE(invalid);
 
   const std::string hex = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
@@ -76,7 +82,7 @@ TEST(ScramblerTest, MachineSettingReplacesTheTable) {
     s.Write("ScrambleTable", "0000000000000000000000000000000000000000000000000000000000000000");  // user: ignored
     s.Write("ScrambleTable", hex, Settings::MACHINE);
   }
-  const ScrambleKey loaded = LoadScrambleTable(&invalid);
+  const ScrambleKey loaded = load(&invalid);
   EXPECT_FALSE(invalid);
   EXPECT_EQ(loaded[1], 0x11);
   EXPECT_EQ(loaded[31], 0xFF);
@@ -85,7 +91,7 @@ TEST(ScramblerTest, MachineSettingReplacesTheTable) {
     Settings s("Quillomere");
     s.Write("ScrambleTable", bad, Settings::MACHINE);
     s.Flush();
-    EXPECT_EQ(LoadScrambleTable(&invalid), DefaultScrambleTable()) << bad;
+    EXPECT_EQ(load(&invalid), DefaultScrambleTable()) << bad;
     EXPECT_TRUE(invalid) << bad;
   }
 }

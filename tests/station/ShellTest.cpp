@@ -47,7 +47,7 @@ protected:
     Settings s("zubStation");
     if (!databasePath.empty()) s.Write("DatabasePath", databasePath, Settings::MACHINE);
     s.Write("Port", port, Settings::MACHINE);
-    s.Write("UserPassword", ScrambleToHex("user pw"), Settings::MACHINE);
+    s.Write("UserPassword", ScrambleToHex("user pw", DefaultScrambleTable()), Settings::MACHINE);
   }
   std::string Option(const std::string& argument, bool* wasOption = nullptr) {
     CZubService service;
@@ -134,9 +134,9 @@ TEST_F(ShellTest, ReadOptionsTakesDefaultsAndChecksThePort) {
 TEST_F(ShellTest, ReadOptionsUnscramblesPasswordsAndEndsThePathWithASlash) {
   {
     Settings s("zubStation");
-    s.Write("AdminPassword", ScrambleToHex("adm"), Settings::MACHINE);
-    s.Write("UserPassword", ScrambleToHex("usr"), Settings::MACHINE);
-    s.Write("IcecastPassword", ScrambleToHex("ice"), Settings::MACHINE);
+    s.Write("AdminPassword", ScrambleToHex("adm", DefaultScrambleTable()), Settings::MACHINE);
+    s.Write("UserPassword", ScrambleToHex("usr", DefaultScrambleTable()), Settings::MACHINE);
+    s.Write("IcecastPassword", ScrambleToHex("ice", DefaultScrambleTable()), Settings::MACHINE);
     s.Write("DatabasePath", "/srv/music", Settings::MACHINE);
   }
   StationOptions options;

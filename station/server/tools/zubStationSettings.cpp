@@ -8,6 +8,7 @@
 
 #include "platform/Settings.h"
 #include "protocol/Scrambler.h"
+#include "station/Options.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -18,12 +19,13 @@ int main(int argc, char** argv) {
   std::getline(std::cin, user);
   std::getline(std::cin, admin);
   std::getline(std::cin, icecast);
+  const ScrambleKey key = ReadScrambleKey();
   Settings settings("zubStation");
   settings.Write("DatabasePath", std::string(argv[1]));
   settings.Write("Port", std::strtol(argv[2], nullptr, 10));
-  settings.Write("UserPassword", ScrambleToHex(user));
-  settings.Write("AdminPassword", ScrambleToHex(admin));
-  settings.Write("IcecastPassword", ScrambleToHex(icecast));
+  settings.Write("UserPassword", ScrambleToHex(user, key));
+  settings.Write("AdminPassword", ScrambleToHex(admin, key));
+  settings.Write("IcecastPassword", ScrambleToHex(icecast, key));
   if (!settings.Flush()) {
     std::fprintf(stderr, "cannot write the settings below %s\n", Settings::UserFolder().c_str());
     return 1;

@@ -63,9 +63,9 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   std::ostringstream conf;
   conf << "DatabasePath=" << config.databaseFolder << "\n"
        << "Port=" << config.port << "\n"
-       << "UserPassword=" << ScrambleToHex(config.userPassword) << "\n"
-       << "AdminPassword=" << ScrambleToHex(config.adminPassword) << "\n"
-       << "IcecastPassword=" << ScrambleToHex(config.icecastPassword) << "\n";
+       << "UserPassword=" << ScrambleToHex(config.userPassword, DefaultScrambleTable()) << "\n"
+       << "AdminPassword=" << ScrambleToHex(config.adminPassword, DefaultScrambleTable()) << "\n"
+       << "IcecastPassword=" << ScrambleToHex(config.icecastPassword, DefaultScrambleTable()) << "\n";
   zubtest::WriteFile(folder + "/config/Quillomere/zubStation.conf", conf.str());
   // The power-off stand-in only counts.
   zubtest::WriteFile(folder + "/poweroff", "#!/bin/sh\necho off >> \"$(dirname \"$0\")/poweroffs\"\n",
