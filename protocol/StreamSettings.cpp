@@ -1,40 +1,32 @@
 #include "protocol/StreamSettings.h"
 
-#include "protocol/Wire.h"
+#include "protocol/WireBuffer.h"
+#include "protocol/WireReader.h"
+
+void CStreamSettings::Append(WireBuffer& out) const {
+  for (const std::string* text : {&StreamUrl, &StreamFormat, &StreamBitrate, &StreamOggQuality, &StreamSampleRate,
+                                  &StreamAudioFormat, &StreamSiName, &StreamSiUrl, &StreamSiGenre,
+                                  &StreamSiDescription})
+    out.AppendString(*text);
+  out.AppendInt(StreamSiPublic ? 1 : 0);
+}
 
 void CStreamSettings::Send(int fd) const {
-  SendString(fd, StreamUrl);
-  SendString(fd, StreamFormat);
-  SendString(fd, StreamBitrate);
-  SendString(fd, StreamOggQuality);
-  SendString(fd, StreamSampleRate);
-  SendString(fd, StreamAudioFormat);
-  SendString(fd, StreamSiName);
-  SendString(fd, StreamSiUrl);
-  SendString(fd, StreamSiGenre);
-  SendString(fd, StreamSiDescription);
-  SendInt(fd, StreamSiPublic ? 1 : 0);
+  WireBuffer out;
+  Append(out);
+  out.Send(fd);
 }
 
-void CStreamSettings::Receive(int fd) {
-  StreamUrl = ReceiveString(fd);
-  StreamFormat = ReceiveString(fd);
-  StreamBitrate = ReceiveString(fd);
-  StreamOggQuality = ReceiveString(fd);
-  StreamSampleRate = ReceiveString(fd);
-  StreamAudioFormat = ReceiveString(fd);
-  StreamSiName = ReceiveString(fd);
-  StreamSiUrl = ReceiveString(fd);
-  StreamSiGenre = ReceiveString(fd);
-  StreamSiDescription = ReceiveString(fd);
-  StreamSiPublic = ReceiveInt(fd) != 0;
+void CStreamSettings::Receive(WireReader& in) {
+  for (std::string* text : {&StreamUrl, &StreamFormat, &StreamBitrate, &StreamOggQuality, &StreamSampleRate,
+                            &StreamAudioFormat, &StreamSiName, &StreamSiUrl, &StreamSiGenre, &StreamSiDescription})
+    *text = in.String();
+  StreamSiPublic = in.Int() != 0;
 }
 
-CStreamSettings ReceiveServerStreamSettings(int fd, const std::string& icecastPassword,
-                                            const std::string& serviceName) {
-  CStreamSettings settings;
-  settings.StreamPassword = icecastPassword;
-  settings.Receive(fd);
-  settings.StreamUrl += "/" + serviceName;
-  return settings;
+CStreamSettings CompleteStreamSettings(CStreamSettings received, const std::string& icecastPassword,
+                                       const std::string& serviceName) {
+  received.StreamPassword = icecastPassword;
+  received.StreamUrl += "/" + serviceName;
+  return received;
 }

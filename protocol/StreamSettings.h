@@ -4,6 +4,9 @@
 // service; the server completes it with its Icecast password and the service's mount.
 #include <string>
 
+class WireBuffer;
+class WireReader;
+
 // The value that keeps the song's own bit rate, quality, sample rate or channel layout.
 inline constexpr const char* STREAM_UNCHANGED = "<unchanged>";
 
@@ -22,14 +25,15 @@ struct CStreamSettings {
   bool StreamSiPublic = true;
 
   // The wire form: ten strings (no password), then the public flag as int32 1 or 0.
+  void Append(WireBuffer& out) const;
   void Send(int fd) const;
-  // Reads the wire form into this record; the password is left as it is.
-  void Receive(int fd);
+  // Reads the wire form into this record; the password is left as it is. Any flag but 0 is true.
+  void Receive(WireReader& in);
 
   bool operator==(const CStreamSettings&) const = default;
 };
 
-// The server's side: reads a record from the wire and completes it with the server's Icecast
-// password and the mount "/" + service name appended to the URL.
-CStreamSettings ReceiveServerStreamSettings(int fd, const std::string& icecastPassword,
-                                            const std::string& serviceName);
+// The server's completion of a received record: its own Icecast password, and the mount
+// "/" + service name appended to the URL.
+CStreamSettings CompleteStreamSettings(CStreamSettings received, const std::string& icecastPassword,
+                                       const std::string& serviceName);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "util/ByteOrder.h"
+
 namespace {
 
 std::atomic<long long> timeoutMs{30000};
@@ -93,30 +95,32 @@ void SendAll(int fd, const void* data, size_t count) {
 void ReceiveAll(int fd, void* buffer, size_t count) {
   char* p = static_cast<char*>(buffer);
   while (count > 0) {
+    const size_t n = ReceiveSome(fd, p, count);
+    p += n;
+    count -= n;
+  }
+}
+
+size_t ReceiveSome(int fd, void* buffer, size_t capacity) {
+  for (;;) {
     if (!WaitReady(fd, POLLIN)) throw CSockException(CSockException::TIMED_OUT);
-    ssize_t n = ::recv(fd, p, count, MSG_DONTWAIT);
-    if (n > 0) {
-      p += n;
-      count -= static_cast<size_t>(n);
-    } else if (n == 0) {
-      throw CSockException(CSockException::PEER_CLOSED);
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      throw CSockException(CSockException::FAILED);
-    }
+    const ssize_t n = ::recv(fd, buffer, capacity, MSG_DONTWAIT);
+    if (n > 0) return static_cast<size_t>(n);
+    if (n == 0) throw CSockException(CSockException::PEER_CLOSED);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) throw CSockException(CSockException::FAILED);
   }
 }
 
 void SendInt(int fd, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                  static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  unsigned char bytes[4];
+  StoreLE32(bytes, static_cast<uint32_t>(value));
   SendAll(fd, bytes, sizeof bytes);
 }
 
 int32_t ReceiveInt(int fd) {
-  unsigned char b[4];
-  ReceiveAll(fd, b, sizeof b);
-  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  unsigned char bytes[4];
+  ReceiveAll(fd, bytes, sizeof bytes);
+  return static_cast<int32_t>(LoadLE32(bytes));
 }
 
 void SendString(int fd, const std::string& text) {
@@ -125,9 +129,13 @@ void SendString(int fd, const std::string& text) {
   if (!text.empty()) SendAll(fd, text.data(), text.size());
 }
 
-std::string ReceiveString(int fd) {
-  const int32_t count = ReceiveInt(fd);
+int32_t CheckStringCount(int32_t count) {
   if (count < 0 || count > MAX_WIRE_STRING) throw CSockException(CSockException::FAILED);
+  return count;
+}
+
+std::string ReceiveString(int fd) {
+  const int32_t count = CheckStringCount(ReceiveInt(fd));
   std::string text(static_cast<size_t>(count), '\0');
   if (count > 0) ReceiveAll(fd, text.data(), text.size());
   return text;

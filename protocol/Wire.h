@@ -45,6 +45,9 @@ void SetWireTimeout(std::chrono::milliseconds timeout);
 
 void SendAll(int fd, const void* data, size_t count);
 void ReceiveAll(int fd, void* buffer, size_t count);
+// Waits as one step of ReceiveAll does, then receives what has arrived (1 to capacity bytes)
+// and returns how many; throws as ReceiveAll does.
+size_t ReceiveSome(int fd, void* buffer, size_t capacity);
 // An int32 as four little-endian bytes.
 void SendInt(int fd, int32_t value);
 int32_t ReceiveInt(int fd);
@@ -52,6 +55,8 @@ int32_t ReceiveInt(int fd);
 void SendString(int fd, const std::string& text);
 // A count below 0 or above MAX_WIRE_STRING throws CSockException(-1) before any allocation.
 std::string ReceiveString(int fd);
+// The check ReceiveString makes of a string count; returns it, or throws CSockException(-1).
+int32_t CheckStringCount(int32_t count);
 
 inline void SendAll(const Socket& s, const void* data, size_t count) { SendAll(s.Fd(), data, count); }
 inline void ReceiveAll(const Socket& s, void* buffer, size_t count) { ReceiveAll(s.Fd(), buffer, count); }

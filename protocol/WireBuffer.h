@@ -1,26 +1,20 @@
 #pragma once
-// Collects ints and strings in their wire form so that a long reply leaves in one send.
+// Collects ints and strings in their wire form, so that a message leaves in one send and can be
+// built under a lock and sent after it.
 #include <cstdint>
 #include <string>
 
-#include "protocol/Wire.h"
-
 class WireBuffer {
 public:
-  void AppendInt(int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
-    data.append(bytes, 4);
-  }
-  void AppendString(const std::string& text) {
-    AppendInt(static_cast<int32_t>(text.size()));
-    data += text;
-  }
-  void Send(int fd) const {
-    if (!data.empty()) SendAll(fd, data.data(), data.size());
-  }
+  void AppendInt(int32_t value);
+  // The count, then the bytes (embedded zero bytes too).
+  void AppendString(const std::string& text);
+  void Append(const WireBuffer& other) { data += other.data; }
+  // Sends every byte; throws CSockException as SendAll does.
+  void Send(int fd) const;
+
   const std::string& Bytes() const { return data; }
+  bool Empty() const { return data.empty(); }
 
 private:
   std::string data;

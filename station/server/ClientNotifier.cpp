@@ -15,7 +15,6 @@
 #include "station/Log.h"
 #include "station/server/Jukebox.h"
 #include "station/server/ServerContext.h"
-#include "station/server/WireBuffer.h"
 
 CClientNotifier::CClientNotifier(CJukebox* jukebox, ServerContext& context,
                                  const std::string& ownerAddress, const std::string& ownerHost,
@@ -106,26 +105,11 @@ void CClientNotifier::Notify() {
   }
   // Finished songs before new ones, new ones before a stop. A failed push is not retried.
   // What a CMD_GET_PLAYLIST cleared meanwhile is not sent: the client already has the queue.
-  if (removed != 0 && StillCurrent(copiedGeneration)) {
-    WireBuffer data;
-    data.AppendInt(removed);
-    Push(to, NOTIFY_HEAD_REMOVED, data.Bytes());
-  }
-  if (!entries.empty() && StillCurrent(copiedGeneration)) {
-    WireBuffer data;
-    data.AppendInt(static_cast<int32_t>(entries.size()));
-    for (const PendingEntry& entry : entries) {
-      data.AppendString(entry.name);
-      data.AppendInt(entry.id);
-    }
-    Push(to, NOTIFY_ENTRIES_ADDED, data.Bytes());
-  }
-  if (stop) Push(to, NOTIFY_STOPPED, std::string());
-  if (minutesChanged) {
-    WireBuffer data;
-    data.AppendInt(minutes);
-    Push(to, NOTIFY_MINUTES_LEFT, data.Bytes());
-  }
+  if (removed != 0 && StillCurrent(copiedGeneration)) Push(to, Notification{NOTIFY_HEAD_REMOVED, {}, removed});
+  if (!entries.empty() && StillCurrent(copiedGeneration))
+    Push(to, Notification{NOTIFY_ENTRIES_ADDED, std::move(entries), 0});
+  if (stop) Push(to, Notification{NOTIFY_STOPPED, {}, 0});
+  if (minutesChanged) Push(to, Notification{NOTIFY_MINUTES_LEFT, {}, minutes});
 }
 
 bool CClientNotifier::Connect(const std::string& address, Socket* socket) {
@@ -162,7 +146,7 @@ bool CClientNotifier::Connect(const std::string& address, Socket* socket) {
   return true;
 }
 
-bool CClientNotifier::Push(const Owner& to, int32_t code, const std::string& data) {
+bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
   // Only ever the address the owner connected from; a host name the client claims is not trusted.
   const std::string address = to.address.substr(0, to.address.find(' '));
   if (address.empty()) return false;
@@ -179,9 +163,11 @@ bool CClientNotifier::Push(const Owner& to, int32_t code, const std::string& dat
     if (result == AUTH_WRONG_PASSWORD) {
       LogMessage("Error: Client password authentication failed!");
     } else if (result != AUTH_WRONG_SERVICE) {
-      SendInt(socket, code);
-      if (!data.empty()) SendAll(socket, data.data(), data.size());
-      ReceiveInt(socket);
+      WireBuffer message;
+      AppendNotification(message, notification);
+      message.Send(socket.Fd());
+      WireReader in(socket.Fd());
+      ReceiveAck(in);
       done = true;
     }
   } catch (const CSockException&) {

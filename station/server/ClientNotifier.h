@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/Messages.h"
+#include "protocol/Notifications.h"
 #include "protocol/Wire.h"
 
 class CJukebox;
 class ServerContext;
 
-struct PendingEntry {
-  std::string name;  // the file's tag name
-  int32_t id;        // the file number
-};
+// An entry auto fill appended, not yet pushed: the file's tag name and number.
+using PendingEntry = FileEntry;
 
 class CClientNotifier {
 public:
@@ -59,8 +59,8 @@ private:
   void ThreadMain();
   // To the owner's address on Port + 1; false when it cannot be reached or we are stopping.
   bool Connect(const std::string& address, Socket* socket);
-  // One notification: connect, handshake, code, data, acknowledgement. False when it failed.
-  bool Push(const Owner& owner, int32_t code, const std::string& data);
+  // One notification: connect, handshake, code and data, acknowledgement. False when it failed.
+  bool Push(const Owner& owner, const Notification& notification);
   // True while nothing has cleared the pending data since the pass took its copy.
   bool StillCurrent(uint64_t generation);
 

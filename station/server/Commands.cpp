@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "protocol/Messages.h"
 #include "protocol/Protocol.h"
 #include "protocol/StreamSettings.h"
 #include "protocol/Wire.h"
@@ -11,7 +12,6 @@
 #include "station/server/LocalHost.h"
 #include "station/server/ProtocolServer.h"
 #include "station/server/ServerContext.h"
-#include "station/server/WireBuffer.h"
 #include "station/stream/StreamPlayer.h"
 
 namespace {
@@ -21,43 +21,22 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 // Ends the command without a further reply (the client sees the connection close).
 [[noreturn]] void EndCommand() { throw std::runtime_error("command ended"); }
 
-// A count from the client, checked before anything is read or kept for it.
-int32_t ReceiveCount(int fd, int32_t limit) {
-  const int32_t n = ReceiveInt(fd);
-  if (n < 0 || n > limit) EndCommand();
-  return n;
-}
-
-std::vector<int32_t> ReceiveInts(int fd, int32_t limit) {
-  std::vector<int32_t> values(ReceiveCount(fd, limit));
-  for (int32_t& value : values) value = ReceiveInt(fd);
-  return values;
-}
-
-void AppendEntries(WireBuffer& out, const std::vector<CJukebox::FileEntry>& entries) {
-  out.AppendInt(static_cast<int32_t>(entries.size()));
-  for (const CJukebox::FileEntry& entry : entries) {
-    out.AppendString(entry.name);
-    out.AppendInt(entry.id);
-  }
-}
-
 // Sends a file list or the queue, then reads the client's acknowledgement.
-void SendEntries(int fd, const std::vector<CJukebox::FileEntry>& entries) {
+void SendEntries(int fd, WireReader& in, const std::vector<FileEntry>& entries) {
   WireBuffer out;
-  AppendEntries(out, entries);
+  AppendFileList(out, entries);
   out.Send(fd);
-  ReceiveInt(fd);
+  ReceiveAck(in);
 }
 
-std::vector<CJukebox::FileEntry> CopyViewOrEnd(CJukebox& s) {
+std::vector<FileEntry> CopyViewOrEnd(CJukebox& s) {
   Lock lock(s.queueMutex);
   if (!s.database) EndCommand();
   return s.CopyView();
 }
 
 // The queue as the client will show it; what waits to be pushed about it is dropped.
-std::vector<CJukebox::FileEntry> CopyQueueForClient(CJukebox& s) {
+std::vector<FileEntry> CopyQueueForClient(CJukebox& s) {
   Lock lock(s.queueMutex);
   if (!s.database) EndCommand();
   s.notifier->ClearPending();
@@ -86,10 +65,11 @@ int ClampThreshold(const ServerContext& context, int64_t threshold) {
   return static_cast<int>(std::min<int64_t>(threshold, context.options.maxAutoFillThreshold));
 }
 
-void ApplyFilter(CJukebox& s, int fd) {
-  const int32_t index = ReceiveInt(fd);
-  const std::string wildcard = ReceiveString(fd);
-  std::vector<CJukebox::FileEntry> view;
+void ApplyFilter(CJukebox& s, int fd, WireReader& in) {
+  const FilterRequest request = ReceiveFilterRequest(in);
+  const int32_t index = request.presetIndex;
+  const std::string& wildcard = request.wildcard;
+  std::vector<FileEntry> view;
   {
     Lock lock(s.queueMutex);
     if (!s.database) EndCommand();
@@ -107,11 +87,11 @@ void ApplyFilter(CJukebox& s, int fd) {
     s.fillPosition = 0;
     view = s.CopyView();
   }
-  SendEntries(fd, view);
+  SendEntries(fd, in, view);
   s.AutoFill();
 }
 
-void OpenService(CJukebox& s, int fd) {
+void OpenService(CJukebox& s, int fd, WireReader& in) {
   bool hasPlayer;
   {
     Lock lock(s.queueMutex);
@@ -119,12 +99,12 @@ void OpenService(CJukebox& s, int fd) {
   }
   SendInt(fd, hasPlayer ? 1 : 0);
   if (!hasPlayer) {
-    s.databaseName = ReceiveString(fd);
+    const ServiceRequest request = ReceiveServiceRequest(in);
+    s.databaseName = request.database;
     s.OpenDatabase();  // logs and throws when the database cannot be loaded
-    const int32_t threshold = ReceiveInt(fd);
-    const int32_t minutes = ReceiveInt(fd);
-    CStreamSettings settings =
-        ReceiveServerStreamSettings(fd, s.context.options.icecastPassword, s.name);
+    const int32_t threshold = request.autoFillThreshold;
+    const int32_t minutes = request.timerMinutes;
+    CStreamSettings settings = CompleteStreamSettings(request.stream, s.context.options.icecastPassword, s.name);
     std::string reason;
     if (!PinStreamUrlToLocalHost(&settings.StreamUrl, &reason)) {
       LogMessage("Error: stream of service %s refused: %s", s.name.c_str(), reason.c_str());
@@ -138,9 +118,9 @@ void OpenService(CJukebox& s, int fd) {
     s.CreatePlayer(settings);
   }
 
-  int32_t index = ReceiveInt(fd);
+  int32_t index = in.Int();
   // The whole state is taken at once, so the client sees one state; it is sent after the lock.
-  WireBuffer list, queue, rest;
+  ServiceState state;
   {
     Lock lock(s.queueMutex);
     if (!s.database) EndCommand();
@@ -153,54 +133,44 @@ void OpenService(CJukebox& s, int fd) {
     } else {
       db.ApplyFilter(false);
     }
-    const std::vector<CJukebox::FileEntry> viewEntries = s.CopyView();
+    state.files = s.CopyView();
     s.notifier->ClearPending();
-    const std::vector<CJukebox::FileEntry> queueEntries = s.CopyQueue();
-
-    list.AppendInt(static_cast<int32_t>(viewEntries.size() + queueEntries.size() + presets));
-    AppendEntries(list, viewEntries);
-    AppendEntries(queue, queueEntries);
-    rest.AppendInt(presets);
-    int32_t selected = index;
+    state.queue = s.CopyQueue();
+    state.selectedPreset = index;
     for (int i = 0; i < presets; ++i) {
       const CFilter* preset = db.presets.GetAt(i);
-      rest.AppendString(preset->presetName);
-      rest.AppendString(preset->name);
-      if (preset->presetName == db.currentFilter->presetName) selected = i;
+      state.presets.push_back(PresetEntry{preset->presetName, preset->name});
+      if (preset->presetName == db.currentFilter->presetName) state.selectedPreset = i;
     }
-    rest.AppendInt(selected);
-    rest.AppendInt(s.player ? s.player->GetState() : PLAYER_STOPPED);
-    rest.AppendInt(static_cast<int32_t>(static_cast<uint32_t>(s.autoFillThreshold) |
-                                        (s.autoFill ? AUTO_FILL_FLAG : 0u)));
-    rest.AppendInt(s.random ? 1 : 0);
-    rest.AppendInt(s.repeat ? 1 : 0);
-    rest.AppendInt(s.timerMinutes);
-    rest.AppendInt(s.GetMinutesLeft());
+    state.playerState = s.player ? s.player->GetState() : PLAYER_STOPPED;
+    state.autoFillWord =
+        static_cast<int32_t>(static_cast<uint32_t>(s.autoFillThreshold) | (s.autoFill ? AUTO_FILL_FLAG : 0u));
+    state.random = s.random ? 1 : 0;
+    state.repeat = s.repeat ? 1 : 0;
+    state.timerMinutes = s.timerMinutes;
+    state.minutesLeft = s.GetMinutesLeft();
   }
-  // Each of the three parts is acknowledged by the client.
-  for (const WireBuffer* part : {&list, &queue, &rest}) {
-    part->Send(fd);
-    ReceiveInt(fd);
-  }
+  SendServiceState(fd, in, EncodeServiceState(state));
 }
 
 void RunCommand(CJukebox& s, int fd, int32_t code) {
   ServerContext& context = s.context;
+  WireReader in(fd);
   switch (code) {
     case CMD_GET_FILE_LIST:
-      SendEntries(fd, CopyViewOrEnd(s));
+      SendEntries(fd, in, CopyViewOrEnd(s));
       break;
     case CMD_GET_PLAYLIST:
-      SendEntries(fd, CopyQueueForClient(s));
+      SendEntries(fd, in, CopyQueueForClient(s));
       break;
     case CMD_APPLY_FILTER:
-      ApplyFilter(s, fd);
+      ApplyFilter(s, fd, in);
       break;
     case CMD_OPEN_SERVICE:
-      OpenService(s, fd);
+      OpenService(s, fd, in);
       break;
     case CMD_ADD_TO_PLAYLIST: {
-      const std::vector<int32_t> ids = ReceiveInts(fd, context.options.maxQueueLength);
+      const std::vector<int32_t> ids = ReceiveIntList(in, context.options.maxQueueLength);
       Lock lock(s.queueMutex);
       if (!s.database) EndCommand();
       for (int32_t id : ids) {
@@ -210,7 +180,7 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_DELETE_FROM_PLAYLIST: {
-      const std::vector<int32_t> positions = ReceiveInts(fd, context.options.maxQueueLength);
+      const std::vector<int32_t> positions = ReceiveIntList(in, context.options.maxQueueLength);
       bool headRemoved;
       {
         Lock lock(s.queueMutex);
@@ -221,14 +191,14 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_SET_TIMER_MODE: {
-      const int32_t mode = ReceiveInt(fd);
+      const int32_t mode = in.Int();
       Lock lock(s.queueMutex);
       s.timerMode = mode;
       s.timerStart = mode > 0 ? context.now() : -1;
       break;
     }
     case CMD_SET_PLAYER_STATUS: {
-      const int32_t value = ReceiveInt(fd);
+      const int32_t value = in.Int();
       Lock lock(s.queueMutex);
       if (!s.player) break;
       if (value == PLAYER_PLAYING) {
@@ -245,7 +215,7 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_SET_AUTO_FILL: {
-      const uint32_t word = static_cast<uint32_t>(ReceiveInt(fd));
+      const uint32_t word = static_cast<uint32_t>(in.Int());
       {
         Lock lock(s.queueMutex);
         s.autoFill = (word & AUTO_FILL_FLAG) != 0;
@@ -255,13 +225,13 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_SET_SHUFFLE: {
-      const int32_t value = ReceiveInt(fd);
+      const int32_t value = in.Int();
       Lock lock(s.queueMutex);
       s.random = value != 0;
       break;
     }
     case CMD_SET_REPEAT: {
-      const int32_t value = ReceiveInt(fd);
+      const int32_t value = in.Int();
       {
         Lock lock(s.queueMutex);
         s.repeat = value != 0;
@@ -270,7 +240,7 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_SET_TIMER_MINUTES: {
-      const int32_t minutes = ReceiveInt(fd);
+      const int32_t minutes = in.Int();
       Lock lock(s.queueMutex);
       s.timerMinutes = minutes;
       break;
@@ -282,18 +252,12 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       s.notifier->Release();
       break;
     case CMD_MOVE_PLAYLIST_ITEMS: {
-      const std::vector<int32_t> positions = ReceiveInts(fd, context.options.maxQueueLength);
-      const int32_t m = ReceiveCount(fd, context.options.maxQueueLength);
-      std::vector<std::pair<int32_t, int32_t>> inserts(m);
-      for (auto& insert : inserts) {
-        insert.first = ReceiveInt(fd);
-        insert.second = ReceiveInt(fd);
-      }
+      const MoveRequest request = ReceiveMoveRequest(in, context.options.maxQueueLength);
       bool headRemoved;
       {
         Lock lock(s.queueMutex);
-        headRemoved = ApplyRemovals(s, positions);
-        for (const auto& [position, id] : inserts) {
+        headRemoved = ApplyRemovals(s, request.removals);
+        for (const auto& [position, id] : request.insertions) {
           if (!s.IsValidFile(id) || static_cast<int>(s.queue.size()) >= context.options.maxQueueLength)
             continue;
           // A position beyond the end (or negative) appends: the queue stays intact.
@@ -334,24 +298,24 @@ bool DispatchCommand(CJukebox& s, int fd, int32_t code) {
 }
 
 void SendJukeboxInfo(int fd, CJukebox& s) {
-  WireBuffer out;
+  ServiceRecord record;
   const CClientNotifier::Owner owner = s.notifier->GetOwner();
+  record.name = s.name;
+  record.ownerHost = owner.host;
+  record.ownerAddress = owner.address;
   {
     Lock lock(s.queueMutex);
-    int32_t idle = 1;
     if (s.player) {
       const auto* streamPlayer = dynamic_cast<const StreamPlayer*>(s.player.get());
-      idle = streamPlayer != nullptr && streamPlayer->IsIdle() ? 1 : 0;
+      record.idle = streamPlayer != nullptr && streamPlayer->IsIdle() ? 1 : 0;
     }
-    out.AppendString(s.name);
-    out.AppendInt(idle);
-    out.AppendString(owner.host);
-    out.AppendString(owner.address);
-    out.AppendInt(static_cast<int32_t>(s.queue.size()));
-    out.AppendInt(s.autoFill ? 1 : 0);
-    out.AppendInt(s.timerMode);
-    out.AppendInt(s.GetMinutesLeft());
+    record.queueLength = static_cast<int32_t>(s.queue.size());
+    record.autoFill = s.autoFill ? 1 : 0;
+    record.timerMode = s.timerMode;
+    record.minutesLeft = s.GetMinutesLeft();
   }
+  WireBuffer out;
+  AppendServiceRecord(out, record);
   out.Send(fd);
 }
 

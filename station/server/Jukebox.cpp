@@ -193,7 +193,7 @@ std::string CJukebox::FileName(int32_t id) {
   return IsValidFile(id) ? database->files->GetAt(id)->tag->name : std::string();
 }
 
-std::vector<CJukebox::FileEntry> CJukebox::CopyView() {
+std::vector<FileEntry> CJukebox::CopyView() {
   std::lock_guard<std::recursive_mutex> lock(queueMutex);
   std::vector<FileEntry> entries;
   if (!database) return entries;
@@ -206,7 +206,7 @@ std::vector<CJukebox::FileEntry> CJukebox::CopyView() {
   return entries;
 }
 
-std::vector<CJukebox::FileEntry> CJukebox::CopyQueue() {
+std::vector<FileEntry> CJukebox::CopyQueue() {
   std::lock_guard<std::recursive_mutex> lock(queueMutex);
   std::vector<FileEntry> entries;
   entries.reserve(queue.size());

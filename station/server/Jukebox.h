@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Player.h"
+#include "protocol/Messages.h"
 #include "station/server/ClientNotifier.h"
 #include "station/server/Mp3DbFilter.h"
 
@@ -43,10 +44,6 @@ public:
   std::unique_ptr<Player> TakePlayer();
 
   // Copies of what the file list, the queue and the service record send.
-  struct FileEntry {
-    std::string name;
-    int32_t id;
-  };
   std::vector<FileEntry> CopyView();
   std::vector<FileEntry> CopyQueue();
   bool IsValidFile(int32_t id);

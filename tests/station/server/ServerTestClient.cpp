@@ -7,68 +7,16 @@
 #include <stdexcept>
 
 #include "protocol/Handshake.h"
+#include "protocol/Notifications.h"
 #include "protocol/Protocol.h"
 
 namespace {
 
-// Reads a reply in large pieces, as a client that cares for speed would; the bytes are the
-// protocol's all the same.
-class ReplyReader {
-public:
-  explicit ReplyReader(const Socket& s) : fd(s.Fd()) {}
-  int32_t Int() {
-    Need(4);
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(buffer[pos + i]);
-    pos += 4;
-    return static_cast<int32_t>(v);
-  }
-  std::string String() {
-    const int32_t n = Int();
-    if (n < 0 || n > MAX_WIRE_STRING) throw CSockException(CSockException::FAILED);
-    Need(n);
-    std::string text = buffer.substr(pos, n);
-    pos += n;
-    return text;
-  }
+std::vector<Entry> ReceiveEntries(WireReader& reply) {
+  std::vector<Entry> entries = ReceiveFileList(reply);
   // Nothing may be left over: the server waits for the client before it sends more.
-  bool Drained() const { return pos == buffer.size(); }
-
-private:
-  void Need(size_t n) {
-    while (buffer.size() - pos < n) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(WireTimeout().count())) <= 0)
-        throw CSockException(CSockException::TIMED_OUT);
-      char chunk[65536];
-      const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-      if (got == 0) throw CSockException(CSockException::PEER_CLOSED);
-      if (got < 0) throw CSockException(CSockException::FAILED);
-      buffer.erase(0, pos);
-      pos = 0;
-      buffer.append(chunk, static_cast<size_t>(got));
-    }
-  }
-
-  int fd;
-  std::string buffer;
-  size_t pos = 0;
-};
-
-std::vector<Entry> ReceiveEntries(const Socket& s) {
-  ReplyReader reply(s);
-  std::vector<Entry> entries(reply.Int());
-  for (Entry& entry : entries) {
-    entry.name = reply.String();
-    entry.id = reply.Int();
-  }
   if (!reply.Drained()) throw std::runtime_error("the server sent more than the list");
   return entries;
-}
-
-void SendInts(const Socket& s, const std::vector<int32_t>& values) {
-  SendInt(s, static_cast<int32_t>(values.size()));
-  for (int32_t v : values) SendInt(s, v);
 }
 
 bool PortFree(int port) {
@@ -98,80 +46,58 @@ Socket TestClient::Command(int32_t code) const {
 
 OpenReply TestClient::OpenService(const OpenRequest& request) const {
   Socket s = Command(CMD_OPEN_SERVICE);
+  WireReader in(s.Fd());
   OpenReply reply;
-  reply.hadPlayer = ReceiveInt(s);
-  if (reply.hadPlayer == 0) {
-    SendString(s, request.database);
-    SendInt(s, request.autoFillThreshold);
-    SendInt(s, request.timerMinutes);
-    request.stream.Send(s.Fd());
-  }
+  reply.hadPlayer = in.Int();
+  if (reply.hadPlayer == 0) SendServiceRequest(s.Fd(), request);
   SendInt(s, request.presetIndex);
-  reply.total = ReceiveInt(s);
-  reply.files = ReceiveEntries(s);
-  SendInt(s, 0);
-  reply.queue = ReceiveEntries(s);
-  SendInt(s, 0);
-  reply.presets.resize(ReceiveInt(s));
-  for (auto& preset : reply.presets) {
-    preset.first = ReceiveString(s);
-    preset.second = ReceiveString(s);
-  }
-  reply.selectedPreset = ReceiveInt(s);
-  reply.playerState = ReceiveInt(s);
-  reply.autoFillWord = ReceiveInt(s);
-  reply.random = ReceiveInt(s);
-  reply.repeat = ReceiveInt(s);
-  reply.timerMinutes = ReceiveInt(s);
-  reply.minutesLeft = ReceiveInt(s);
-  SendInt(s, 0);
+  static_cast<ServiceState&>(reply) = ReceiveServiceState(s.Fd(), in);
   return reply;
 }
 
 std::vector<Entry> TestClient::GetFileList() const {
   Socket s = Command(CMD_GET_FILE_LIST);
-  std::vector<Entry> entries = ReceiveEntries(s);
-  SendInt(s, 0);
+  WireReader in(s.Fd());
+  std::vector<Entry> entries = ReceiveEntries(in);
+  SendAck(s.Fd());
   return entries;
 }
 
 std::vector<Entry> TestClient::GetPlaylist() const {
   Socket s = Command(CMD_GET_PLAYLIST);
-  std::vector<Entry> entries = ReceiveEntries(s);
-  SendInt(s, 0);
+  WireReader in(s.Fd());
+  std::vector<Entry> entries = ReceiveEntries(in);
+  SendAck(s.Fd());
   return entries;
 }
 
 std::vector<Entry> TestClient::ApplyFilter(int32_t presetIndex, const std::string& wildcard) const {
   Socket s = Command(CMD_APPLY_FILTER);
-  SendInt(s, presetIndex);
-  SendString(s, wildcard);
-  std::vector<Entry> entries = ReceiveEntries(s);
-  SendInt(s, 0);
+  SendFilterRequest(s.Fd(), FilterRequest{presetIndex, wildcard});
+  WireReader in(s.Fd());
+  std::vector<Entry> entries = ReceiveEntries(in);
+  SendAck(s.Fd());
   return entries;
 }
 
 void TestClient::Add(const std::vector<int32_t>& ids) const {
   Socket s = Command(CMD_ADD_TO_PLAYLIST);
-  SendInts(s, ids);
+  SendIntList(s.Fd(), ids);
   ClosedByPeer(s);
 }
 
 void TestClient::Delete(const std::vector<int32_t>& positions) const {
   Socket s = Command(CMD_DELETE_FROM_PLAYLIST);
-  SendInts(s, positions);
+  SendIntList(s.Fd(), positions);
   ClosedByPeer(s);
 }
 
 void TestClient::Move(const std::vector<int32_t>& removals,
                       const std::vector<std::pair<int32_t, int32_t>>& inserts) const {
   Socket s = Command(CMD_MOVE_PLAYLIST_ITEMS);
-  SendInts(s, removals);
-  SendInt(s, static_cast<int32_t>(inserts.size()));
-  for (const auto& [position, id] : inserts) {
-    SendInt(s, position);
-    SendInt(s, id);
-  }
+  MoveRequest request{removals, {}};
+  for (const auto& [position, id] : inserts) request.insertions.push_back(Insertion{position, id});
+  SendMoveRequest(s.Fd(), request);
   ClosedByPeer(s);
 }
 
@@ -193,18 +119,8 @@ int32_t TestClient::Restart() const {
 
 std::vector<ServiceRecord> TestClient::ListServices() const {
   Socket s = Command(CMD_LIST_SERVICES);
-  std::vector<ServiceRecord> records(ReceiveInt(s));
-  for (ServiceRecord& r : records) {
-    r.name = ReceiveString(s);
-    r.idle = ReceiveInt(s);
-    r.ownerHost = ReceiveString(s);
-    r.ownerAddress = ReceiveString(s);
-    r.queueLength = ReceiveInt(s);
-    r.autoFill = ReceiveInt(s);
-    r.timerMode = ReceiveInt(s);
-    r.minutesLeft = ReceiveInt(s);
-  }
-  return records;
+  WireReader in(s.Fd());
+  return ReceiveServiceList(in);
 }
 
 int32_t TestClient::Terminate(int32_t k) const {
@@ -274,18 +190,18 @@ void PushListener::Run() {
         changed.notify_all();
         continue;
       }
-      Notification n;
-      n.code = ReceiveInt(s);
-      if (n.code == 0) {
-        const int32_t count = ReceiveInt(s);
-        for (int32_t i = 0; i < count; ++i) {
-          n.names.push_back(ReceiveString(s));
-          n.ints.push_back(ReceiveInt(s));
+      WireReader in(s.Fd());
+      const ::Notification pushed = ReceiveNotification(in);
+      SendAck(s.Fd());
+      Notification n{pushed.code, {}, {}};
+      if (pushed.code == NOTIFY_ENTRIES_ADDED) {
+        for (const FileEntry& entry : pushed.entries) {
+          n.names.push_back(entry.name);
+          n.ints.push_back(entry.id);
         }
-      } else if (n.code == 1 || n.code == 3) {
-        n.ints.push_back(ReceiveInt(s));
+      } else if (pushed.code == NOTIFY_HEAD_REMOVED || pushed.code == NOTIFY_MINUTES_LEFT) {
+        n.ints.push_back(pushed.value);
       }
-      SendInt(s, 0);
       std::lock_guard<std::mutex> lock(mutex);
       received.push_back(std::move(n));
       changed.notify_all();

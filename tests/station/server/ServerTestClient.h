@@ -10,47 +10,19 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/StreamSettings.h"
+#include "protocol/Messages.h"
 #include "protocol/Wire.h"
 
-struct Entry {
-  std::string name;
-  int32_t id;
-  bool operator==(const Entry&) const = default;
-};
+using Entry = FileEntry;
 
-struct OpenRequest {
-  std::string database = "demo";
-  int32_t autoFillThreshold = 10;
-  int32_t timerMinutes = 45;
-  CStreamSettings stream;
+// What OpenService sends: the service part (after the server's 0) and the preset index.
+struct OpenRequest : ServiceRequest {
+  OpenRequest() { database = "demo"; }
   int32_t presetIndex = -1;
 };
 
-struct OpenReply {
+struct OpenReply : ServiceState {
   int32_t hadPlayer = -1;
-  int32_t total = 0;
-  std::vector<Entry> files;
-  std::vector<Entry> queue;
-  std::vector<std::pair<std::string, std::string>> presets;  // name, wildcard
-  int32_t selectedPreset = 0;
-  int32_t playerState = 0;
-  int32_t autoFillWord = 0;
-  int32_t random = 0;
-  int32_t repeat = 0;
-  int32_t timerMinutes = 0;
-  int32_t minutesLeft = 0;
-};
-
-struct ServiceRecord {
-  std::string name;
-  int32_t idle;
-  std::string ownerHost;
-  std::string ownerAddress;
-  int32_t queueLength;
-  int32_t autoFill;
-  int32_t timerMode;
-  int32_t minutesLeft;
 };
 
 class TestClient {

@@ -82,8 +82,8 @@ TEST_F(StationTest, OpenServiceSendsTheWholeStateAndBuildsThePlayerOnlyOnce) {
   EXPECT_EQ(Ids(first.files), (std::vector<int32_t>{0, 3}));
   EXPECT_TRUE(first.queue.empty());
   ASSERT_EQ(first.presets.size(), 2u);
-  EXPECT_EQ(first.presets[0], (std::pair<std::string, std::string>{"Best", "*"}));
-  EXPECT_EQ(first.presets[1], (std::pair<std::string, std::string>{"Rock", "*"}));
+  EXPECT_EQ(first.presets[0], (PresetEntry{"Best", "*"}));
+  EXPECT_EQ(first.presets[1], (PresetEntry{"Rock", "*"}));
   EXPECT_EQ(first.selectedPreset, 1);
   EXPECT_EQ(first.total, 2 + 0 + 2);
   EXPECT_EQ(first.playerState, 0);
@@ -116,7 +116,7 @@ TEST_F(StationTest, FilterByPresetAndByWildcard) {
   EXPECT_EQ(Names(client.ApplyFilter(-1, "*3.MP3")), std::vector<std::string>{"song3.mp3"});
   EXPECT_EQ(Names(client.ApplyFilter(-1, "song?.mp3")).size(), 6u);
   // The preset kept the wildcard it was given.
-  EXPECT_EQ(client.OpenService(Request(1)).presets[1].second, "SONG0*");
+  EXPECT_EQ(client.OpenService(Request(1)).presets[1].wildcard, "SONG0*");
 }
 
 TEST_F(StationTest, QueueEditsKeepTheQueueIntactAndDropNumbersNamingNoFile) {
@@ -236,10 +236,9 @@ TEST_F(StationTest, BadDatabaseNamesAreRefusedLikeFilesThatCannotBeLoaded) {
     Socket s = client.Command(CMD_OPEN_SERVICE);
     ASSERT_EQ(ReceiveInt(s), 0);
     try {
-      SendString(s, name);
-      SendInt(s, 10);
-      SendInt(s, 45);
-      Request().stream.Send(s.Fd());
+      OpenRequest request = Request();
+      request.database = name;
+      SendServiceRequest(s.Fd(), request);
       SendInt(s, -1);
     } catch (const CSockException&) {
       // The server may already have closed its end.

@@ -4,6 +4,7 @@
 
 #include "protocol/StreamSettings.h"
 #include "protocol/Wire.h"
+#include "protocol/WireReader.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ TEST(CStreamSettings, WireFormIsTenStringsAndTheFlagAndTheServerCompletesIt) {
   sent.StreamSiPublic = false;
   sent.Send(a.Fd());
 
-  CStreamSettings got = ReceiveServerStreamSettings(b.Fd(), "icepass", "kitchen");
+  WireReader in(b.Fd());
+  CStreamSettings received;
+  received.Receive(in);
+  CStreamSettings got = CompleteStreamSettings(received, "icepass", "kitchen");
   CStreamSettings expected = sent;
   expected.StreamUrl = "http://10.1.2.3:8000//kitchen";
   expected.StreamPassword = "icepass";
@@ -50,7 +54,9 @@ TEST(CStreamSettings, WireFormIsTenStringsAndTheFlagAndTheServerCompletesIt) {
   // Any non-zero flag counts as public.
   for (int i = 0; i < 10; ++i) SendString(a.Fd(), "x");
   SendInt(a.Fd(), -7);
-  EXPECT_TRUE(ReceiveServerStreamSettings(b.Fd(), "p", "s").StreamSiPublic);
+  WireReader again(b.Fd());
+  received.Receive(again);
+  EXPECT_TRUE(received.StreamSiPublic);
 }
 
 }  // namespace
