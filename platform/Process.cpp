@@ -7,75 +7,150 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "platform/UniqueFd.h"
+#include "util/ScopeGuard.h"
 
 extern char** environ;
 
 namespace {
 
-// Frees the spawn attributes and file actions on every path.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-};
+void AddHandle(posix_spawn_file_actions_t* actions, const ChildHandle& handle, int target) {
+  if (handle.IsInherited()) return;
+  if (handle.IsNull())
+    posix_spawn_file_actions_addopen(actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(actions, handle.Fd(), target);
+}
+
+bool Overridden(const std::vector<std::string>& environment, const char* entry) {
+  const char* equals = std::strchr(entry, '=');
+  const size_t nameLength = equals ? static_cast<size_t>(equals - entry) + 1 : std::strlen(entry);
+  for (const std::string& e : environment)
+    if (e.compare(0, nameLength, entry, nameLength) == 0) return true;
+  return false;
+}
+
+int StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& argv, std::string* output) {
-  if (argv.empty()) {
-    errno = EINVAL;
-    return -1;
-  }
+Pipe MakePipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "Cannot create a pipe");
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  if (argv.empty()) throw std::system_error(EINVAL, std::generic_category(), "Cannot start a program without a name");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
-  int pipeFds[2] = {-1, -1};
-  if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  if (output) posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], 1);
-  // An ignored SIGPIPE or a blocked SIGTERM of ours must not leak into the child.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  const ScopeGuard release([&] {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  });
+  AddHandle(&actions, options.in, 0);
+  AddHandle(&actions, options.out, 1);
+  AddHandle(&actions, options.err, 2);
+  if (!options.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
+  // Only the standard handles reach the child, whatever else the process has open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t all, none;
   sigfillset(&all);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
-  if (output) ::close(pipeFds[1]);
-  if (spawned != 0) {
-    if (output) ::close(pipeFds[0]);
-    errno = spawned;
-    return -1;
+  std::vector<char*> env;
+  for (const std::string& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!Overridden(options.environment, *e)) env.push_back(*e);
+  env.push_back(nullptr);
+
+  const int result = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
+  if (result != 0) {
+    pid = -1;
+    throw std::system_error(result, std::generic_category(), "Cannot start " + argv[0]);
   }
-  if (output) {
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-      if (n > 0) {
-        output->append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        break;
-      }
-    }
-    ::close(pipeFds[0]);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid(std::exchange(other.pid, -1)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    pid = std::exchange(other.pid, -1);
   }
+  return *this;
+}
+
+int ChildProcess::Wait() {
+  if (pid <= 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      pid = -1;
+      return -1;
+    }
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  pid = -1;
+  return StatusOf(status);
+}
+
+std::optional<int> ChildProcess::TryWait() {
+  if (pid <= 0) return -1;
+  int status = 0;
+  const pid_t done = ::waitpid(pid, &status, WNOHANG);
+  if (done == 0) return std::nullopt;
+  pid = -1;
+  return done < 0 ? -1 : StatusOf(status);
+}
+
+void ChildProcess::Signal(int signal) const {
+  if (pid > 0) ::kill(pid, signal);
+}
+
+void ChildProcess::Kill() noexcept {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);  // a child that has ended already is a zombie until reaped: same pid
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+}
+
+pid_t ChildProcess::Release() noexcept { return std::exchange(pid, -1); }
+
+int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+  SpawnOptions options;
+  options.out = ChildHandle::Inherit();
+  options.err = ChildHandle::Inherit();
+  if (!output) return ChildProcess(argv, options).Wait();
+
+  Pipe pipe = MakePipe();
+  options.out = ChildHandle::From(pipe.write.Get());
+  ChildProcess child(argv, options);
+  pipe.write.Reset();  // the child holds the only writing end now: its exit ends the reads
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipe.read.Get(), buffer, sizeof buffer);
+    if (n > 0)
+      output->append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
+  }
+  return child.Wait();
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <cstdlib>
 
 #include "platform/AtomicFile.h"
@@ -62,9 +63,14 @@ std::string ServiceControl::DefinitionPath() const {
 }
 
 bool ServiceControl::Run(const std::vector<std::string>& argv, std::string* output) const {
-  const int status = RunProgram(argv, output);
-  lastError = status < 0 ? errno : status;
-  return status == 0;
+  try {
+    const int status = RunProgram(argv, output);
+    lastError = status;
+    return status == 0;
+  } catch (const std::system_error& e) {
+    lastError = e.code().value();  // the tool could not be started
+    return false;
+  }
 }
 
 bool ServiceControl::IsInstalled() const {

@@ -1,10 +1,6 @@
 #include "station/stream/TranscodePipe.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,11 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "station/stream/AudioProbe.h"
 #include "station/stream/CommandLine.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,59 +97,6 @@ std::string PathArgument(const std::string& path) {
   return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
-class SpawnSetup {
-public:
-  SpawnSetup(int in, int out) {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    if (in < 0)
-      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    else
-      posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // Only the standard handles reach the child, whatever else the server has open.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  pid_t Spawn(const std::vector<std::string>& args, std::string* error) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    if (rc != 0) {
-      *error = "Cannot start " + args[0] + ": " + strerror(rc);
-      return -1;
-    }
-    return pid;
-  }
-
-private:
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-};
-
-void EndChild(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGKILL);  // a child that has ended already is a zombie until reaped: same pid
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 bool NeedsTranscoding(const CStreamSettings& s) {
@@ -222,46 +164,42 @@ int PipeOpen(const TranscodeCommand& command, std::string* error) {
     }
   if (!slot) return -1;
 
-  int a[2], b[2];
-  if (pipe2(a, O_CLOEXEC) != 0) {
-    *error = std::string("Cannot create a pipe: ") + strerror(errno);
+  try {
+    Pipe pcm = MakePipe();
+    Pipe encoded = MakePipe();
+    SpawnOptions decoderHandles;
+    decoderHandles.out = ChildHandle::From(pcm.write.Get());
+    ChildProcess decoder(command.decoder, decoderHandles);
+    SpawnOptions encoderHandles;
+    encoderHandles.in = ChildHandle::From(pcm.read.Get());
+    encoderHandles.out = ChildHandle::From(encoded.write.Get());
+    ChildProcess encoder(command.encoder, encoderHandles);
+    slot->decoder = std::move(decoder);
+    slot->encoder = std::move(encoder);
+    slot->readFd = encoded.read.Release();
+    return slot->readFd;
+  } catch (const std::system_error& e) {
+    *error = e.what();  // a child already started is killed and reaped on the way out
     return -1;
   }
-  if (pipe2(b, O_CLOEXEC) != 0) {
-    *error = std::string("Cannot create a pipe: ") + strerror(errno);
-    close(a[0]);
-    close(a[1]);
-    return -1;
-  }
-  pid_t decoderPid = SpawnSetup(-1, a[1]).Spawn(command.decoder, error);
-  pid_t encoderPid = decoderPid < 0 ? -1 : SpawnSetup(a[0], b[1]).Spawn(command.encoder, error);
-  close(a[0]);
-  close(a[1]);
-  close(b[1]);
-  if (encoderPid < 0) {
-    close(b[0]);
-    EndChild(decoderPid);
-    return -1;
-  }
-  *slot = PipeSlot{b[0], decoderPid, encoderPid};
-  return b[0];
 }
 
 int PipeClose(int fd) {
-  PipeSlot found;
+  ChildProcess decoder, encoder;
   {
     std::lock_guard<std::mutex> lock(pipeSlotsMutex);
     for (PipeSlot& s : pipeSlots)
       if (s.readFd == fd && fd >= 0) {
-        found = s;
-        s = PipeSlot();
+        decoder = std::move(s.decoder);
+        encoder = std::move(s.encoder);
+        s.readFd = -1;
         break;
       }
   }
   // Closing first makes a child that is still writing stop at once even before the kill.
   if (fd >= 0) close(fd);
-  EndChild(found.decoderPid);
-  EndChild(found.encoderPid);
+  decoder.Kill();
+  encoder.Kill();
   return 0;
 }
 

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
 #include "protocol/StreamSettings.h"
 
 inline constexpr int PIPE_SLOT_COUNT = 16;
 
 // One running decoder|encoder pair. The table is shared by all stream players of the process.
 struct PipeSlot {
-  int readFd = -1;  // the encoder's output; -1 while the slot is free
-  pid_t decoderPid = -1;
-  pid_t encoderPid = -1;
+  int readFd = -1;  // the encoder's output, owned by the caller of PipeOpen; -1 while free
+  ChildProcess decoder;
+  ChildProcess encoder;
 };
 
 // What the decoder writes: signed 16-bit little-endian samples, interleaved.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Process.h"
 #include "platform/ServiceControl.h"
 #include "platform/Settings.h"
 #include "protocol/Scrambler.h"
@@ -20,8 +20,6 @@
 #include "station/Service.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestProcess.h"
-
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -156,12 +154,10 @@ pid_t SpawnStation(const std::vector<std::string>& arguments) {
   ScopedEnv asStation("ZUB_TEST_RUN_STATION", "1");
   std::vector<std::string> words = {ProgramPath()};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  return pid;
+  SpawnOptions options;
+  options.out = ChildHandle::Inherit();
+  options.err = ChildHandle::Inherit();
+  return ChildProcess(words, options).Release();
 }
 
 TEST_F(ShellTest, UnknownArgumentRunsTheServiceWhichFailsWithoutDatabasePath) {

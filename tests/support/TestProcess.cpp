@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,28 +11,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
-extern char** environ;
+#include "platform/Process.h"
 
 namespace zubtest {
 
 pid_t StartProgram(const std::vector<std::string>& args, const std::string& outputFile) {
-  if (args.empty()) return -1;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const char* out = outputFile.empty() ? "/dev/null" : outputFile.c_str();
-  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  const UniqueFd output(::open(out, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!output) return -1;
+  SpawnOptions handles;
+  handles.out = ChildHandle::From(output.Get());
+  handles.err = ChildHandle::From(output.Get());
+  try {
+    return ChildProcess(args, handles).Release();
+  } catch (const std::system_error&) {
+    return -1;
+  }
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& outputFile) {

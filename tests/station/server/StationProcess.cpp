@@ -1,7 +1,6 @@
 #include "StationProcess.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,45 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Process.h"
 #include "protocol/Scrambler.h"
 #include "protocol/Wire.h"
 #include "tests/support/TestProcess.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using zubtest::ReadFile;
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            const std::string& workingFolder) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> envStore = extraEnv;
-  auto overridden = [&](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    for (const std::string& e : extraEnv)
-      if (e.compare(0, name.size(), name) == 0) return true;
-    return false;
-  };
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!overridden(*e)) envStore.push_back(*e);
-  std::vector<char*> env;
-  for (const std::string& e : envStore) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-  return pid;
-}
 
 }  // namespace
 
@@ -77,7 +47,12 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
       "XDG_CONFIG_HOME=" + folder + "/config", "ZUB_MACHINE_CONFIG_DIR=" + folder + "/machine",
       "ZUB_EVENT_LOG_FILE=" + folder + "/events.log", "ZUB_POWEROFF_COMMAND=" + folder + "/poweroff"};
   env.insert(env.end(), config.environment.begin(), config.environment.end());
-  pid = Spawn({ZUB_STATION_PROGRAM}, env, folder);
+  SpawnOptions options;
+  options.out = ChildHandle::Inherit();
+  options.err = ChildHandle::Inherit();
+  options.workingFolder = folder;
+  options.environment = env;
+  pid = ChildProcess({ZUB_STATION_PROGRAM}, options).Release();
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     Socket probe;

@@ -1,0 +1,42 @@
+#pragma once
+// A file descriptor that closes itself: the one owner type for pipes, sockets and files opened
+// with the POSIX calls.
+#include <unistd.h>
+
+#include <utility>
+
+class UniqueFd {
+public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) noexcept : fd(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+
+  int Get() const noexcept { return fd; }
+  bool IsValid() const noexcept { return fd >= 0; }
+  explicit operator bool() const noexcept { return IsValid(); }
+
+  // Gives up ownership without closing.
+  int Release() noexcept { return std::exchange(fd, -1); }
+  // Closes the descriptor held (if any) and takes fd.
+  void Reset(int newFd = -1) noexcept {
+    if (fd >= 0) ::close(fd);
+    fd = newFd;
+  }
+
+private:
+  int fd = -1;
+};
+
+// Both ends of a pipe, created close-on-exec. Throws std::system_error when it cannot be made.
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+Pipe MakePipe();
