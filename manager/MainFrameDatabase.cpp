@@ -8,7 +8,6 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
-#include "core/PathFunctions.h"
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagePaths.h"
@@ -37,10 +36,9 @@ std::string WithDatabaseExtension(std::string path) {
     path += ext;
   return path;
 }
-// The chosen file: its directory joined with its name.
-std::string ChosenPath(const wxFileDialog& dialog) {
-  return JoinPath(FromWx(dialog.GetDirectory()), FromWx(dialog.GetFilename()));
-}
+// The chosen file as the dialog reports it whole. GTK's directory is the folder the chooser
+// showed, not the file's: a typed "sub/x.zubdb", a typed full path or a Recent pick lie elsewhere.
+std::string ChosenPath(const wxFileDialog& dialog) { return FromWx(dialog.GetPath()); }
 }  // namespace
 
 void MainFrame::DropDatabase() {

@@ -1,17 +1,113 @@
 #include "tests/guitest/GuiTest.h"
 
+#include <chrono>
+#include <memory>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include "tests/support/TestProcess.h"
 
 namespace zubtest {
+
+namespace {
+
+// The result with which an expectation lets a dialog run its own modal loop.
+constexpr int kShowRealDialog = 0x5EA1;
+// The dialog that runs for real just now; the last-chance hook lets it pass.
+const wxDialog* realDialog = nullptr;
+
+// The folder a wxFileDialog reports as its directory: GTK's OK handler sets it from the folder
+// the chooser shows.
+struct FileDialogAccess : wxFileDialog {
+  static constexpr wxString wxFileDialogBase::*folder = &FileDialogAccess::m_dir;
+};
+
+// Runs GTK's events (and no timers or idle work of the windows under test) for up to limit, or
+// until done says so.
+bool RunGtkUntil(const std::function<bool()>& done, long limitMs) {
+  wxEventLoopGuarantor loop;
+  wxStopWatch clock;
+  while (!done()) {
+    if (clock.Time() > limitMs) return false;
+    wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI);
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+bool RunXdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = StartProgram(argv);
+  return pid > 0 && WaitForExit(pid, std::chrono::seconds(10)) == 0;
+}
+
+// Types into the real chooser in steps, so that GTK handles each step's keys before the next.
+class RealDialogDriver : public wxTimer {
+public:
+  RealDialogDriver(wxFileDialog* dialog, std::string typed) : dialog(dialog), typed(std::move(typed)) {}
+  void Notify() override {
+    switch (step++) {
+      case 0: {
+        std::vector<std::string> args{"search", "--sync", "--onlyvisible", "--name",
+                                      dialog->GetMessage().ToStdString(wxConvUTF8), "windowfocus",
+                                      "--sync"};
+        if (!dialog->HasFlag(wxFD_SAVE)) args.insert(args.end(), {"key", "ctrl+l"});
+        args.insert(args.end(), {"key", "--clearmodifiers", "ctrl+a", "type", "--delay", "20", typed});
+        EXPECT_TRUE(RunXdotool(args)) << "xdotool could not type into the file dialog";
+        StartOnce(300);  // GTK's completion settles before Return
+        break;
+      }
+      case 1:
+        EXPECT_TRUE(RunXdotool({"key", "Return"}));
+        StartOnce(20000);
+        break;
+      default:
+        ADD_FAILURE() << "the file dialog did not close after Return";
+        if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+  }
+
+private:
+  wxFileDialog* dialog;
+  std::string typed;
+  int step = 0;
+};
+
+std::unique_ptr<RealDialogDriver> driver;
+
+}  // namespace
+
+bool IsRealDialog(const wxDialog* dialog) { return dialog && dialog == realDialog; }
 
 TestingModalHook::TestingModalHook(const char* file, int line, const char* func)
     : wxTestingModalHook(file, line, func), file(file ? file : __FILE__), line(line) {}
 
 int TestingModalHook::Enter(wxDialog* dialog) {
+  // wxFileDialog::ShowModal enters the hooks, then wxDialog::ShowModal again.
+  if (dialog == realDialog) return wxID_NONE;
   const int result = wxTestingModalHook::Enter(dialog);
+  if (result == kShowRealDialog) {
+    realDialog = dialog;
+    return wxID_NONE;
+  }
   // The failure is reported already; never leave a real dialog waiting for a human.
   return result == wxID_NONE ? wxID_CANCEL : result;
+}
+
+void TestingModalHook::Exit(wxDialog* dialog) {
+  if (dialog == realDialog) {
+    realDialog = nullptr;
+    driver.reset();
+  }
+  wxTestingModalHook::Exit(dialog);
 }
 
 void TestingModalHook::ReportFailure(const wxString& message) {
@@ -39,6 +135,44 @@ int ExpectMessage::OnInvoked(wxMessageDialog* dialog) const {
 
 wxString ExpectMessage::GetDefaultDescription() const {
   return "message box with \"" + textPart + "\"";
+}
+
+ExpectFileDialog::ExpectFileDialog(const std::string& path, int answer,
+                                   std::optional<std::string> shownFolder)
+    : path(path), answer(answer), shownFolder(std::move(shownFolder)) {}
+
+int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
+  if (answer != wxID_OK) return answer;
+  // Before a choice GTK shows the start folder; without one, the current folder.
+  wxString start = dialog->GetDirectory();
+  if (start.empty()) start = wxGetCwd();
+  wxFileName wanted(wxString::FromUTF8(path));
+  wanted.MakeAbsolute(start);
+
+  dialog->Show();
+  dialog->SetPath(wanted.GetFullPath());
+  // GTK takes the choice once the chooser has loaded its folder; a save dialog adds the
+  // filter's extension to a name without one.
+  EXPECT_TRUE(RunGtkUntil([&] { return dialog->GetPath().StartsWith(wanted.GetFullPath()); }, 5000))
+      << "GTK did not take " << path << " (an open dialog only takes an existing file); it has "
+      << dialog->GetPath().ToStdString(wxConvUTF8);
+  // The dialog's own OK handler reads GTK's state, as a click on OK does.
+  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+  ok.SetEventObject(dialog);
+  dialog->HandleWindowEvent(ok);
+  dialog->Hide();
+  dialog->*FileDialogAccess::folder = shownFolder ? wxString::FromUTF8(*shownFolder) : start;
+  return wxID_OK;
+}
+
+wxString ExpectFileDialog::GetDefaultDescription() const {
+  return "file dialog choosing " + wxString::FromUTF8(path);
+}
+
+int TypeIntoFileDialog::OnInvoked(wxFileDialog* dialog) const {
+  driver = std::make_unique<RealDialogDriver>(dialog, typed);
+  driver->StartOnce(300);
+  return kShowRealDialog;
 }
 
 void SendCommand(wxWindow* target, wxEventType type, int id, int intValue, const wxString& text) {

@@ -14,15 +14,17 @@
 //
 // Modal dialogs are answered with wx/testing.h:
 //   wxTEST_DIALOG(SendMenu(frame, ID_OPEN),
-//                 wxExpectModal<wxFileDialog>("/tmp/x.zubdb"),
+//                 ExpectFileDialog("/tmp/x.zubdb"),
 //                 zubtest::ExpectMessage("Save current changes?", wxNO),
 //                 zubtest::ExpectDialog<MyDialog>([](MyDialog* d) { ...; return wxID_OK; }));
 // Within wxTEST_DIALOG an unexpected dialog is reported as a failure and cancelled.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/event.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/window.h>
@@ -38,12 +40,16 @@ public:
 
 protected:
   int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog* dialog) override;
   void ReportFailure(const wxString& message) override;
 
 private:
   const char* file;
   int line;
 };
+
+// Whether the dialog runs for real (TypeIntoFileDialog): no other hook answers it.
+bool IsRealDialog(const wxDialog* dialog);
 
 // A message box whose text contains textPart (and whose caption is caption, when given),
 // answered with wxOK, wxYES, wxNO or wxCANCEL.
@@ -72,6 +78,41 @@ protected:
 
 private:
   std::function<int(T*)> handler;
+};
+
+// A file dialog confirmed as GTK's chooser reports it: the chooser is shown, GTK takes path as
+// the chosen file (GetPath), and GetDirectory() is the folder the chooser was showing when the
+// user confirmed. That is the dialog's start folder, where a typed name or full path leaves it,
+// unless shownFolder says otherwise (empty after a pick from "Recent"). Any other answer than
+// wxID_OK is returned without showing anything.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+public:
+  explicit ExpectFileDialog(const std::string& path, int answer = wxID_OK,
+                            std::optional<std::string> shownFolder = std::nullopt);
+
+protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+private:
+  std::string path;
+  int answer;
+  std::optional<std::string> shownFolder;
+};
+
+// The real GTK file chooser, run modally, into which a person's keys are typed with xdotool:
+// in a save dialog the name field takes typed; an open dialog first gets Ctrl+L, which opens
+// its location field. Then Return. A chooser still open after 20 s is cancelled, failing.
+class TypeIntoFileDialog : public wxExpectModalBase<wxFileDialog, TypeIntoFileDialog> {
+public:
+  explicit TypeIntoFileDialog(const std::string& typed) : typed(typed) {}
+
+protected:
+  int OnInvoked(wxFileDialog* dialog) const override;
+  wxString GetDefaultDescription() const override { return "file dialog typed into"; }
+
+private:
+  std::string typed;
 };
 
 // Sends a command event of the given type and id to the window's handlers (as a click would).

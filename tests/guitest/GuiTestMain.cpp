@@ -29,6 +29,7 @@ void AssertToFailure(const wxString& file, int line, const wxString& func, const
 class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
   int Enter(wxDialog* dialog) override {
+    if (zubtest::IsRealDialog(dialog)) return wxID_NONE;
     wxString text = dialog->GetTitle();
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) text += ": " + box->GetMessage();
     ADD_FAILURE() << "unexpected modal dialog " << text.ToStdString(wxConvUTF8);
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   zubtest::ScopedEnv config("XDG_CONFIG_HOME", home.File("config"));
   zubtest::ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", home.File("machine"));
   zubtest::ScopedEnv runtime("XDG_RUNTIME_DIR", home.Path());
+  // GTK's file chooser records recent files and its own settings: keep both out of the user's.
+  zubtest::ScopedEnv data("XDG_DATA_HOME", home.File("data"));
+  zubtest::ScopedEnv gsettings("GSETTINGS_BACKEND", "memory");
 
   wxApp::SetInstance(new GuiTestApp);
   int wxArgc = 1;

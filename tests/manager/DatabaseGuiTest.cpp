@@ -14,6 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The current folder for a while: the guide's chooser starts there.
+class ScopedCurrentFolder {
+public:
+  explicit ScopedCurrentFolder(const std::string& folder) : old(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~ScopedCurrentFolder() { fs::current_path(old); }
+
+private:
+  fs::path old;
+};
+
 // The rating of a name in the database file as it is on disk now.
 int RatingOnDisk(const std::string& path, const std::string& name) {
   mp3DataBase db(path);
@@ -32,6 +44,12 @@ protected:
     Select("b.mp3");
     ChooseRating(4);
     ASSERT_TRUE(frame->modified);
+  }
+  // Adds the music folder in the search directories dialog and confirms.
+  static int AddMusic(ManagePaths* dialog) {
+    ClickButton(dialog, ID_PATH_ADD);
+    ClickButton(dialog, wxID_OK);
+    return dialog->GetReturnCode();
   }
   std::string MakeCategoryFile() {
     mp3DataBase scheme(dir.File("scheme.zubdb"));
@@ -158,7 +176,7 @@ TEST_F(DatabaseGuiTest, OpeningAnotherDatabaseAsksOnceAndShowsOnlyIt) {
   StartWith(first);
   ModifyB();
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_OPEN), ExpectMessage("Save current changes?", wxNO),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(second)));
+                ExpectFileDialog(second));
   Idle();
   ASSERT_NE(frame->database, nullptr);
   EXPECT_EQ(frame->database->path, second);
@@ -294,32 +312,36 @@ TEST_F(DatabaseGuiTest, GuideCancelledAtAnyFileDialogKeepsTheOldDatabase) {
   const std::string categories = MakeCategoryFile();
   StartWith(path);
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK, "Note"),
-                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+                ExpectFileDialog("", wxID_CANCEL));
   EXPECT_EQ(frame->database->path, path);
 
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
+                ExpectFileDialog(dir.File("new.zubdb")),
                 ExpectMessage("Step 2:", wxOK, "Note"),
-                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+                ExpectFileDialog("", wxID_CANCEL));
   EXPECT_EQ(frame->database->path, path);
 
   // A category file that does not exist is named and asked for again.
-  const wxString missing = wxString::FromUTF8(dir.File("nothing.zubcat"));
+  const std::string missing = dir.File("nothing.zubcat");
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
-                ExpectMessage("Step 2:", wxOK), wxExpectModal<wxFileDialog>(missing),
-                ExpectMessage("The file '" + missing + "' does not exist!", wxOK, "Error"),
-                wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+                ExpectFileDialog(dir.File("new.zubdb")),
+                ExpectMessage("Step 2:", wxOK), TypeIntoFileDialog(missing),
+                ExpectMessage("The file '" + wxString::FromUTF8(missing) + "' does not exist!", wxOK, "Error"),
+                ExpectFileDialog("", wxID_CANCEL));
   EXPECT_EQ(frame->database->path, path);
   EXPECT_FALSE(fs::exists(dir.File("new.zubdb")));
 }
 
+// The chooser adds ".zubdb" to a bare name and asks itself; a name with another extension gets
+// ".zubdb" added here, and the question with it.
 TEST_F(DatabaseGuiTest, GuideAsksBeforeTakingTheNameOfAnExistingDatabase) {
-  const std::string path = MakeStandardDatabase();  // db.zubdb
+  const std::string path =
+      MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}, {"b.mp3", 0, {}, 0}, {"c.ogg", 2, {{1, 2}}, 0}},
+                   "db.v1.zubdb");
   StartWith(path);
-  const wxString typed = wxString::FromUTF8(dir.File("db"));
+  const std::string typed = dir.File("db.v1");
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(typed),
+                ExpectFileDialog(typed),
                 ExpectMessage("exists already.\nDo you want to replace it?", wxNO, "Note"));
   EXPECT_EQ(frame->database->path, path);
   EXPECT_EQ(frame->GetRowCount(), 3);
@@ -329,9 +351,9 @@ TEST_F(DatabaseGuiTest, GuideCancelledAtTheSearchDirectoriesLeavesNoDatabase) {
   const std::string categories = MakeCategoryFile();
   StartEmpty();
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
+                ExpectFileDialog(dir.File("new.zubdb")),
                 ExpectMessage("Step 2:", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(categories)),
+                ExpectFileDialog(categories),
                 ExpectMessage("Step 3:", wxOK, "Note"),
                 ExpectDialog<ManagePaths>([](ManagePaths*) { return wxID_CANCEL; }));
   EXPECT_EQ(frame->database, nullptr);
@@ -347,8 +369,8 @@ TEST_F(DatabaseGuiTest, GuideWithAnUnreadableCategoryFileDropsTheNewDatabase) {
   const std::string bad = dir.File("bad.zubcat");
   std::ofstream(bad) << "a sub category before any main category\n";
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("new.zubdb"))),
-                ExpectMessage("Step 2:", wxOK), wxExpectModal<wxFileDialog>(wxString::FromUTF8(bad)),
+                ExpectFileDialog(dir.File("new.zubdb")),
+                ExpectMessage("Step 2:", wxOK), ExpectFileDialog(bad),
                 ExpectMessage("Category File Structure Invalid", wxOK, "Error"),
                 ExpectMessage("The category file could not be read.", wxOK, "Error"));
   EXPECT_EQ(frame->database, nullptr);
@@ -369,9 +391,9 @@ TEST_F(DatabaseGuiTest, GuideToTheEndGivesAModifiedUnsavedDatabaseWithTheExtensi
   };
   frame->chooserAnswers = {music, music};
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("fresh"))),
+                ExpectFileDialog(dir.File("fresh")),
                 ExpectMessage("Step 2:", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(categories)),
+                ExpectFileDialog(categories),
                 ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(addMusic));
   // The second chooser starts where the first one ended.
   EXPECT_EQ(frame->chooserStarts, (std::vector<wxString>{"", wxString::FromUTF8(music)}));
@@ -405,9 +427,9 @@ TEST_F(DatabaseGuiTest, GuideEndingInTerminateWritesNeitherDatabaseNorItsSetting
     return dialog->GetReturnCode();
   };
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(dir.File("fresh.zubdb"))),
+                ExpectFileDialog(dir.File("fresh.zubdb")),
                 ExpectMessage("Step 2:", wxOK),
-                wxExpectModal<wxFileDialog>(wxString::FromUTF8(categories)),
+                ExpectFileDialog(categories),
                 ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(addMusic),
                 ExpectMessage("Two or more files have identical file names.", wxOK, "Error"));
   EXPECT_EQ(frame->duplicatesRuns, 1);
@@ -416,6 +438,85 @@ TEST_F(DatabaseGuiTest, GuideEndingInTerminateWritesNeitherDatabaseNorItsSetting
   const Settings settings("zubManager");
   EXPECT_EQ(settings.ReadString("Database", "<absent>"), "<absent>");
   EXPECT_EQ(settings.ReadLong("FileViewSort", -1), SORT_STATUS);  // the rest is written
+}
+
+// GTK reports the folder the chooser showed as the dialog's directory; a typed sub folder, a
+// typed full path or a pick from "Recent" leave it elsewhere than the chosen file.
+struct ShownFolder {
+  const char* name;
+  const char* folder;  // below the test folder ("" the folder itself); null: "Recent", no folder
+};
+
+class OpenFromAnyFolderTest : public DatabaseGuiTest,
+                              public ::testing::WithParamInterface<ShownFolder> {};
+
+TEST_P(OpenFromAnyFolderTest, OpensTheChosenFile) {
+  const std::string first = MakeStandardDatabase();
+  fs::create_directories(dir.File("lib"));
+  const std::string chosen = MakeDatabase({{"z.mp3", 1, {{0, 1}}, 0}}, "lib/second.zubdb", "music2");
+  MakeDatabase({{"decoy.mp3", 1, {{0, 1}}, 0}}, "second.zubdb", "music3");
+  fs::create_directories(dir.File("elsewhere"));
+  StartWith(first);
+  const ShownFolder& c = GetParam();
+  const std::string shown = !c.folder ? "" : *c.folder ? dir.File(c.folder) : dir.Path();
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_OPEN), ExpectFileDialog(chosen, wxID_OK, shown));
+  Idle();
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, chosen);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"z.mp3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, OpenFromAnyFolderTest,
+                         ::testing::Values(ShownFolder{"TypedSubFolder", ""},
+                                           ShownFolder{"TypedFullPath", "elsewhere"},
+                                           ShownFolder{"Recent", nullptr}),
+                         [](const ::testing::TestParamInfo<ShownFolder>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The fault once seen: a name typed with a sub folder saved over the database of that name in
+// the folder the chooser showed.
+TEST_F(DatabaseGuiTest, GuideSavesTheTypedFileAndLeavesTheOneInTheShownFolder) {
+  MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}}, "mylib.zubdb");
+  const std::string before = ReadFile(dir.File("mylib.zubdb"));
+  const std::string categories = MakeCategoryFile();
+  const std::string music = MakeMusic({"x.mp3", "y.ogg"}, "songs");
+  StartEmpty();
+  frame->chooserAnswers = {music};
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                ExpectFileDialog(dir.File("songs/mylib.zubdb"), wxID_OK, dir.Path()),
+                ExpectMessage("Step 2:", wxOK), ExpectFileDialog(categories, wxID_OK, ""),
+                ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(AddMusic));
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, dir.File("songs/mylib.zubdb"));
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_EQ(ReadFile(dir.File("mylib.zubdb")), before);
+  mp3DataBase saved(dir.File("songs/mylib.zubdb"));
+  saved.Load();
+  EXPECT_EQ(saved.tags->GetCount(), 2);
+  EXPECT_EQ(saved.mainCategories.GetCount(), 2);
+}
+
+// The same guide through GTK's own chooser, typed into as a person would: a relative name for
+// the database, a full path for the category file.
+TEST_F(DatabaseGuiTest, GuideThroughTheRealChooserTypedRelativeAndFullPaths) {
+  MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}}, "mylib.zubdb");
+  const std::string before = ReadFile(dir.File("mylib.zubdb"));
+  const std::string categories = MakeCategoryFile();
+  const std::string music = MakeMusic({"x.mp3"}, "songs");
+  StartEmpty();
+  ScopedCurrentFolder here(dir.Path());
+  frame->chooserAnswers = {music};
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                TypeIntoFileDialog("songs/mylib.zubdb"), ExpectMessage("Step 2:", wxOK),
+                TypeIntoFileDialog(categories), ExpectMessage("Step 3:", wxOK),
+                ExpectDialog<ManagePaths>(AddMusic));
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, dir.File("songs/mylib.zubdb"));
+  EXPECT_EQ(Notebook()->GetPageText(0), "Genre");
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_EQ(ReadFile(dir.File("mylib.zubdb")), before);
+  EXPECT_TRUE(fs::exists(dir.File("songs/mylib.zubdb")));
 }
 
 }  // namespace
