@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CategoryText.h"
 #include "core/FileFunctions.h"
 #include "core/SafeSave.h"
 #include "core/Stream.h"
@@ -13,13 +14,8 @@ namespace {
 
 constexpr int MAX_LINE = 4095;
 
-void WriteCategoryLine(Stream& stream, const std::string& line) {
-  // What the reader could not take back as the same line is refused here.
-  if (line.size() > static_cast<size_t>(MAX_LINE) || line.find_first_of("\r\n") != std::string::npos ||
-      line.find('\0') != std::string::npos)
-    throw Exception(ERR_FILE_WRITE, "File: " + stream.GetPath());
-  stream.WriteLine(line.c_str());
-}
+// A refusal that says what is wrong.
+[[noreturn]] void Refuse(const std::string& problem) { throw Exception(ERR_CATEGORY_STRUCTURE, problem); }
 
 }  // namespace
 
@@ -41,12 +37,14 @@ const char* ParseIdPrefix(const char* text, int& id) {
 }
 
 void mp3DataBase::WriteCategories(Stream& stream) {
+  // What the reader would refuse is refused before the first line.
+  CheckCategoryTree(mainCategories);
   for (int m = 0; m < mainCategories.GetCount(); ++m) {
     const Cmp3MainCategory* main = mainCategories.GetAt(m);
-    WriteCategoryLine(stream, ".+" + std::to_string(main->id) + " " + main->name);
+    stream.WriteLine((".+" + std::to_string(main->id) + " " + main->name).c_str());
     for (int s = 0; s < main->subCategories.GetCount(); ++s) {
       const Cmp3SubCategory* sub = main->subCategories.GetAt(s);
-      WriteCategoryLine(stream, "+" + std::to_string(sub->id) + " " + sub->name);
+      stream.WriteLine(("+" + std::to_string(sub->id) + " " + sub->name).c_str());
     }
   }
   stream.WriteLine(".end");
@@ -63,7 +61,8 @@ void mp3DataBase::ReadCategories(Stream& stream) {
   char buffer[MAX_LINE + 2];
   bool first = true;
   while (stream.ReadLine(buffer, sizeof buffer)) {
-    if (std::strlen(buffer) > static_cast<size_t>(MAX_LINE)) throw Exception(ERR_CATEGORY_STRUCTURE, "");
+    if (std::strlen(buffer) > static_cast<size_t>(MAX_LINE))
+      Refuse("A line is longer than " + std::to_string(MAX_LINE) + " characters.");
     char* line = buffer;
     if (first && std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) line += 3;  // UTF-8 byte order mark
     first = false;
@@ -73,23 +72,26 @@ void mp3DataBase::ReadCategories(Stream& stream) {
     if (line[0] == '.') {
       int id = nextMainId;
       const char* name = ParseIdPrefix(line + 1, id);
-      if (id < 0 || id >= MAX_MAIN_CATEGORIES || mainCategories.GetCount() >= MAX_MAIN_CATEGORIES)
-        throw Exception(ERR_CATEGORY_STRUCTURE, "");
       std::unique_ptr<Cmp3MainCategory> main(new Cmp3MainCategory(name, id));
       mainCategories.Add(main.get());
       current = main.release();
+      // What loads must save again: the writer's own rules.
+      if (mainCategories.GetCount() > MAX_MAIN_CATEGORIES) Refuse(TooManyMains(mainCategories.GetCount()));
+      const std::string problem = MainCategoryProblem(*current);
+      if (!problem.empty()) Refuse(problem);
       nextMainId = id + 1;
       nextSubId = 0;
       ++mainCount;
     } else {
-      if (!current) throw Exception(ERR_CATEGORY_STRUCTURE, "");
+      if (!current) Refuse("A sub category comes before the first main category.");
       int id = nextSubId;
       const char* name = ParseIdPrefix(line, id);
-      if (id < 0 || id >= MAX_SUB_CATEGORIES || current->subCategories.GetCount() >= MAX_SUB_CATEGORIES)
-        throw Exception(ERR_CATEGORY_STRUCTURE, "");
       std::unique_ptr<Cmp3SubCategory> sub(new Cmp3SubCategory(name, id));
       current->subCategories.Add(sub.get());
-      sub.release();
+      const Cmp3SubCategory& added = *sub.release();
+      if (current->subCategories.GetCount() > MAX_SUB_CATEGORIES) Refuse(TooManySubs(*current));
+      const std::string problem = SubCategoryProblem(added);
+      if (!problem.empty()) Refuse(problem);
       nextSubId = id + 1;
     }
   }
@@ -103,6 +105,7 @@ void mp3DataBase::LoadCategories(const std::string& file) {
 }
 
 void mp3DataBase::SaveCategories(const std::string& file) {
+  CheckCategoryTree(mainCategories);
   try {
     SafeSaveFile temp(file);
     {

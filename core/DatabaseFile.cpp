@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/CategoryText.h"
 #include "core/FileFunctions.h"
 #include "core/PathFunctions.h"
 #include "core/SafeSave.h"
@@ -126,7 +127,7 @@ public:
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
   }
-  // As fgets: up to bufferSize - 1 bytes, through the first LF; null at the end.
+  // As Stream::ReadLine: up to bufferSize - 1 bytes, through the first LF, CR LF or lone CR.
   char* ReadLine(char* buffer, int bufferSize) override {
     if (bufferSize <= 0) return nullptr;
     if (Remaining() == 0) {
@@ -140,16 +141,26 @@ public:
       Fill();
       const size_t avail = std::min(limit - n, have - pos);
       const char* at = block.get() + pos;
-      const void* lf = std::memchr(at, '\n', avail);
-      const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) + 1 : avail;
+      size_t take = 0;
+      while (take < avail && at[take] != '\n' && at[take] != '\r') ++take;
       std::memcpy(buffer + n, at, take);
       n += take;
       pos += take;
-      ended = lf != nullptr;
+      if (take == avail) continue;
+      const char end = at[take];
+      ++pos;
+      ended = true;
+      if (end == '\r') {
+        if (Remaining() == 0) {
+          metEnd = true;
+        } else {
+          Fill();
+          if (block[pos] == '\n') ++pos;
+        }
+      }
     }
     buffer[n] = '\0';
     if (!ended && Remaining() == 0) metEnd = true;
-    StripLineEnd(buffer);
     return buffer;
   }
 
@@ -246,6 +257,7 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
 }
 
 bool mp3DataBase::Save() {
+  CheckCategoryTree(mainCategories);  // before anything is written
   try {
     SaveTo(path);
   } catch (Exception& e) {

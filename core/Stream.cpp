@@ -128,11 +128,25 @@ std::string Stream::ReadStdString() {
 
 char* Stream::ReadLine(char* buffer, int size) {
   if (!file || size <= 0) return nullptr;
-  if (!fgets_unlocked(buffer, size, file)) {
+  int c = getc_unlocked(file);
+  if (c == EOF) {
     if (std::ferror(file)) Fail(ERR_FILE_READ);
     return nullptr;
   }
-  StripLineEnd(buffer);
+  // A line ends at LF, CR LF or a lone CR, so files from every system read line by line.
+  int n = 0;
+  for (; c != EOF; c = getc_unlocked(file)) {
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = getc_unlocked(file);
+      if (next != '\n' && next != EOF) ungetc(next, file);
+      break;
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (n == size - 1) break;  // the rest of a long line comes with the next call
+  }
+  if (std::ferror(file)) Fail(ERR_FILE_READ);
+  buffer[n] = '\0';
   return buffer;
 }
 

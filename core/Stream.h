@@ -37,8 +37,8 @@ public:
   virtual uint32_t ReadULong();
   // A string record in a malloc'ed, zero-terminated buffer (free it with free); null for length 0.
   virtual char* ReadString();
-  // One line of at most size - 1 bytes without its line end; null at the end of the file, with
-  // the buffer untouched. A longer line continues in the next call.
+  // One line of at most size - 1 bytes without its line end (LF, CR LF or a lone CR); null at the
+  // end of the file, with the buffer untouched. A longer line continues in the next call.
   virtual char* ReadLine(char* buffer, int size);
 
   // The same records for std::string; the text may hold any bytes.

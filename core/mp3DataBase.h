@@ -44,8 +44,10 @@ public:
   bool Save();
 
   // Category text files (.zubcat); Write/Read work on an open stream. A text-mode stream gives
-  // CR LF line ends, the binary block inside a database file LF alone. A name that would not
-  // read back the same (a line over 4095 characters, a line break) is refused: ERR_FILE_WRITE.
+  // CR LF line ends, the binary block inside a database file LF alone; LF, CR LF and a lone CR
+  // all read as line ends. A tree that would not read back the same (ids or counts out of range,
+  // a name with a line break or a trailing blank, a line over 4095 characters) is refused on
+  // write before anything is written, and on read: ERR_CATEGORY_STRUCTURE saying what is wrong.
   void LoadCategories(const std::string& file);
   void SaveCategories(const std::string& file);
   void ReadCategories(Stream& stream);

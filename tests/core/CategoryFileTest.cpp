@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,8 @@ TEST(CategoryText, IdsCountUpFromThePreviousOne) {
       {".+10 Genre\n+5 Rock\nPop\n.Mood\n.end\n", {{10, "Genre", {{5, "Rock"}, {6, "Pop"}}}, {11, "Mood", {}}}},
       // Blanks around a line are ignored, inside a name kept; blank lines skipped; LF or CR LF.
       {"  .Hard  Rock  \r\n\r\n   \r\n  Sub One \r\n.end\r\n", {{0, "Hard  Rock", {{0, "Sub One"}}}}},
+      // Lone CR line ends, as old Mac editors write them.
+      {".Genre\r+0 Rock\r\r.end\r", {{0, "Genre", {{0, "Rock"}}}}},
       // A byte order mark at the start and no ".end".
       {"\xEF\xBB\xBF.Genre\nRock", {{0, "Genre", {{0, "Rock"}}}}},
       // A hand-written ".end" ends the text; later lines are not read.
@@ -97,7 +101,7 @@ TEST(CategoryText, IdsCountUpFromThePreviousOne) {
 }
 
 TEST(CategoryText, FaultyTextsAreRefused) {
-  std::string longName(4094, 'n');  // with the leading "." the line is 4095 long
+  std::string longName(4091, 'n');  // written as ".+0 " + name: 4095 characters
   struct Case {
     std::string text;
     int code;
@@ -113,7 +117,9 @@ TEST(CategoryText, FaultyTextsAreRefused) {
       {".A\n+31 x\ny\n", ERR_CATEGORY_STRUCTURE},
       {Repeat(".m\n", 257), ERR_CATEGORY_STRUCTURE},
       {".A\n" + Repeat("+0 s\n", 33), ERR_CATEGORY_STRUCTURE},
-      {"." + longName + "x\n.end\n", ERR_CATEGORY_STRUCTURE},  // 4096 characters
+      {"." + longName + "x\n.end\n", ERR_CATEGORY_STRUCTURE},  // loads, but too long to write back
+      {".A\n" + longName + "nn\n", ERR_CATEGORY_STRUCTURE},  // written as "+0 " + 4093: too long
+      {std::string(4096, 'x') + "\n", ERR_CATEGORY_STRUCTURE},  // longer than any line
   };
   for (const Case& c : cases) {
     mp3DataBase db("/db/x.zubdb");
@@ -147,25 +153,75 @@ TEST(CategoryText, WriteThenReadGivesTheSameTree) {
   EXPECT_EQ(Tree(back), Tree(db));
 }
 
-TEST(CategoryText, UnwritableNamesAreRefusedAndTheOldFileStays) {
+TEST(CategoryText, TreesTheReaderWouldRefuseAreNotWritten) {
   TempFolder folder;
   const std::string file = folder.File("c.zubcat");
-  WriteFile(file, "old");
-  for (const std::string& name : {std::string(4093, 'n'), std::string("two\nlines")}) {
-    mp3DataBase db("/db/x.zubdb");
+  const std::string database = folder.File("d.zubdb");
+  struct Case {
+    const char* what;
+    std::function<void(mp3DataBase&)> spoil;
+    const char* says;
+  } cases[] = {
+      {"main id 256", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->id = 256; }, "has the id 256"},
+      {"main id -1", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->id = -1; }, "ids run from 0 to 255"},
+      {"sub id 32", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->subCategories.GetAt(0)->id = 32; },
+       "sub category ids run from 0 to 31"},
+      {"257 mains",
+       [](mp3DataBase& db) {
+         for (int i = 1; i <= 256; ++i) db.mainCategories.Add(new Cmp3MainCategory("m", i % 256));
+       },
+       "257 main categories; at most 256"},
+      {"33 subs",
+       [](mp3DataBase& db) {
+         for (int i = 1; i <= 32; ++i)
+           db.mainCategories.GetAt(0)->subCategories.Add(new Cmp3SubCategory("s", i % 32));
+       },
+       "33 sub categories; at most 32"},
+      {"trailing blank", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->name = "Genre "; }, "ends with a blank"},
+      {"line break", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->subCategories.GetAt(0)->name = "two\nlines"; },
+       "line break"},
+      {"lone CR", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->name = "a\rb"; }, "line break"},
+      {"4096-character line",
+       [](mp3DataBase& db) { db.mainCategories.GetAt(0)->subCategories.GetAt(0)->name = std::string(4093, 'n'); },
+       "too long"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(file, "old");
+    WriteFile(database, "old");
+    mp3DataBase db(database);
     db.mainCategories.Add(new Cmp3MainCategory("Genre", 0));
-    db.mainCategories.GetAt(0)->subCategories.Add(new Cmp3SubCategory(name.c_str(), 1));
-    try {
-      db.SaveCategories(file);
-      ADD_FAILURE() << "saved " << name.size();
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.code, ERR_FILE_WRITE);
+    db.mainCategories.GetAt(0)->subCategories.Add(new Cmp3SubCategory("Rock", 1));
+    c.spoil(db);
+    for (const auto& save : {std::function<void()>([&] { db.SaveCategories(file); }),
+                             std::function<void()>([&] { db.Save(); })}) {
+      try {
+        save();
+        ADD_FAILURE() << c.what << " saved";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.code, ERR_CATEGORY_STRUCTURE) << c.what;
+        EXPECT_NE(e.detail.find(c.says), std::string::npos) << c.what << ": " << e.detail;
+      }
     }
-    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(ReadFile(file), "old") << c.what;
+    EXPECT_EQ(ReadFile(database), "old") << c.what;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                           std::filesystem::directory_iterator()),
-            1);  // no temporary file left behind
+            2);  // no temporary file left behind
+
+  // The limits themselves are written and read back.
+  mp3DataBase full(database);
+  for (int m = 0; m < 256; ++m) {
+    auto* main = new Cmp3MainCategory("m", 255 - m);
+    full.mainCategories.Add(main);
+    if (m == 0)
+      for (int s = 0; s < 32; ++s) main->subCategories.Add(new Cmp3SubCategory("s", 31 - s));
+  }
+  full.mainCategories.GetAt(1)->name = std::string(4095 - 6, 'n');  // ".+254 " and the name
+  full.SaveCategories(file);
+  mp3DataBase back(database);
+  back.LoadCategories(file);
+  EXPECT_EQ(Tree(back), Tree(full));
 }
 
 TEST(CategoryText, MissingFileIsAnOpenError) {

@@ -132,6 +132,28 @@ TEST(DatabaseFile, EmptyDatabaseIsTheFiftyFourByteFile) {
   EXPECT_EQ(back.currentFilter->rating, 6);
 }
 
+TEST(DatabaseFile, CategoryBlockWithCrLineEndsLoads) {
+  TempFolder folder;
+  mp3DataBase db(folder.File("x.zubdb"));
+  db.mainCategories.Add(new Cmp3MainCategory("Genre", 3));
+  db.mainCategories.GetAt(0)->subCategories.Add(new Cmp3SubCategory("Rock", 4));
+  db.Save();
+  const std::string lf = ReadFile(folder.File("x.zubdb"));
+  const std::string block = ".+3 Genre\n+4 Rock\n.end\n";
+  ASSERT_EQ(lf.substr(20, block.size()), block);
+  for (const std::string& ends : {std::string("\r"), std::string("\r\n")}) {
+    std::string bytes = lf.substr(0, 20);
+    for (const char* line : {".+3 Genre", "+4 Rock", ".end"}) bytes += line + ends;
+    bytes += lf.substr(20 + block.size());
+    std::unique_ptr<mp3DataBase> back;
+    ASSERT_EQ(LoadBytes(folder, bytes, back), -1) << Hex(bytes);
+    ASSERT_EQ(back->mainCategories.GetCount(), 1);
+    EXPECT_EQ(back->mainCategories.GetAt(0)->name, "Genre");
+    ASSERT_EQ(back->mainCategories.GetAt(0)->subCategories.GetCount(), 1);
+    EXPECT_EQ(back->mainCategories.GetAt(0)->subCategories.GetAt(0)->name, "Rock");
+  }
+}
+
 TEST(DatabaseFile, TagAndFileRecordBytes) {
   TempFolder folder;
   mp3DataBase db(folder.File("x.zubdb"));

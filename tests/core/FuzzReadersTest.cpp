@@ -279,9 +279,13 @@ TEST(FuzzReaders, DatabaseLoaderRefusesDamageCleanly) {
       f->GetFullPath();
     }
     if (!db.tags->IsSorted()) throw std::runtime_error("tags not sorted after load");
-    // and must save and load again
+    // and must save and load again: a save that throws after a good load is a fault too
     db.path = resaved;
-    db.Save();
+    try {
+      db.Save();
+    } catch (const Exception& e) {
+      throw std::runtime_error("loaded but did not save: " + e.GetText());
+    }
     mp3DataBase again(resaved);
     try {
       again.Load();
@@ -313,9 +317,35 @@ TEST(FuzzReaders, CategoryReaderRefusesDamageCleanly) {
     mp3DataBase db(dir.File("x.zubdb"));
     ASSERT_NO_THROW(db.LoadCategories(dir.File("check.zubcat"))) << Hex(seed);
   }
-  const int tried = Fuzz("zubcat", seeds, Bytes(".+"), [&dir](const std::string& file) {
+  TempFolder scratch(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
+  const std::string resaved = scratch.File("resaved.zubcat");
+  const int tried = Fuzz("zubcat", seeds, Bytes(".+"), [&dir, &resaved](const std::string& file) {
     mp3DataBase db(dir.File("x.zubdb"));
     db.LoadCategories(file);
+    // What loads saves, and reads back as the same tree.
+    try {
+      db.SaveCategories(resaved);
+    } catch (const Exception& e) {
+      throw std::runtime_error("loaded but did not save: " + e.GetText());
+    }
+    mp3DataBase again(dir.File("x.zubdb"));
+    try {
+      again.LoadCategories(resaved);
+    } catch (const Exception& e) {
+      throw std::runtime_error("a saved category file did not load again: " + e.GetText());
+    }
+    if (again.mainCategories.GetCount() != db.mainCategories.GetCount())
+      throw std::runtime_error("the tree changed on its way through a file");
+    for (int m = 0; m < db.mainCategories.GetCount(); ++m) {
+      const Cmp3MainCategory* a = db.mainCategories.GetAt(m);
+      const Cmp3MainCategory* b = again.mainCategories.GetAt(m);
+      bool same = a->id == b->id && a->name == b->name &&
+                  a->subCategories.GetCount() == b->subCategories.GetCount();
+      for (int s = 0; same && s < a->subCategories.GetCount(); ++s)
+        same = a->subCategories.GetAt(s)->id == b->subCategories.GetAt(s)->id &&
+               a->subCategories.GetAt(s)->name == b->subCategories.GetAt(s)->name;
+      if (!same) throw std::runtime_error("the tree changed on its way through a file");
+    }
     for (int m = 0; m < db.mainCategories.GetCount(); ++m) {
       const Cmp3MainCategory* main = db.mainCategories.GetAt(m);
       if (main->id < 0 || main->id > 255) throw std::runtime_error("main id out of range");

@@ -157,11 +157,11 @@ TEST(Stream, SyncAndCloseSucceedOnAFile) {
 TEST(Stream, ReadLineHandlesLineEnds) {
   TempFolder dir;
   const std::string file = dir.File("lines.txt");
-  WriteFile(file, "one\r\ntwo\n\r\nlast");
+  WriteFile(file, "one\r\ntwo\n\r\nmac\rmac2\r\r\nlast");
   Stream r(file, "r");
   char line[64];
   std::memset(line, 'Z', sizeof line);
-  const char* expected[] = {"one", "two", "", "last"};
+  const char* expected[] = {"one", "two", "", "mac", "mac2", "", "last"};
   for (const char* e : expected) {
     ASSERT_NE(r.ReadLine(line, sizeof line), nullptr) << e;
     EXPECT_STREQ(line, e);
