@@ -57,6 +57,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
   EVT_TEXT(ID_PRESET_COMBO, MainFrame::OnPresetText)
   EVT_MENU(ID_MENU_SELECT_ALL, MainFrame::OnSelectAll)
   EVT_MENU(ID_MENU_HELP, MainFrame::OnHelp)
+  EVT_MENU(ID_MENU_CATEGORIES, MainFrame::OnManageCategories)
 wxEND_EVENT_TABLE()
 
 namespace {

@@ -134,6 +134,7 @@ private:
   void OnPresetText(wxCommandEvent& event);
   void OnSelectAll(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
+  void OnManageCategories(wxCommandEvent& event);
 
   void ShowFileView();
   void ShowFilterView();

@@ -4,6 +4,7 @@
 #include <wx/notebook.h>
 
 #include "core/mp3DataBase.h"
+#include "manager/CManageCategories.h"
 #include "manager/CategoryEdit.h"
 #include "manager/MainFrame.h"
 #include "manager/MainLayout.h"
@@ -180,4 +181,18 @@ void MainFrame::OnNoCategories(wxCommandEvent& /*event*/) {
 void MainFrame::OnPageChanged(wxBookCtrlEvent& event) {
   ShowCategoryStates();
   event.Skip();
+}
+
+void MainFrame::OnManageCategories(wxCommandEvent& /*event*/) {
+  bool changed = false;
+  {
+    CManageCategories dialog(this, wxID_ANY, "Manage Categories", wxDefaultPosition, wxSize(780, 580),
+                             wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    dialog.ShowModal();
+    changed = dialog.changed;
+  }
+  if (!changed) return;
+  MarkModified();
+  BuildCategoryPages();
+  refreshLevel = REFRESH_LIST;
 }

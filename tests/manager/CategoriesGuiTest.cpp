@@ -1,0 +1,259 @@
+// The category manager and the move dialog, on the main window's database and on category files.
+#include <wx/listctrl.h>
+
+#include "core/Stream.h"
+#include "manager/CManageCategories.h"
+#include "manager/CMoveCategory.h"
+#include "manager/CRename.h"
+#include "tests/manager/ChooseFile.h"
+#include "tests/manager/ManagerGuiFixture.h"
+
+namespace zubtest {
+namespace {
+
+wxListCtrl* ListOf(wxWindow* dialog, int id) { return static_cast<wxListCtrl*>(dialog->FindWindow(id)); }
+
+// Selects a row as a click does: the state, and the selection event.
+void SelectRow(wxWindow* dialog, int id, long row) {
+  wxListCtrl* list = ListOf(dialog, id);
+  list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  wxListEvent event(wxEVT_LIST_ITEM_SELECTED, id);
+  event.SetEventObject(list);
+  event.m_itemIndex = row;
+  list->GetEventHandler()->ProcessEvent(event);
+}
+
+std::vector<std::string> Rows(wxWindow* dialog, int id, int column = 0) {
+  std::vector<std::string> rows;
+  wxListCtrl* list = ListOf(dialog, id);
+  for (long r = 0; r < list->GetItemCount(); ++r) rows.push_back(list->GetItemText(r, column).ToStdString());
+  return rows;
+}
+
+// The name dialog answered with a name.
+ExpectDialog<CRename> Name(const wxString& name) {
+  return ExpectDialog<CRename>([name](CRename* d) {
+    d->name = name;
+    return wxID_OK;
+  });
+}
+
+class CategoriesGuiTest : public ManagerGuiTest {
+protected:
+  void SetUp() override {
+    // Genre (0: Rock, Pop, Jazz) and Mood (1: Calm, Wild).
+    StartWith(MakeDatabase({{"a.mp3", 1, {{0, 0b011}, {1, 0b01}}, 0},
+                            {"b.mp3", 2, {{0, 0b010}}, 0},
+                            {"c.mp3", 3, {{1, 0b10}}, 0}}));
+  }
+  std::unique_ptr<CManageCategories> Open() {
+    return std::make_unique<CManageCategories>(frame, wxID_ANY, "Manage Categories", wxDefaultPosition,
+                                               wxSize(780, 580));
+  }
+  std::string CategoryFile(const std::string& text, const std::string& name = "c.zubcat") {
+    const std::string file = dir.File(name);
+    WriteFile(file, text);
+    return file;
+  }
+};
+
+TEST_F(CategoriesGuiTest, ShowsTheDatabaseWithItsCountsAndCreatesWithTheSmallestFreeId) {
+  auto dialog = Open();
+  EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [internal DB]");
+  EXPECT_FALSE(dialog->FindWindow(ID_CATEGORY_EDIT_DB)->IsEnabled());
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), (std::vector<std::string>{"Genre", "Mood"}));
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST, 1), (std::vector<std::string>{"2", "2"}));
+  SelectRow(dialog.get(), ID_CATEGORY_MAIN_LIST, 0);
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_SUB_LIST), (std::vector<std::string>{"Rock", "Pop", "Jazz"}));
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_SUB_LIST, 1), (std::vector<std::string>{"1", "2", "0"}));
+
+  // Refused names change nothing: the reserved one, and one a category file could not keep.
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("End"),
+                ExpectMessage("This name is reserved and may not be used!", wxOK, "Stop"));
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Decade "),
+                ExpectMessage("ends with a blank", wxOK, "Stop"));
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name(""));
+  EXPECT_FALSE(dialog->changed);
+
+  delete frame->database->mainCategories.GetAt(0);
+  frame->database->mainCategories.SetAt(0, new Cmp3MainCategory("Genre", 3));  // ids 3 and 1
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Decade"));
+  EXPECT_TRUE(dialog->changed);
+  ASSERT_EQ(frame->database->mainCategories.GetCount(), 3);
+  EXPECT_EQ(frame->database->mainCategories.GetAt(2)->id, 0);
+
+  // Up to 256; the 257th is refused.
+  for (int i = 3; i < 256; ++i) {
+    const int id = i == 3 ? 2 : i;
+    frame->database->mainCategories.Add(new Cmp3MainCategory("m", id));
+  }
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW),
+                ExpectMessage("Maximum number of Main Categories reached.", wxOK, "Stop"));
+  EXPECT_EQ(frame->database->mainCategories.GetCount(), 256);
+}
+
+TEST_F(CategoriesGuiTest, UpDownAndSortKeepTheSelectionWhereTheyShould) {
+  auto dialog = Open();
+  ClickButton(dialog.get(), ID_MAIN_DOWN);  // nothing selected
+  EXPECT_FALSE(dialog->changed);
+  SelectRow(dialog.get(), ID_CATEGORY_MAIN_LIST, 0);
+  ClickButton(dialog.get(), ID_MAIN_UP);  // the first row stays
+  EXPECT_FALSE(dialog->changed);
+  ClickButton(dialog.get(), ID_MAIN_DOWN);
+  EXPECT_TRUE(dialog->changed);
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), (std::vector<std::string>{"Mood", "Genre"}));
+  EXPECT_EQ(dialog->selectedMain, 1);
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_SUB_LIST), (std::vector<std::string>{"Rock", "Pop", "Jazz"}));
+  SelectRow(dialog.get(), ID_CATEGORY_SUB_LIST, 2);
+  ClickButton(dialog.get(), ID_SUB_UP);
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_SUB_LIST), (std::vector<std::string>{"Rock", "Jazz", "Pop"}));
+  EXPECT_EQ(dialog->selectedSub, 1);
+  ClickButton(dialog.get(), ID_MAIN_SORT);
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), (std::vector<std::string>{"Genre", "Mood"}));
+  EXPECT_EQ(dialog->selectedMain, -1);
+  // The tags keep their ids: nothing but the order changed.
+  EXPECT_EQ(FindTag(*frame->database, "a.mp3")->categories.GetSubMask(0), 0b011u);
+}
+
+TEST_F(CategoriesGuiTest, DeletingAndMovingRewriteTheMarksAndTheMainWindowFollows) {
+  SendMenu(frame, ID_MENU_FILTER_VIEW);
+  frame->database->currentFilter->categorySets[CATEGORY_SET_ALL].SetSubMask(0, 0b001);
+  auto* preset = new CFilter("*", 6, 0, 0);
+  preset->SetPresetName("Rock");
+  preset->categorySets[CATEGORY_SET_INCLUDE].SetSubMask(0, 0b001);
+  frame->database->presets.Insert(preset);
+  Idle();
+
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_CATEGORIES), ExpectDialog<CManageCategories>([](CManageCategories* d) {
+                  SelectRow(d, ID_CATEGORY_MAIN_LIST, 0);
+                  SelectRow(d, ID_CATEGORY_SUB_LIST, 0);  // Rock: a.mp3
+                  wxTEST_DIALOG(ClickButton(d, ID_SUB_DELETE),
+                                ExpectMessage("WARNING: the selected Sub Category has tagged files!", wxYES));
+                  EXPECT_EQ(Rows(d, ID_CATEGORY_SUB_LIST), (std::vector<std::string>{"Pop", "Jazz"}));
+                  // Pop (a, b) moves to Mood/Wild.
+                  SelectRow(d, ID_CATEGORY_SUB_LIST, 0);
+                  wxTEST_DIALOG(ClickButton(d, ID_SUB_MOVE), ExpectMessage("Do you want to proceed?", wxYES),
+                                ExpectDialog<CMoveCategory>([](CMoveCategory* m) {
+                                  EXPECT_FALSE(m->FindWindow(wxID_OK)->IsEnabled());
+                                  SelectRow(m, ID_CATEGORY_MAIN_LIST, 1);
+                                  SelectRow(m, ID_CATEGORY_SUB_LIST, 1);
+                                  EXPECT_TRUE(m->FindWindow(wxID_OK)->IsEnabled());
+                                  return wxID_OK;
+                                }));
+                  EXPECT_EQ(Rows(d, ID_CATEGORY_MAIN_LIST, 1), (std::vector<std::string>{"0", "3"}));
+                  ClickButton(d, wxID_OK);
+                  return wxID_OK;
+                }));
+  Idle();
+  mp3DataBase& db = *frame->database;
+  EXPECT_EQ(FindTag(db, "a.mp3")->categories.GetSubMask(0), 0u);
+  EXPECT_EQ(FindTag(db, "a.mp3")->categories.GetSubMask(1), 0b11u);
+  EXPECT_EQ(FindTag(db, "b.mp3")->categories.GetSubMask(1), 0b10u);
+  // The deleted category no longer filters, here or in the preset.
+  EXPECT_TRUE(db.currentFilter->categorySets[CATEGORY_SET_ALL].IsEmpty());
+  EXPECT_TRUE(db.presets.GetAt(0)->categorySets[CATEGORY_SET_INCLUDE].IsEmpty());
+  EXPECT_TRUE(frame->modified);
+  EXPECT_EQ(Box(0, 0)->GetLabel(), "Pop");
+  EXPECT_FALSE(Box(0, 2)->IsShown());
+}
+
+TEST_F(CategoriesGuiTest, CategoryFilesOpenEditSaveAndGoBackToTheDatabase) {
+  const std::string file = CategoryFile(".Decade\r\nSixties\r\n.end\r\n");
+  auto dialog = Open();
+  SelectRow(dialog.get(), ID_CATEGORY_MAIN_LIST, 0);
+  ClickButton(dialog.get(), ID_MAIN_DOWN);  // the database changed before the file was opened
+  const std::string gone = CategoryFile(".Gone\n", "gone.zubcat");
+  const wxString missing = wxString::FromUTF8(gone);
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE),
+                ChooseFile(missing, [gone] { std::filesystem::remove(gone); }),
+                ExpectMessage("The file '" + missing + "' does not exist!", wxOK, "Error"),
+                ChooseFile(wxString::FromUTF8(file)));
+  EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [" + wxString::FromUTF8(file) + "]");
+  EXPECT_TRUE(dialog->FindWindow(ID_CATEGORY_EDIT_DB)->IsEnabled());
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST, 1), std::vector<std::string>{"0"});
+  EXPECT_FALSE(dialog->changed);
+
+  SelectRow(dialog.get(), ID_CATEGORY_MAIN_LIST, 0);
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_SUB_NEW), Name("Seventies"));
+  // Edit DB asks; saving writes the file where the dialog pointed.
+  const std::string saved = dir.File("saved.zubcat");
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_EDIT_DB), ExpectMessage("Save current changes?", wxYES),
+                ChooseFile(wxString::FromUTF8(saved)));
+  EXPECT_EQ(ReadFile(saved), ".+0 Decade\r\n+0 Sixties\r\n+1 Seventies\r\n.end\r\n");
+  EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [internal DB]");
+  EXPECT_TRUE(dialog->changed);  // the database's own mark came back
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), (std::vector<std::string>{"Mood", "Genre"}));
+}
+
+TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
+  const std::string file = CategoryFile(".Decade\n.end\n");
+  for (int way = 0; way < 3; ++way) {
+    auto dialog = Open();
+    wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE),
+                  ChooseFile(wxString::FromUTF8(file)));
+    wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Mood"));
+    EXPECT_TRUE(dialog->changed);
+    if (way == 0) {
+      wxTEST_DIALOG(ClickButton(dialog.get(), wxID_OK), ExpectMessage("Save current changes?", wxCANCEL));
+      EXPECT_TRUE(dialog->changed);  // still open, still changed
+      wxTEST_DIALOG(ClickButton(dialog.get(), wxID_OK), ExpectMessage("Save current changes?", wxNO));
+    } else if (way == 1) {
+      dialog->Close();  // no question (an unexpected box fails the test)
+    } else {
+      wxKeyEvent escape(wxEVT_CHAR_HOOK);
+      escape.m_keyCode = WXK_ESCAPE;
+      escape.SetEventObject(dialog.get());
+      dialog->GetEventHandler()->ProcessEvent(escape);
+    }
+    // The main window learns the database's own mark, and the file is as it was.
+    EXPECT_FALSE(dialog->changed) << way;
+    EXPECT_EQ(ReadFile(file), ".Decade\n.end\n");
+  }
+}
+
+TEST_F(CategoriesGuiTest, UnreadableAndUnwritableFilesAreReported) {
+  const std::string bad = CategoryFile("Rock\n.Genre\n");
+  auto dialog = Open();
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ChooseFile(wxString::FromUTF8(bad)),
+                ExpectMessage("A sub category comes before the first main category.", wxOK, "Error"),
+                ExpectMessage("The category file could not be read.", wxOK, "Error"));
+  EXPECT_EQ(dialog->workingSet, frame->database);
+  EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [internal DB]");
+
+  // The folder goes away after the choice.
+  std::filesystem::create_directories(dir.File("gone"));
+  const std::string unwritable = dir.File("gone/c.zubcat");
+  wxTEST_DIALOG(EXPECT_FALSE(dialog->SaveCategoryFile()),
+                ChooseFile(wxString::FromUTF8(unwritable), [this] { std::filesystem::remove_all(dir.File("gone")); }),
+                ExpectMessage("Could not open or create the file", wxOK, "Error"),
+                ExpectMessage("The category file could not be written.", wxOK, "Error"));
+}
+
+TEST_F(CategoriesGuiTest, WithoutADatabaseAFileCanStillBeEdited) {
+  frame->CloseDatabase();
+  const std::string file = CategoryFile(".Decade\n.end\n");
+  auto dialog = Open();
+  EXPECT_EQ(dialog->GetTitle(), "Manage Categories");
+  EXPECT_EQ(ListOf(dialog.get(), ID_CATEGORY_MAIN_LIST)->GetItemCount(), 0);
+  ClickButton(dialog.get(), ID_MAIN_NEW);  // nothing to edit: no dialog
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ChooseFile(wxString::FromUTF8(file)));
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), std::vector<std::string>{"Decade"});
+  EXPECT_FALSE(dialog->FindWindow(ID_CATEGORY_EDIT_DB)->IsEnabled());
+}
+
+TEST_F(CategoriesGuiTest, MoveDialogClearsTheSubChoiceWithANewMainChoice) {
+  CMoveCategory dialog(frame, wxID_ANY, "Move Category", frame->database);
+  auto* empty = new Cmp3MainCategory("Empty", 7);
+  frame->database->mainCategories.Add(empty);
+  EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+  SelectRow(&dialog, ID_CATEGORY_MAIN_LIST, 0);
+  SelectRow(&dialog, ID_CATEGORY_SUB_LIST, 1);
+  EXPECT_EQ(dialog.selectedSub, 1);
+  SelectRow(&dialog, ID_CATEGORY_MAIN_LIST, 1);
+  EXPECT_EQ(dialog.selectedSub, -1);
+  EXPECT_EQ(Rows(&dialog, ID_CATEGORY_SUB_LIST), (std::vector<std::string>{"Calm", "Wild"}));
+  EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());  // stays enabled; the caller checks the rows
+}
+
+}  // namespace
+}  // namespace zubtest

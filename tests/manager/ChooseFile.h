@@ -1,0 +1,45 @@
+#pragma once
+// A file dialog answered through the real GTK file chooser: the path is set, the chooser is shown
+// until it reports that path as its own, then hidden, as if the user had picked the file. A
+// dialog that is never shown reports no path through GetPath, so a stand-in that only calls
+// SetPath would hide a program that reads the path in another way than the real dialog gives it.
+#include <functional>
+
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <wx/utils.h>
+
+#include "tests/manager/guitest/GuiTest.h"
+
+namespace zubtest {
+
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+public:
+  explicit ChooseFile(const wxString& path, int answer = wxID_OK) : path(path), answer(answer) {}
+  // then runs once the file is chosen, before the program reads the choice (a file that goes
+  // away in between, say).
+  ChooseFile(const wxString& path, std::function<void()> then) : path(path), answer(wxID_OK), then(std::move(then)) {}
+
+protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    if (answer != wxID_OK) return answer;
+    dialog->SetPath(path);
+    dialog->Show();
+    for (int i = 0; i < 400 && dialog->GetPath() != path; ++i) {
+      wxYield();
+      wxMilliSleep(5);
+    }
+    EXPECT_EQ(dialog->GetPath(), path) << "the file chooser did not take the path";
+    dialog->Hide();
+    if (then) then();
+    return answer;
+  }
+  wxString GetDefaultDescription() const override { return "file dialog choosing \"" + path + "\""; }
+
+private:
+  wxString path;
+  int answer;
+  std::function<void()> then;
+};
+
+}  // namespace zubtest
