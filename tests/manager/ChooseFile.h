@@ -9,7 +9,7 @@
 #include <wx/testing.h>
 #include <wx/utils.h>
 
-#include "tests/manager/guitest/GuiTest.h"
+#include "tests/guitest/GuiTest.h"
 
 namespace zubtest {
 
