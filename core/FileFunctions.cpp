@@ -27,3 +27,10 @@ void TrimSpaces(char* text) {
   while (text[start] == ' ') ++start;
   if (start > 0) std::memmove(text, text + start, n - start + 1);
 }
+
+bool QueryFileSize64(const char* path, uint64_t& size) {
+  struct stat info;
+  if (!path || stat(path, &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}

@@ -10,3 +10,5 @@ bool CanWrite(const char* path);
 void StripLineEnd(char* text);
 // Removes trailing, then leading blanks in place; only the blank counts (tabs stay).
 void TrimSpaces(char* text);
+// The whole size, for callers that must not take a file over 4 GiB for a small one.
+bool QueryFileSize64(const char* path, uint64_t& size);

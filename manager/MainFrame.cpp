@@ -58,6 +58,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
   EVT_MENU(ID_MENU_SELECT_ALL, MainFrame::OnSelectAll)
   EVT_MENU(ID_MENU_HELP, MainFrame::OnHelp)
   EVT_MENU(ID_MENU_CATEGORIES, MainFrame::OnManageCategories)
+  EVT_MENU(ID_MENU_EXPORT, MainFrame::OnExport)
 wxEND_EVENT_TABLE()
 
 namespace {

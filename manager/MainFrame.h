@@ -135,6 +135,7 @@ private:
   void OnSelectAll(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
   void OnManageCategories(wxCommandEvent& event);
+  void OnExport(wxCommandEvent& event);
 
   void ShowFileView();
   void ShowFilterView();

@@ -1,0 +1,77 @@
+#include "manager/CFileSystemExport.h"
+
+#include <memory>
+
+#include <wx/dirdlg.h>
+#include <wx/progdlg.h>
+
+#include "core/PathFunctions.h"
+#include "manager/ExportFiles.h"
+#include "manager/MyWaitMessage.h"
+#include "manager/TextConvert.h"
+
+namespace {
+const char* const kAborted = "Operation aborted by user.";
+}  // namespace
+
+void CFileSystemExport::LoadTargets() {
+  targetNames.Clear();
+  targetNames.Insert(new std::string("File System"));
+}
+
+std::string CFileSystemExport::MakeTargetName(int index, bool numbered) {
+  const std::string name =
+      ExportTargetName(files[static_cast<size_t>(index)], sequence, static_cast<long>(files.size()), numbered);
+  if (numbered) ++sequence;
+  return name;
+}
+
+bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbered, bool includeDatabase,
+                               const std::string& databasePath) {
+  errorText.clear();
+  sequence = 1;
+  wxDirDialog chooser(parent, "Select the Target Directory", wxEmptyString, wxDD_DEFAULT_STYLE);
+  if (chooser.ShowModal() != wxID_OK) {
+    errorText = kAborted;
+    return false;
+  }
+  const std::string folder = FromWx(chooser.GetPath());
+  const std::string::size_type slash = databasePath.rfind('/');
+  const std::string copyPath =
+      JoinPath(folder, slash == std::string::npos ? databasePath : databasePath.substr(slash + 1));
+  // The copy would be the open database itself: refused before anything is copied.
+  if (includeDatabase && SameFile(copyPath, databasePath)) {
+    errorText = "The target directory holds the open database itself.\n\nChoose another directory to "
+                "export the database.";
+    return false;
+  }
+
+  const int count = static_cast<int>(files.size());
+  {
+    wxProgressDialog progress("Export Running", "please wait...", count > 0 ? count : 1, nullptr,
+                              wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    for (int i = 0; i < count; ++i) {
+      if (!progress.Update(i + 1, wxString::Format("please wait... file %ld of %ld", long(i) + 1, long(count)))) {
+        errorText = kAborted;
+        return false;
+      }
+      if (!CopyExportFile(files[static_cast<size_t>(i)], JoinPath(folder, MakeTargetName(i, numbered)))) {
+        errorText = "Error during file copy.\n\nCheck your permissions, or maybe the target device is full.";
+        return false;
+      }
+    }
+  }
+  if (!includeDatabase) return true;
+
+  bool built = false;
+  RunWithWaitMessage(parent, "     Building target database, please wait...     ", [&] {
+    try {
+      BuildDatabaseCopy(databasePath, copyPath, folder);
+      built = true;
+    } catch (const Exception& error) {
+      errorText = "The files were exported, but the database copy could not be made:\n\n" +
+                  wxString::FromUTF8(error.GetText());
+    }
+  });
+  return built;
+}

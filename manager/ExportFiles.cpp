@@ -1,0 +1,97 @@
+#include "manager/ExportFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "core/SafeSave.h"
+#include "core/mp3DataBase.h"
+
+std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!numbered) return name;
+  const int width = static_cast<int>(std::to_string(count < 1 ? 1 : count).size());
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "%0*ld_", width, sequence);
+  return prefix + name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+namespace {
+
+// Closes a descriptor on every path.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyExportFile(const std::string& source, const std::string& target) {
+  // Copying a file onto itself would empty it.
+  if (SameFile(source, target)) return true;
+  try {
+    Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return false;
+    SafeSaveFile temp(target);
+    {
+      Descriptor out(open(temp.GetName().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+      if (out.fd < 0) return false;
+      std::vector<char> buffer(1 << 20);
+      for (;;) {
+        const ssize_t n = read(in.fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!WriteAll(out.fd, buffer.data(), static_cast<size_t>(n))) return false;
+      }
+      if (fsync(out.fd) != 0) return false;
+      const int fd = out.fd;
+      out.fd = -1;
+      if (close(fd) != 0) return false;
+    }
+    temp.Commit();
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
+  if (SameFile(source, copyPath))
+    throw Exception("The database copy would replace the open database '" + source + "' itself.");
+  mp3DataBase copy(source);
+  copy.Load();
+  // Bound to the new file from here on: its paths are stored relative to it.
+  copy.path = copyPath;
+  copy.searchPaths->Clear();
+  copy.searchPaths->Insert(new std::string(folder));
+  copy.Rescan(false);
+  copy.unassignedTags.Clear();
+  copy.Save();
+}

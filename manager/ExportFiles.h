@@ -1,0 +1,20 @@
+#pragma once
+// The file work of the exporters, without windows: target names, copies and the database copy
+// that lists the exported files.
+#include <string>
+
+// The name under which a file is stored: with numbered, its sequence number padded with zeros
+// to as many digits as count has and an underscore, then the file name of path.
+std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered);
+
+// Whether both paths name one existing file (a link or the same folder reached twice included).
+bool SameFile(const std::string& a, const std::string& b);
+
+// Copies source to target, replacing target whole only once the copy is complete. A target that
+// is the source itself (an export into the file's own folder) is left as it is. False on failure.
+bool CopyExportFile(const std::string& source, const std::string& target);
+
+// Saves a copy of the database file source as copyPath whose only search path is folder and
+// which lists the audio files found there, with the tags they had (matched by name). Nothing is
+// written at copyPath unless the copy is complete. Throws Exception.
+void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder);

@@ -1,0 +1,143 @@
+// The burner's contract with cdrecord and mkisofs: the drive scan and the burn. cdrecord is a
+// stand-in on PATH that answers as wodim's does for drives this machine lacks; mkisofs is the
+// real one, and isoinfo reads the image it built.
+#include "manager/Burner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestProcess.h"
+
+namespace {
+
+using namespace zubtest;
+
+// What wodim prints for -scanbus on a machine with a DVD writer on bus 1 and a reader on bus 2,
+// then lines no drive of ours has: a drive whose id would reach a command line, and a second
+// writer that is the same model as the first.
+const char* const kScanbus =
+    "scsibus1:\n"
+    "\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\n"
+    "\t1,1,0\t101) *\n"
+    "\t1,2,0\t102) *\n"
+    "scsibus2:\n"
+    "\t2,0,0\t200) 'ASUS    ' 'DVD-E818A9T     ' '1.00' Removable CD-ROM\n"
+    "\t2,1,0\t201) *\n"
+    "scsibus3:\n"
+    "\t$(touch${IFS}x)\t300) 'EVIL    ' 'WRITER          ' '6.66' Removable CD-ROM\n"
+    "\t3,1,0\t301) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\n"
+    "\t3,2,0\t302) 'ATA     ' 'ST2000DM008-2FR1' '0001' Disk\n";
+
+std::string Capabilities(bool writes) {
+  return std::string("Device type    : Removable CD-ROM\nVersion        : 5\n\nDrive capabilities, per MMC-3 page 2A:\n\n"
+                     "  Does read CD-R media\n  Does ") +
+         (writes ? "" : "not ") + "write CD-R media\n  Does read CD-RW media\n";
+}
+
+class BurnerTest : public ::testing::Test {
+protected:
+  BurnerTest()
+      : path("PATH", std::string(ZUB_STAND_INS) + ":" + std::getenv("PATH")),
+        drives("ZUB_CDRECORD_DIR", dir.File("drives")) {
+    std::filesystem::create_directory(dir.File("drives"));
+  }
+  void Drive(const std::string& id, bool writes) {
+    std::string name = id;
+    for (char& c : name)
+      if (c == '/' || c == ',' || c == ':') c = '_';
+    WriteFile(dir.File("drives/prcap-" + name), Capabilities(writes));
+  }
+  std::string Calls() const { return ReadFile(dir.File("drives/calls")); }
+  // The names in the image, as Rock Ridge (-R) or Joliet (-J) give them.
+  std::string ImageNames(const char* extension) {
+    const std::string listing = dir.File("listing");
+    EXPECT_EQ(RunProgram({"isoinfo", extension, "-f", "-i", dir.File("drives/disc.iso")}, listing), 0);
+    return ReadFile(listing);
+  }
+
+  TempFolder dir;
+  ScopedEnv path;
+  ScopedEnv drives;
+};
+
+TEST(BurnerIds, OnlyPlainDeviceIdsAreValid) {
+  for (const char* id : {"1,0,0", "0,1,0", "/dev/sr0", "ATA:1,0,0", "dev_1.2-3"}) EXPECT_TRUE(IsValidDeviceId(id)) << id;
+  for (const char* id : {"", "1,0,0 -eject", "$(reboot)", "a;b", "a'b", "a\"b", "x`y`", "0123456789abcdef", "a\nb"})
+    EXPECT_FALSE(IsValidDeviceId(id)) << id;
+}
+
+TEST(BurnerIds, ScanLinesGiveIdAndNameAsCdrecordPrintsThem) {
+  BurnerDevice d;
+  ASSERT_TRUE(ParseScanbusLine("\t0,1,0\t1) 'ABC' 'WRITER X' 'R1' Removable CD-ROM", d));
+  EXPECT_EQ(d.id, "0,1,0");
+  EXPECT_EQ(d.name, "ABCWRITER X");
+  ASSERT_TRUE(ParseScanbusLine("\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM", d));
+  EXPECT_EQ(d.name, "HL-DT-STDVDRAM GH24NSD1 ");  // trailing blanks included
+  for (const char* line : {"\t1,1,0\t101) *", "\t3,2,0\t302) 'ATA' 'DISK' '1' Disk", "scsibus1:",
+                           "\t1,0,0 100) 'A' 'B' 'C' Removable CD-ROM",  // no tab after the id
+                           "\t1,0,0\t100) 'A' 'B Removable CD-ROM",      // no closing quote
+                           "\t1,0,0;rm\t100) 'A' 'B' 'C' Removable CD-ROM"})
+    EXPECT_FALSE(ParseScanbusLine(line, d)) << line;
+}
+
+TEST_F(BurnerTest, ProbeOffersWritersOnlyAndNeverAsksAboutAHostileId) {
+  WriteFile(dir.File("drives/scanbus"), kScanbus);
+  Drive("1,0,0", true);
+  Drive("2,0,0", false);
+  Drive("3,1,0", true);
+  const std::vector<BurnerDevice> found = ProbeBurners();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].id, "1,0,0");
+  EXPECT_EQ(found[1].id, "3,1,0");
+  EXPECT_EQ(Calls(), "-scanbus\n-prcap dev=1,0,0\n-prcap dev=2,0,0\n-prcap dev=3,1,0\n");
+}
+
+TEST_F(BurnerTest, ListFileKeepsNameAndIdPairs) {
+  const std::string file = dir.File("CDRecord.devices");
+  EXPECT_TRUE(ReadBurnerList(file).empty());  // before the first scan
+  ASSERT_TRUE(WriteBurnerList(file, {{"B writer ", "1,0,0"}, {"A writer", "/dev/sr1"}}));
+  EXPECT_EQ(ReadFile(file), "B writer \n1,0,0\nA writer\n/dev/sr1\n");
+  const std::vector<BurnerDevice> back = ReadBurnerList(file);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, "B writer ");
+  EXPECT_EQ(back[1].id, "/dev/sr1");
+  WriteFile(file, "A\n1,0,0\nB\n");  // a name without its id line
+  EXPECT_EQ(ReadBurnerList(file).size(), 1u);
+}
+
+TEST_F(BurnerTest, BurnBuildsAReadableImageOfTheFilesAndPipesItToTheDrive) {
+  std::vector<std::string> paths;
+  for (const char* name : {"plain.mp3", "quote\" $HOME `id` it's.mp3", "A rather long name of a song, longer than "
+                                                                       "sixty-four characters in all.ogg"}) {
+    paths.push_back(dir.File(std::string("music/") + name));
+    WriteFile(paths.back(), name);
+  }
+  EXPECT_EQ(BurnFiles(paths, "1,0,0"), "");
+  EXPECT_EQ(Calls(), "-pad dev=1,0,0 -\n");
+  for (const char* extension : {"-R", "-J"}) {
+    const std::string names = ImageNames(extension);
+    EXPECT_NE(names.find("/plain.mp3"), std::string::npos) << names;
+    EXPECT_NE(names.find("/quote\" $HOME `id` it's.mp3"), std::string::npos) << names;
+    EXPECT_NE(names.find("/A rather long name of a song, longer than sixty-four characters in all.ogg"),
+              std::string::npos)
+        << names;
+  }
+}
+
+TEST_F(BurnerTest, FailuresAreReportedAndNothingRunsForAnEmptySelection) {
+  WriteFile(dir.File("music/a.mp3"), "a");
+  EXPECT_EQ(BurnFiles({}, "1,0,0"), "There are no files to burn.");
+  EXPECT_NE(BurnFiles({dir.File("music/a.mp3")}, "1,0,0;reboot").find("not valid"), std::string::npos);
+  EXPECT_EQ(Calls(), "");
+  WriteFile(dir.File("drives/burn-status"), "255");
+  EXPECT_NE(BurnFiles({dir.File("music/a.mp3")}, "1,0,0").find("cdrecord could not write the disc"), std::string::npos);
+  std::filesystem::remove(dir.File("drives/burn-status"));
+  EXPECT_NE(BurnFiles({dir.File("music/gone.mp3")}, "1,0,0").find("mkisofs could not build"), std::string::npos);
+}
+
+// The real cdrecord on this machine, which has no drive: nothing is offered.
+TEST(BurnerReal, ScanWithoutADriveFindsNothing) { EXPECT_TRUE(ProbeBurners().empty()); }
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The file work of the exporters: names, copies and the database copy.
+#include "manager/ExportFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/mp3DataBase.h"
+#include "tests/manager/TestDatabase.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace zubtest;
+
+TEST(ExportFilesTest, NumberedNamesArePaddedToTheCountsDigits) {
+  struct Case {
+    long sequence, count;
+    bool numbered;
+    const char* name;
+  } cases[] = {
+      {1, 12, true, "01_a b.mp3"}, {12, 12, true, "12_a b.mp3"}, {9, 9, true, "9_a b.mp3"},
+      {1, 100, true, "001_a b.mp3"}, {1, 1, true, "1_a b.mp3"}, {3, 12, false, "a b.mp3"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ExportTargetName("/music/x/a b.mp3", c.sequence, c.count, c.numbered), c.name) << c.name;
+}
+
+TEST(ExportFilesTest, CopiesReplaceWholeAndNeverCopyAFileOntoItself) {
+  TempFolder dir;
+  const std::string source = dir.File("music/a.mp3");
+  WriteFile(source, "song");
+  WriteFile(dir.File("out/a.mp3"), "older and longer");
+  EXPECT_TRUE(CopyExportFile(source, dir.File("out/a.mp3")));
+  EXPECT_EQ(ReadFile(dir.File("out/a.mp3")), "song");
+  // Exporting into the file's own folder, or through a link to it, leaves it whole.
+  EXPECT_TRUE(CopyExportFile(source, source));
+  std::filesystem::create_directory_symlink(dir.File("music"), dir.File("alias"));
+  EXPECT_TRUE(CopyExportFile(source, dir.File("alias/a.mp3")));
+  EXPECT_EQ(ReadFile(source), "song");
+  // A missing source or target folder fails and leaves nothing behind.
+  EXPECT_FALSE(CopyExportFile(dir.File("music/none.mp3"), dir.File("out/none.mp3")));
+  EXPECT_FALSE(CopyExportFile(source, dir.File("gone/a.mp3")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out/none.mp3")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out")), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(ExportFilesTest, DatabaseCopyListsTheExportedFilesWithTheirTags) {
+  TempFolder dir;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFile(dir.File(std::string("music/") + name), name);
+  const std::string source = dir.File("db.zubdb");
+  {
+    mp3DataBase db(source);
+    AddTestCategories(db);
+    db.searchPaths->Insert(new std::string(dir.File("music")));
+    db.Rescan(false);
+    FindTag(db, "a.mp3")->rating = 2;
+    FindTag(db, "a.mp3")->categories.SetSubMask(0, 0b101);
+    db.Save();
+  }
+  const std::string before = ReadFile(source);
+  // The target holds two exported files and one audio file that was there before.
+  WriteFile(dir.File("out/old.ogg"), "x");
+  ASSERT_TRUE(CopyExportFile(dir.File("music/a.mp3"), dir.File("out/a.mp3")));
+  ASSERT_TRUE(CopyExportFile(dir.File("music/b.mp3"), dir.File("out/b.mp3")));
+  BuildDatabaseCopy(source, dir.File("out/db.zubdb"), dir.File("out"));
+
+  mp3DataBase copy(dir.File("out/db.zubdb"));
+  copy.Load();
+  ASSERT_EQ(copy.searchPaths->GetCount(), 1);
+  EXPECT_EQ(*copy.searchPaths->GetAt(0), dir.File("out"));
+  std::vector<std::string> names;
+  for (int i = 0; i < copy.tags->GetCount(); ++i) names.push_back(copy.tags->GetAt(i)->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.mp3", "b.mp3", "old.ogg"}));
+  EXPECT_EQ(FindTag(copy, "a.mp3")->rating, 2);
+  EXPECT_EQ(FindTag(copy, "a.mp3")->categories.GetSubMask(0), 0b101u);
+  EXPECT_EQ(copy.mainCategories.GetCount(), 2);
+  // Moved elsewhere with its files, the copy still finds them: its paths are relative.
+  std::filesystem::rename(dir.File("out"), dir.File("moved"));
+  mp3DataBase moved(dir.File("moved/db.zubdb"));
+  moved.Load();
+  EXPECT_EQ(*moved.searchPaths->GetAt(0), dir.File("moved"));
+  EXPECT_EQ(ReadFile(source), before);
+
+  // Never over the database itself.
+  EXPECT_THROW(BuildDatabaseCopy(source, source, dir.File("music")), Exception);
+  EXPECT_EQ(ReadFile(source), before);
+}
+
+}  // namespace

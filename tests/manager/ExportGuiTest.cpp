@@ -1,0 +1,149 @@
+// The export dialog with both exporters: a folder chosen in the real GTK chooser, and a burner
+// reached through the stand-in cdrecord with the real mkisofs building the image.
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "manager/Burner.h"
+#include "manager/CDRecord.h"
+#include "manager/CDlgExport.h"
+#include "platform/Settings.h"
+#include "tests/manager/ChooseFile.h"
+#include "tests/manager/ManagerGuiFixture.h"
+#include "tests/support/TestProcess.h"
+
+namespace zubtest {
+namespace {
+
+class ExportGuiTest : public ManagerGuiTest {
+protected:
+  ExportGuiTest()
+      : path("PATH", std::string(ZUB_STAND_INS) + ":" + std::getenv("PATH")),
+        drives("ZUB_CDRECORD_DIR", dir.File("drives")) {}
+  void SetUp() override {
+    std::filesystem::create_directory(dir.File("drives"));
+    database = MakeDatabase({{"b.mp3", 2, {{0, 1}}, 0}, {"a.mp3", 1, {{0, 2}}, 0}, {"c.ogg", 0, {}, 0}});
+    StartWith(database);
+  }
+  wxCheckBox* Box(CDlgExport& d, int id) { return static_cast<wxCheckBox*>(d.FindWindow(id)); }
+  wxChoice* Choice(CDlgExport& d, int id) { return static_cast<wxChoice*>(d.FindWindow(id)); }
+  void Tick(CDlgExport& d, int id) {
+    Box(d, id)->SetValue(true);
+    SendCommand(&d, wxEVT_CHECKBOX, id, 1);
+  }
+  void ChooseDevice(CDlgExport& d, const wxString& name) {
+    Choice(d, ID_EXPORT_DEVICE)->SetStringSelection(name);
+    SendCommand(&d, wxEVT_CHOICE, ID_EXPORT_DEVICE, Choice(d, ID_EXPORT_DEVICE)->GetSelection(), name);
+  }
+  std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScopedEnv path;
+  ScopedEnv drives;
+  std::string database;
+};
+
+TEST_F(ExportGuiTest, NumberedFilesGoToTheChosenFolderInListOrder) {
+  const std::string out = MakeMusic({}, "out");
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  EXPECT_EQ(Choice(dialog, ID_EXPORT_DEVICE)->GetString(0), "File System");
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dialog.FindWindow(ID_EXPORT_AMOUNT_TEXT))->GetValue(), "650");
+  Tick(dialog, ID_EXPORT_DATABASE);
+  Tick(dialog, ID_EXPORT_NUMBER);  // the two are never ticked together
+  EXPECT_FALSE(Box(dialog, ID_EXPORT_DATABASE)->GetValue());
+  // The chooser cancelled first: nothing is copied and the dialog stays for another try.
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDialog<wxDirDialog>([](wxDirDialog*) { return wxID_CANCEL; }),
+                ExpectMessage("There was an error during export:\n\nOperation aborted by user.", wxOK, "Error"));
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ChooseDirectory(wxString::FromUTF8(out)),
+                ExpectMessage("Export completed.", wxOK, "Note"));
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"1_a.mp3", "2_b.mp3", "3_c.ogg"}));
+  EXPECT_EQ(ReadFile(out + "/1_a.mp3"), "a.mp3");
+}
+
+TEST_F(ExportGuiTest, TheDatabaseCopyListsTheFilesAndNeverReplacesTheDatabase) {
+  const std::string out = MakeMusic({}, "out");
+  const std::string before = ReadFile(database);
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  Tick(dialog, ID_EXPORT_DATABASE);
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ChooseDirectory(wxString::FromUTF8(dir.Path())),
+                ExpectMessage("holds the open database itself", wxOK, "Error"));
+  EXPECT_EQ(ReadFile(database), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.mp3")));  // refused before any copy
+
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ChooseDirectory(wxString::FromUTF8(out)),
+                ExpectMessage("Export completed.", wxOK, "Note"));
+  mp3DataBase copy(out + "/db.zubdb");
+  copy.Load();
+  EXPECT_EQ(copy.tags->GetCount(), 3);
+  EXPECT_EQ(FindTag(copy, "b.mp3")->rating, 2);
+  EXPECT_EQ(*copy.searchPaths->GetAt(0), out);
+  EXPECT_EQ(ReadFile(database), before);
+}
+
+TEST_F(ExportGuiTest, ScanFindsTheWriterAndABurnCarriesFilesAndDatabase) {
+  WriteFile(dir.File("drives/scanbus"),
+            "scsibus1:\n\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\n\t1,1,0\t101) *\n");
+  WriteFile(dir.File("drives/prcap-1_0_0"), "Drive capabilities, per MMC-3 page 2A:\n\n  Does write CD-R media\n");
+  WriteFile(dir.File("exported_db.zubdb"), "the user's own file");  // beside the database
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  EXPECT_EQ(Choice(dialog, ID_EXPORT_DEVICE)->GetCount(), 1u);  // no scan yet
+  Tick(dialog, ID_EXPORT_NUMBER);
+  ClickButton(&dialog, ID_EXPORT_SCAN);
+  EXPECT_EQ(ReadFile(CDRecord::DeviceListPath()), "HL-DT-STDVDRAM GH24NSD1 \n1,0,0\n");
+  ASSERT_EQ(Choice(dialog, ID_EXPORT_DEVICE)->GetCount(), 2u);
+  EXPECT_EQ(Choice(dialog, ID_EXPORT_DEVICE)->GetSelection(), 0);
+  EXPECT_TRUE(Box(dialog, ID_EXPORT_NUMBER)->GetValue());  // kept until the device changes
+  ChooseDevice(dialog, "HL-DT-STDVDRAM GH24NSD1 ");
+  EXPECT_FALSE(Box(dialog, ID_EXPORT_NUMBER)->GetValue());
+  EXPECT_FALSE(Box(dialog, ID_EXPORT_NUMBER)->IsEnabled());
+  Tick(dialog, ID_EXPORT_DATABASE);
+
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectMessage("Export completed.", wxOK, "Note"));
+  EXPECT_NE(ReadFile(dir.File("drives/calls")).find("-pad dev=1,0,0 -"), std::string::npos);
+  const std::string listing = dir.File("listing");
+  ASSERT_EQ(RunProgram({"isoinfo", "-R", "-f", "-i", dir.File("drives/disc.iso")}, listing), 0);
+  for (const char* name : {"/a.mp3", "/b.mp3", "/c.ogg", "/exported_db.zubdb"})
+    EXPECT_NE(ReadFile(listing).find(name), std::string::npos) << name;
+  EXPECT_EQ(ReadFile(dir.File("exported_db.zubdb")), "the user's own file");
+
+  // The copy on the disc lists the burned files, in its own folder.
+  const std::string onDisc = dir.File("disc");
+  std::filesystem::create_directory(onDisc);
+  for (const char* name : {"a.mp3", "b.mp3", "c.ogg", "exported_db.zubdb"}) {
+    const std::string extracted = onDisc + "/" + name;
+    ASSERT_EQ(RunProgram({"isoinfo", "-R", "-i", dir.File("drives/disc.iso"), "-x", std::string("/") + name}, extracted), 0);
+  }
+  mp3DataBase copy(onDisc + "/exported_db.zubdb");
+  copy.Load();
+  EXPECT_EQ(*copy.searchPaths->GetAt(0), onDisc);
+  copy.Rescan(false);
+  EXPECT_EQ(copy.unassignedTags.GetCount(), 0);
+  EXPECT_EQ(copy.tags->GetCount(), 3);
+  EXPECT_EQ(FindTag(copy, "a.mp3")->rating, 1);
+}
+
+TEST_F(ExportGuiTest, AFailedBurnAndAnAmountThatDoesNotFitAreReported) {
+  std::filesystem::create_directories(Settings::UserFolder());
+  WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
+  WriteFile(dir.File("drives/burn-status"), "255");
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  ChooseDevice(dialog, "Writer");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
+                ExpectMessage("cdrecord could not write the disc (exit status 255)", wxOK, "Error"));
+  Choice(dialog, ID_EXPORT_AMOUNT)->SetSelection(4);  // "Enter Value"
+  SendCommand(&dialog, wxEVT_CHOICE, ID_EXPORT_AMOUNT, 4);
+  auto* amount = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_EXPORT_AMOUNT_TEXT));
+  EXPECT_TRUE(amount->IsEditable());
+  amount->ChangeValue("4194304");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectMessage("The amount must be a number of megabytes", wxOK, "Error"));
+  // A limit of 0 selects nothing, and a burner refuses to burn nothing.
+  amount->ChangeValue("0");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectMessage("There are no files to burn.", wxOK, "Error"));
+}
+
+}  // namespace
+}  // namespace zubtest
