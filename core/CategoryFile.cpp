@@ -106,18 +106,13 @@ void mp3DataBase::LoadCategories(const std::string& file) {
 
 void mp3DataBase::SaveCategories(const std::string& file) {
   CheckCategoryTree(mainCategories);
-  try {
-    SafeSaveFile temp(file);
-    {
-      Stream stream(temp.GetName(), "w");  // text mode: CR LF line ends
-      WriteCategories(stream);
-      stream.Sync();
-      stream.Close();
-    }
-    temp.Commit();
-  } catch (Exception& e) {
-    // Name the file asked for, not the temporary file beside it.
-    if (e.code == ERR_FILE_OPEN || e.code == ERR_FILE_WRITE) e.detail = "File: " + file;
-    throw;
+  SafeSave temp(file);
+  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + file);
+  {
+    Stream stream(temp.Fd(), file, "w");  // text mode: CR LF line ends
+    WriteCategories(stream);
+    stream.Sync();
+    stream.Close();
   }
+  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file);
 }

@@ -1,6 +1,4 @@
 // Reading and writing the .zubdb database file.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +22,6 @@ constexpr long long MIN_PATH_BYTES = 2;
 constexpr long long MIN_FILTER_BYTES = 7 + 2 + 3;
 constexpr long long MIN_TAG_BYTES = 7 + 1 + 12;
 
-long long FileSizeOf(const Stream& stream) {
-  struct stat info;
-  if (stat(stream.GetPath().c_str(), &info) != 0) throw Exception(ERR_FILE_READ, "File: " + stream.GetPath());
-  return static_cast<long long>(info.st_size);
-}
-
 int ReadCount(Stream& stream, long long fileSize, long long minBytes) {
   const int32_t count = stream.ReadInt();
   if (count < 0 || count * minBytes > fileSize) throw Exception(ERR_DB_STRUCTURE, "");
@@ -40,7 +32,7 @@ int ReadCount(Stream& stream, long long fileSize, long long minBytes) {
 // in large blocks. Call Drain before Sync.
 class BlockWriter final : public Stream {
 public:
-  explicit BlockWriter(const std::string& path) : Stream(path, "wb") { buffer.reserve(kBlock); }
+  BlockWriter(int fd, const std::string& path) : Stream(fd, path, "wb") { buffer.reserve(kBlock); }
   using Stream::WriteString;
 
   void Write(const void* data, int length) override {
@@ -85,7 +77,7 @@ private:
 class BlockReader final : public Stream {
 public:
   explicit BlockReader(const std::string& path)
-      : Stream(path, "rb"), size(static_cast<size_t>(FileSizeOf(*this))), block(new char[kBlock]) {}
+      : Stream(path, "rb"), size(static_cast<size_t>(Stream::Size())), block(new char[kBlock]) {}
 
   long long Size() const { return static_cast<long long>(size); }
 
@@ -231,7 +223,7 @@ void mp3DataBase::WriteDirectoryList(Stream& stream) {
 void mp3DataBase::ReadDirectoryList(Stream& stream) {
   directories.Clear();
   loadDirectories.clear();
-  const int count = ReadCount(stream, FileSizeOf(stream), MIN_PATH_BYTES);
+  const int count = ReadCount(stream, stream.Size(), MIN_PATH_BYTES);
   std::vector<std::unique_ptr<std::string>> stored;
   for (int i = 0; i < count; ++i)
     stored.emplace_back(new std::string(ResolvedPath(stream.ReadStdString())));
@@ -258,20 +250,15 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
 
 bool mp3DataBase::Save() {
   CheckCategoryTree(mainCategories);  // before anything is written
-  try {
-    SaveTo(path);
-  } catch (Exception& e) {
-    // Name the database, not the temporary file beside it.
-    if (e.code == ERR_FILE_OPEN || e.code == ERR_FILE_WRITE) e.detail = "File: " + path;
-    throw;
-  }
+  SaveTo(path);
   return true;
 }
 
 void mp3DataBase::SaveTo(const std::string& target) {
-  SafeSaveFile temp(target);
+  SafeSave temp(target);
+  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + target);
   {
-    BlockWriter stream(temp.GetName());
+    BlockWriter stream(temp.Fd(), target);
     stream.WriteString(std::string(DATABASE_HEADER));
     stream.WriteInt(DATABASE_VERSION);
     stream.WriteInt(NATIVE_PATH_SEPARATOR);
@@ -315,7 +302,7 @@ void mp3DataBase::SaveTo(const std::string& target) {
     stream.Sync();
     stream.Close();
   }
-  temp.Commit();
+  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + target);
 }
 
 bool mp3DataBase::Load() {

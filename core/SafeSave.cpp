@@ -1,6 +1,9 @@
 #include "core/SafeSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-
-#include "core/Exception.h"
+#include <cstring>
+#include <memory>
 
 namespace {
+
+const char* const kTempMark = ".tmp";
 
 // A link to the file is kept: the new file replaces the file the link points to.
 std::string ResolveLink(const std::string& path) {
@@ -24,42 +29,134 @@ std::string ResolveLink(const std::string& path) {
   return result;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string NameOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The mode open() gives a new file: 0666 less the umask, read without changing it (umask()
+// would race with other threads creating files).
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
+
+// A temporary file of a save whose process is gone and whose lock nobody holds: left by a
+// save that was killed. A live save holds its file's lock, and its process exists.
+bool IsLeftOver(int folder, const char* name, const char* suffix) {
+  char* end = nullptr;
+  const long pid = std::strtol(suffix, &end, 10);
+  if (end == suffix || *end != '-' || pid <= 0) return false;
+  if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
+  const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool unlocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return unlocked;
+}
+
+void RemoveLeftOvers(const std::string& target) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(FolderOf(target).c_str()), closedir);
+  if (!dir) return;
+  const std::string prefix = NameOf(target) + kTempMark;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    if (IsLeftOver(dirfd(dir.get()), entry->d_name, entry->d_name + prefix.size()))
+      unlinkat(dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
+bool WriteWhole(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
-SafeSaveFile::SafeSaveFile(const std::string& path) : target(ResolveLink(path)), shownTarget(path) {
+SafeSave::SafeSave(const std::string& path) : target(ResolveLink(path)) {
+  RemoveLeftOvers(target);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate =
-        target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    // Ours alone (O_EXCL); the usual mode narrowed by the umask, or the target's own.
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        target + kTempMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // 0600 from the start: nobody else can open the file while it is written.
+    fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
-      struct stat old;
-      if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-      close(fd);
+      flock(fd, LOCK_EX);  // in use: no other save takes it for a left-over
       name = std::move(candidate);
       return;
     }
-    if (errno != EEXIST) break;
+    if (errno != EEXIST) return;
   }
-  throw Exception(ERR_FILE_OPEN, "File: " + shownTarget);
 }
 
-SafeSaveFile::~SafeSaveFile() {
+SafeSave::~SafeSave() {
   if (!name.empty()) unlink(name.c_str());
+  if (fd >= 0) close(fd);
 }
 
-void SafeSaveFile::Commit() {
-  if (std::rename(name.c_str(), target.c_str()) != 0)
-    throw Exception(ERR_FILE_WRITE, "File: " + shownTarget);
+bool SafeSave::Commit(std::optional<mode_t> mode) {
+  if (fd < 0 || name.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  struct stat old;
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed) {
+    // Keep who may read the file: a database shared with zubStation through its group stays
+    // readable. Without the right to give the owner away, the group alone may still be kept.
+    struct stat self;
+    if (fstat(fd, &self) == 0 && (self.st_uid != old.st_uid || self.st_gid != old.st_gid) &&
+        fchown(fd, old.st_uid, old.st_gid) != 0 && self.st_gid != old.st_gid &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither is allowed: the file is still ours, with the mode below.
+    }
+  }
+  // After the owner: changing the owner may clear mode bits.
+  const mode_t finalMode = mode ? *mode : existed ? (old.st_mode & 07777) : NewFileMode();
+  if (fchmod(fd, finalMode) != 0 || fsync(fd) != 0) return false;
+  const int closing = fd;
+  fd = -1;
+  if (close(closing) != 0) return false;
+  if (std::rename(name.c_str(), target.c_str()) != 0) return false;
   name.clear();
   // Make the rename itself durable.
-  const std::string::size_type slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
   }
+  return true;
+}
+
+bool MakeFolders(const std::string& path, mode_t leaf) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash), 0755)) return false;
+  return ::mkdir(path.c_str(), leaf) == 0 || errno == EEXIST;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, mode_t folderMode) {
+  if (!MakeFolders(FolderOf(path), folderMode)) return false;
+  SafeSave file(path);
+  return file.IsOpen() && WriteWhole(file.Fd(), bytes.data(), bytes.size()) && file.Commit(mode);
 }

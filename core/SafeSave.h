@@ -1,26 +1,46 @@
 #pragma once
-// A file written beside its target and put in place only once complete, so that a failed save
-// never leaves the only copy half written.
+// Replacing a file whole, for every file this system saves (databases, category files,
+// settings, service definitions). The new content goes to a temporary file beside the target,
+// which is synced and renamed over the target only once complete, so a failed save never leaves
+// the only copy half written. POSIX only: no other part of the system is used here.
+//
+// The temporary file is created with mode 0600, so nobody else can open it while it is written;
+// it takes the target's owner, group and mode just before the rename. Temporary files of the
+// same target that a killed save left behind are removed by the next save.
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
-class SafeSaveFile {
+class SafeSave {
 public:
-  // Creates an empty temporary file in the target's folder, with the target's permissions when
-  // the target exists. A target that is a symbolic link stays one: the file it points to is
-  // replaced. Failure: ERR_FILE_OPEN.
-  explicit SafeSaveFile(const std::string& target);
-  SafeSaveFile(const SafeSaveFile&) = delete;
-  SafeSaveFile& operator=(const SafeSaveFile&) = delete;
+  // Creates the temporary file. A target that is a symbolic link stays one: the file it points
+  // to is replaced. IsOpen() tells whether it worked (errno then says why).
+  explicit SafeSave(const std::string& target);
+  SafeSave(const SafeSave&) = delete;
+  SafeSave& operator=(const SafeSave&) = delete;
   // Removes the temporary file unless it was put in place.
-  ~SafeSaveFile();
+  ~SafeSave();
 
-  const std::string& GetName() const { return name; }
-  // Renames the (written, synced and closed) temporary file over the target. Failure:
-  // ERR_FILE_WRITE, the target untouched.
-  void Commit();
+  bool IsOpen() const { return fd >= 0; }
+  // The temporary file, open for writing; it stays ours until Commit or the destructor.
+  int Fd() const { return fd; }
+
+  // Syncs and closes the temporary file and renames it over the target, then syncs the folder.
+  // The file takes mode when given, else the target's own mode (0666 less the umask for a new
+  // file), and the target's owner and group where the system lets us keep them. False (errno
+  // set) leaves the target as it was.
+  bool Commit(std::optional<mode_t> mode = std::nullopt);
 
 private:
-  std::string target;       // the file that is replaced
-  std::string shownTarget;  // the path as given, for messages
-  std::string name;
+  std::string target;  // the file that is replaced (a link resolved)
+  std::string name;    // the temporary file
+  int fd = -1;
 };
+
+// The whole of bytes as the new content of path, through a SafeSave; missing folders are made
+// (the last one with folderMode). False on any failure, with the old file untouched.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode,
+                         mode_t folderMode = 0755);
+// Creates every missing folder of path, the last one with mode leaf.
+bool MakeFolders(const std::string& path, mode_t leaf = 0755);

@@ -140,7 +140,21 @@ const std::string* mp3DataBase::AddDirectory(const std::string& directory) {
   return copy.release();
 }
 
-void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
+void mp3DataBase::ScanTree(ScanState& state, const std::string& root) {
+  // Depth first with a stack of its own: a tree as deep as paths allow needs no call per level.
+  // Subfolders go on in reverse, so the first one is walked first and whole before the next.
+  std::vector<std::string> pending{root};
+  while (!pending.empty()) {
+    const std::string directory = std::move(pending.back());
+    pending.pop_back();
+    const size_t mark = pending.size();
+    ScanFolder(state, directory, pending);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+  }
+}
+
+void mp3DataBase::ScanFolder(ScanState& state, const std::string& directory,
+                             std::vector<std::string>& subfolders) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) ThrowMissingDirectory(directory);
   DirHandle handle(fdopendir(fd));
@@ -225,7 +239,7 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& directory) {
     tag->file = file.release();
   }
 
-  for (const std::string& sub : subdirectories) ScanTree(state, JoinPath(directory, sub));
+  for (const std::string& sub : subdirectories) subfolders.push_back(JoinPath(directory, sub));
 }
 
 void mp3DataBase::FinishScan(ScanState& state) {

@@ -1,19 +1,52 @@
 #include "core/Stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "core/Exception.h"
 #include "core/FileFunctions.h"
 
 Stream::Stream(const std::string& path, const char* mode) : path(path) {
   textMode = std::strchr(mode, 'b') == nullptr;
+  if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+    // Not blocking on a FIFO while we look at what the path names.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) Fail(ERR_FILE_OPEN);
+    struct stat info;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file = fdopen(fd, mode))) {
+      close(fd);
+      Fail(ERR_FILE_OPEN);
+    }
+    return;
+  }
   // 'e': the descriptor is not inherited by the decoders and encoders that other code starts.
   std::string openMode(mode);
   openMode += 'e';
   file = std::fopen(path.c_str(), openMode.c_str());
   if (!file) Fail(ERR_FILE_OPEN);
+}
+
+Stream::Stream(int fd, const std::string& path, const char* mode) : path(path) {
+  textMode = std::strchr(mode, 'b') == nullptr;
+  const int copy = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) Fail(ERR_FILE_OPEN);
+  file = fdopen(copy, mode);
+  if (!file) {
+    close(copy);
+    Fail(ERR_FILE_OPEN);
+  }
+}
+
+long long Stream::Size() const {
+  struct stat info;
+  if (!file || fstat(fileno(file), &info) != 0) Fail(ERR_FILE_READ);
+  return static_cast<long long>(info.st_size);
 }
 
 Stream::~Stream() {

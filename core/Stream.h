@@ -9,8 +9,12 @@
 class Stream {
 public:
   // mode as for fopen ("rb", "wb", "r", "w"). A mode without 'b' is text mode: WriteLine then ends
-  // lines with CR LF, so text files are the same as those written on Windows.
+  // lines with CR LF, so text files are the same as those written on Windows. Only a regular
+  // file is opened for reading: a FIFO or a device would block or never end (ERR_FILE_OPEN).
   Stream(const std::string& path, const char* mode);
+  // A descriptor of the caller, which stays the caller's (the stream works on a duplicate);
+  // path names the file in messages.
+  Stream(int fd, const std::string& path, const char* mode);
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
   // Closes the file without reporting; a writer that must know calls Close first.
@@ -52,6 +56,8 @@ public:
   void Close();
 
   const std::string& GetPath() const { return path; }
+  // The size of the open file (not of whatever the path names now). Failure: ERR_FILE_READ.
+  long long Size() const;
 
 private:
   [[noreturn]] void Fail(int code) const;

@@ -88,7 +88,9 @@ private:
   std::string ResolvedPath(const std::string& stored) const;
   void SaveTo(const std::string& target);
   void ReadTagList(Stream& stream, long long fileSize);
-  void ScanTree(ScanState& state, const std::string& directory);
+  void ScanTree(ScanState& state, const std::string& root);
+  // Takes the media files of one folder and appends its subfolders, in name order.
+  void ScanFolder(ScanState& state, const std::string& directory, std::vector<std::string>& subfolders);
   void FinishScan(ScanState& state);
 
   // While loading: directory by stored position. While saving: position by directory.

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <cstdlib>
 
-#include "platform/AtomicFile.h"
+#include "core/SafeSave.h"
 #include "platform/Process.h"
 #include "platform/SystemRoot.h"
 

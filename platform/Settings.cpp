@@ -1,6 +1,6 @@
 #include "platform/Settings.h"
 
-#include "platform/AtomicFile.h"
+#include "core/SafeSave.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -538,4 +546,73 @@ TEST(DatabaseFile, SaveThroughALinkKeepsTheLinkAndItsMode) {
                           std::filesystem::directory_iterator()),
             1)
       << "a temporary file was left behind";
+}
+
+// A FIFO, a device or a folder named as a database or category file is refused at once: a
+// FIFO would block the reader until some writer came, a device might never end.
+TEST(DatabaseFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  const std::string fifo = folder.File("pipe.zubdb");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> readers = {
+      {"Load", [](const std::string& path) { mp3DataBase(path).Load(); }},
+      {"LoadCategories", [](const std::string& path) { mp3DataBase("x.zubdb").LoadCategories(path); }}};
+  for (const auto& [what, read] : readers) {
+    for (const std::string& path : {fifo, std::string("/dev/null"), folder.Path()}) {
+      auto code = std::async(std::launch::async, [&read, path] {
+        try {
+          read(path);
+          return -1;
+        } catch (const Exception& e) {
+          return e.code;
+        }
+      });
+      if (code.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // gives the blocked reader its end
+        ADD_FAILURE() << what << " waited on " << path;
+      }
+      EXPECT_EQ(code.get(), ERR_FILE_OPEN) << what << " of " << path;
+    }
+  }
+}
+
+// Load takes every size from the file it opened. A save of the same file puts a new file in
+// place by a rename meanwhile; the load reads the old one whole, never a mix of the two.
+TEST(DatabaseFile, LoadRacingSavesOfTheSameFileReadsOneWholeFile) {
+  TempFolder folder;
+  const std::string small = folder.File("small.zubdb");
+  const std::string big = folder.File("big.zubdb");
+  {
+    mp3DataBase db(small);
+    AddFile(db, folder.File("m"), "one.mp3", 1);
+    db.Save();
+    mp3DataBase large(big);
+    for (int i = 0; i < 3000; ++i) AddFile(large, folder.File("m"), std::to_string(i) + ".mp3", 1);
+    large.Save();
+  }
+  const std::string target = folder.File("x.zubdb");
+  ASSERT_EQ(link(small.c_str(), target.c_str()), 0);
+
+  std::atomic<bool> stop{false};
+  std::thread saver([&] {
+    const std::string temp = folder.File("x.zubdb.new");
+    for (unsigned n = 0; !stop; ++n) {
+      if (link((n % 2 ? small : big).c_str(), temp.c_str()) == 0) rename(temp.c_str(), target.c_str());
+    }
+  });
+  int failures = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  for (int loads = 0; std::chrono::steady_clock::now() < end; ++loads) {
+    mp3DataBase db(target);
+    try {
+      db.Load();
+      const int count = db.tags->GetCount();
+      if (count != 1 && count != 3000) ++failures;
+    } catch (const Exception& e) {
+      if (++failures == 1) ADD_FAILURE() << "load " << loads << ": " << e.GetText();
+    }
+  }
+  stop = true;
+  saver.join();
+  EXPECT_EQ(failures, 0);
 }

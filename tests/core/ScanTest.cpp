@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,4 +219,56 @@ TEST_F(Scan, RescanThenSaveAndLoadGiveTheSameDatabase) {
   ASSERT_EQ(back.files->GetCount(), db.files->GetCount());
   for (int i = 0; i < db.files->GetCount(); ++i)
     EXPECT_EQ(back.files->GetAt(i)->GetFullPath(), db.files->GetAt(i)->GetFullPath());
+}
+
+namespace {
+
+// Runs work on a thread with a small stack, as a deep walk would meet a full one.
+void OnSmallStack(size_t bytes, std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+// Paths allow about 2,000 levels of one-letter folders; the walk keeps its own stack, so a
+// thread with 256 KiB of stack walks them all (a call per level would need several MiB).
+TEST_F(Scan, ATreeAsDeepAsPathsAllowIsWalked) {
+  constexpr int kLevels = 2000;
+  int fd = open(music.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << level;
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  close(openat(fd, "deep.mp3", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+
+  bool scanned = false;
+  OnSmallStack(256 * 1024, [&] { scanned = db.Rescan(false); });
+  EXPECT_TRUE(scanned);
+  Cmp3Tag* deep = Tag("deep.mp3");
+  ASSERT_NE(deep, nullptr);
+  ASSERT_NE(deep->file, nullptr);
+  EXPECT_EQ(deep->file->directory->size(), music.size() + 2 * kLevels);
+
+  // Removed from the bottom up, one level at a time (a recursive removal would need 2,000
+  // descriptors at once).
+  unlinkat(fd, "deep.mp3", 0);
+  for (int level = 0; level < kLevels; ++level) {
+    const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = parent;
+    unlinkat(fd, "d", AT_REMOVEDIR);
+  }
+  close(fd);
 }
