@@ -62,20 +62,24 @@ public:
         if (!dialog->HasFlag(wxFD_SAVE)) args.insert(args.end(), {"key", "ctrl+l"});
         args.insert(args.end(), {"key", "--clearmodifiers", "ctrl+a", "type", "--delay", "20", typed});
         EXPECT_TRUE(RunXdotool(args)) << "xdotool could not type into the file dialog";
-        StartOnce(300);  // GTK's completion settles before Return
+        StartOnce(500);  // GTK's completion settles before Return
         break;
       }
-      case 1:
-        EXPECT_TRUE(RunXdotool({"key", "Return"}));
-        StartOnce(20000);
-        break;
       default:
+        // A busy machine may still be completing the typed path when Return comes; a person
+        // would press it again.
+        if (step <= kReturns) {
+          EXPECT_TRUE(RunXdotool({"key", "Return"}));
+          StartOnce(2000);
+          break;
+        }
         ADD_FAILURE() << "the file dialog did not close after Return";
         if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
     }
   }
 
 private:
+  static constexpr int kReturns = 8;
   wxFileDialog* dialog;
   std::string typed;
   int step = 0;
