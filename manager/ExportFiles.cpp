@@ -55,31 +55,19 @@ bool WriteAll(int fd, const char* data, size_t length) {
 bool CopyExportFile(const std::string& source, const std::string& target) {
   // Copying a file onto itself would empty it.
   if (SameFile(source, target)) return true;
-  try {
-    Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return false;
-    SafeSaveFile temp(target);
-    {
-      Descriptor out(open(temp.GetName().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-      if (out.fd < 0) return false;
-      std::vector<char> buffer(1 << 20);
-      for (;;) {
-        const ssize_t n = read(in.fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!WriteAll(out.fd, buffer.data(), static_cast<size_t>(n))) return false;
-      }
-      if (fsync(out.fd) != 0) return false;
-      const int fd = out.fd;
-      out.fd = -1;
-      if (close(fd) != 0) return false;
-    }
-    temp.Commit();
-  } catch (const Exception&) {
-    return false;
+  Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) return false;
+  SafeSave temp(target);
+  if (!temp.IsOpen()) return false;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = read(in.fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!WriteAll(temp.Fd(), buffer.data(), static_cast<size_t>(n))) return false;
   }
-  return true;
+  return temp.Commit();
 }
 
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
