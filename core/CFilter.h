@@ -6,6 +6,7 @@
 #include "core/CCategoryContainer.h"
 #include "core/Cmp3Tag.h"
 #include "core/SortedKey.h"
+#include "util/Ascii.h"
 
 class Stream;
 
@@ -29,9 +30,9 @@ public:
 template <>
 struct SortedKey<CFilter> {
   static int Compare(const CFilter& a, const CFilter& b) {
-    return CompareBytesNoCase(a.presetName, b.presetName);
+    return CompareNoCaseAscii(a.presetName, b.presetName);
   }
   static int Compare(const CFilter& a, const std::string& presetName) {
-    return CompareBytesNoCase(a.presetName, presetName);
+    return CompareNoCaseAscii(a.presetName, presetName);
   }
 };

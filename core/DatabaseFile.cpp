@@ -13,6 +13,7 @@
 #include "core/SafeSave.h"
 #include "core/Stream.h"
 #include "core/mp3DataBase.h"
+#include "util/ByteOrder.h"
 
 namespace {
 
@@ -42,14 +43,15 @@ public:
   }
   void WriteByte(uint8_t value) override { Put(&value, 1); }
   void WriteShort(uint16_t value) override {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    unsigned char bytes[2];
+    StoreLE16(bytes, value);
     Put(bytes, 2);
   }
   void WriteLong(int32_t value) override { WriteULong(static_cast<uint32_t>(value)); }
   void WriteInt(int32_t value) override { WriteULong(static_cast<uint32_t>(value)); }
   void WriteULong(uint32_t value) override {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    unsigned char bytes[4];
+    StoreLE32(bytes, value);
     Put(bytes, 4);
   }
   void WriteString(const char* text) override { Stream::WriteString(std::string(text ? text : "")); }
@@ -111,13 +113,12 @@ public:
   uint16_t ReadShort() override {
     unsigned char bytes[2];
     Take(bytes);
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    return LoadLE16(bytes);
   }
   uint32_t ReadULong() override {
     unsigned char bytes[4];
     Take(bytes);
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    return LoadLE32(bytes);
   }
   // As Stream::ReadLine: up to bufferSize - 1 bytes, through the first LF, CR LF or lone CR.
   char* ReadLine(char* buffer, int bufferSize) override {

@@ -17,6 +17,7 @@
 
 #include "core/PathFunctions.h"
 #include "core/mp3DataBase.h"
+#include "util/Ascii.h"
 
 // Tags by name in one open-addressing table: a rescan looks up every file name once, so the
 // lookup is kept to a probe of the table and one compare of the name.
@@ -95,14 +96,9 @@ namespace {
 bool IsMediaName(const char* name) {
   const char* dot = std::strrchr(name, '.');
   if (!dot || std::strlen(dot + 1) != 3) return false;
-  char ext[4];
-  for (int i = 0; i < 3; ++i) {
-    const char c = dot[1 + i];
-    ext[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  ext[3] = '\0';
-  return std::strcmp(ext, "mp3") == 0 || std::strcmp(ext, "ogg") == 0 ||
-         std::strcmp(ext, "wav") == 0 || std::strcmp(ext, "mpc") == 0;
+  const std::string_view ext(dot + 1, 3);
+  return EqualsNoCaseAscii(ext, "mp3") || EqualsNoCaseAscii(ext, "ogg") || EqualsNoCaseAscii(ext, "wav") ||
+         EqualsNoCaseAscii(ext, "mpc");
 }
 
 [[noreturn]] void ThrowMissingDirectory(const std::string& directory) {

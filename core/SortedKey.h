@@ -21,19 +21,6 @@ inline int CompareBytes(const std::string& a, const std::string& b) {
   return CompareBytes(a.data(), a.size(), b.data(), b.size());
 }
 
-// As CompareBytes, with the ASCII letters folded to lower case (never by locale).
-inline int CompareBytesNoCase(const std::string& a, const std::string& b) {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 template <class T, class Enable = void>
 struct SortedKey;  // no default order: an element type must name its key
 

@@ -9,6 +9,7 @@
 
 #include "core/Exception.h"
 #include "core/FileFunctions.h"
+#include "util/ByteOrder.h"
 
 Stream::Stream(const std::string& path, const char* mode) : path(path) {
   textMode = std::strchr(mode, 'b') == nullptr;
@@ -69,15 +70,15 @@ void Stream::WriteByte(uint8_t value) {
 }
 
 void Stream::WriteShort(uint16_t value) {
-  if (!file || putc_unlocked(value & 0xFF, file) == EOF || putc_unlocked(value >> 8, file) == EOF)
-    Fail(ERR_FILE_WRITE);
+  unsigned char bytes[2];
+  StoreLE16(bytes, value);
+  Write(bytes, sizeof bytes);
 }
 
 void Stream::WriteULong(uint32_t value) {
-  // byte by byte, lowest first, through the buffer's fast path
-  if (!file) Fail(ERR_FILE_WRITE);
-  for (int shift = 0; shift < 32; shift += 8)
-    if (putc_unlocked(static_cast<int>((value >> shift) & 0xFF), file) == EOF) Fail(ERR_FILE_WRITE);
+  unsigned char bytes[4];
+  StoreLE32(bytes, value);
+  Write(bytes, sizeof bytes);
 }
 
 void Stream::WriteLong(int32_t value) { WriteULong(static_cast<uint32_t>(value)); }
@@ -117,21 +118,15 @@ uint8_t Stream::ReadByte() {
 }
 
 uint16_t Stream::ReadShort() {
-  const int low = file ? getc_unlocked(file) : EOF;
-  const int high = low == EOF ? EOF : getc_unlocked(file);
-  if (high == EOF) Fail(ERR_FILE_READ);
-  return static_cast<uint16_t>(low | (high << 8));
+  unsigned char bytes[2];
+  Read(bytes, sizeof bytes);
+  return LoadLE16(bytes);
 }
 
 uint32_t Stream::ReadULong() {
-  if (!file) Fail(ERR_FILE_READ);
-  uint32_t value = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int c = getc_unlocked(file);
-    if (c == EOF) Fail(ERR_FILE_READ);
-    value |= static_cast<uint32_t>(c) << shift;
-  }
-  return value;
+  unsigned char bytes[4];
+  Read(bytes, sizeof bytes);
+  return LoadLE32(bytes);
 }
 
 int32_t Stream::ReadLong() { return static_cast<int32_t>(ReadULong()); }

@@ -2,23 +2,15 @@
 
 #include <cstring>
 
-namespace {
+#include "util/Ascii.h"
 
-// ASCII lower case, never the locale: names are UTF-8 bytes.
-struct FoldTable {
-  unsigned char lower[256];
-  constexpr FoldTable() : lower() {
-    for (int c = 0; c < 256; ++c)
-      lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  }
-};
-constexpr FoldTable kFold;
+namespace {
 
 inline bool LiteralAt(const char* name, const WildcardToken& token) {
   const unsigned char* n = reinterpret_cast<const unsigned char*>(name);
   const unsigned char* t = reinterpret_cast<const unsigned char*>(token.folded.data());
   for (int i = 0; i < token.length; ++i)
-    if (kFold.lower[n[i]] != t[i]) return false;
+    if (ToLowerAscii(n[i]) != t[i]) return false;
   return true;
 }
 
@@ -27,7 +19,7 @@ std::size_t FindLiteral(const char* name, std::size_t from, std::size_t len,
                         const WildcardToken& literal) {
   const std::size_t m = static_cast<std::size_t>(literal.length);
   const unsigned char first = static_cast<unsigned char>(literal.folded[0]);
-  const int other = first >= 'a' && first <= 'z' ? first - ('a' - 'A') : -1;
+  const int other = ToUpperAscii(first) != first ? ToUpperAscii(first) : -1;
   if (from + m > len) return len + 1;
   // the candidates for the first byte in either letter case, each found by memchr
   const char* end = name + (len - m + 1);
@@ -53,7 +45,7 @@ std::size_t FindLiteral(const char* name, std::size_t from, std::size_t len,
 WildcardToken::WildcardToken(EWildcardTokenKind kind, const char* text, int length)
     : kind(kind), text(text ? std::string(text, static_cast<std::size_t>(length)) : std::string()),
       length(length), folded(this->text) {
-  for (char& c : folded) c = static_cast<char>(kFold.lower[static_cast<unsigned char>(c)]);
+  for (char& c : folded) c = ToLowerAscii(c);
 }
 
 WildcardPattern::WildcardPattern(const char* pattern) {

@@ -5,13 +5,14 @@
 #include "core/FilterTest.h"
 #include "core/WildcardPattern.h"
 #include "core/mp3DataBase.h"
+#include "util/Ascii.h"
 
 namespace {
 constexpr unsigned kMebibyte = 1048576;
 }
 
 int CompareRowLabels(const std::string& a, const std::string& b) {
-  const int folded = CompareBytesNoCase(a, b);
+  const int folded = CompareNoCaseAscii(a, b);
   return folded != 0 ? folded : CompareBytes(a, b);
 }
 
@@ -24,10 +25,7 @@ void SortRowsByLabel(std::vector<Cmp3Tag*>& rows) {
   std::vector<Keyed> keyed;
   keyed.reserve(rows.size());
   for (Cmp3Tag* tag : rows) {
-    std::string folded = tag->name;
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    keyed.push_back({std::move(folded), tag});
+    keyed.push_back({ToLowerAscii(tag->name), tag});
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     const int folded = CompareBytes(a.folded, b.folded);

@@ -1,15 +1,14 @@
 #include "station/Log.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "platform/EventLog.h"
+#include "util/Format.h"
 
 void LogMessage(const char* format, ...) {
-  char text[4096];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = FormatTextV(format, args);
   va_end(args);
   ReportEvent(EVENT_WARNING, MSG_WARNING, text);
 }

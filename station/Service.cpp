@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -17,26 +16,8 @@
 #include "station/Log.h"
 #include "station/Options.h"
 #include "station/PauseFile.h"
-
-namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[4096];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
+#include "util/Ascii.h"
+#include "util/Format.h"
 
 std::string ProgramPath() {
   std::vector<char> path(4096);
@@ -48,27 +29,27 @@ CNTService::CNTService(const std::string& name, int majorVersion, int minorVersi
     : name(name), majorVersion(majorVersion), minorVersion(minorVersion) {}
 
 bool CNTService::ParseOptions(const std::string& argument, std::ostream& out) {
-  const std::string option = LowerAscii(argument);
+  const std::string option = ToLowerAscii(argument);
   const char* n = name.c_str();
   if (option == "-v") {
-    out << Format("%s Version %d.%d\n", n, majorVersion, minorVersion);
-    out << Format("The service is %s installed\n", IsInstalled() ? "currently" : "not");
+    out << FormatText("%s Version %d.%d\n", n, majorVersion, minorVersion);
+    out << FormatText("The service is %s installed\n", IsInstalled() ? "currently" : "not");
   } else if (option == "-i") {
     if (IsInstalled()) {
-      out << Format("%s is already installed\n", n);
+      out << FormatText("%s is already installed\n", n);
     } else if (Install()) {
-      out << Format("%s installed\n", n);
+      out << FormatText("%s installed\n", n);
     } else {
-      out << Format("%s failed to install. Error %d\n", n, lastError);
+      out << FormatText("%s failed to install. Error %d\n", n, lastError);
       exitCode = 1;
     }
   } else if (option == "-u") {
     if (!IsInstalled()) {
-      out << Format("%s is not installed\n", n);
+      out << FormatText("%s is not installed\n", n);
     } else if (Remove()) {
-      out << Format("%s removed. (You must delete the file (%s) yourself.)\n", n, ProgramPath().c_str());
+      out << FormatText("%s removed. (You must delete the file (%s) yourself.)\n", n, ProgramPath().c_str());
     } else {
-      out << Format("Could not remove %s. Error %d\n", n, lastError);
+      out << FormatText("Could not remove %s. Error %d\n", n, lastError);
       exitCode = 1;
     }
   } else {

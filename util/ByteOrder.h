@@ -13,6 +13,11 @@ inline uint32_t LoadLE32(const void* source) {
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
+inline uint64_t LoadLE64(const void* source) {
+  const auto* b = static_cast<const unsigned char*>(source);
+  return uint64_t(LoadLE32(b)) | uint64_t(LoadLE32(b + 4)) << 32;
+}
+
 inline void StoreLE16(void* target, uint16_t value) {
   auto* b = static_cast<unsigned char*>(target);
   b[0] = static_cast<unsigned char>(value);

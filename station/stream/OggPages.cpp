@@ -1,13 +1,13 @@
 #include "station/stream/OggPages.h"
 
+#include "util/ByteOrder.h"
+
 namespace {
 
 constexpr size_t PAGE_HEADER_SIZE = 27;
 
 int64_t GranulePosition(const std::string& page) {
-  uint64_t value = 0;
-  for (int i = 13; i >= 6; --i) value = (value << 8) | static_cast<uint8_t>(page[i]);
-  return static_cast<int64_t>(value);
+  return static_cast<int64_t>(LoadLE64(page.data() + 6));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "core/Player.h"
 #include "station/stream/Icecast.h"
+#include "util/Ascii.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool ReadId3v1(FILE* file, std::string* text) {
 }
 
 bool HasPrefixNoCase(const char* text, const char* prefix) {
-  return strncasecmp(text, prefix, strlen(prefix)) == 0;
+  return StartsWithNoCaseAscii(text, prefix);
 }
 
 // Returns false when the file is no Ogg Vorbis bitstream.

@@ -1,6 +1,5 @@
 #include "station/stream/TranscodePipe.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +11,8 @@
 
 #include "station/stream/AudioProbe.h"
 #include "station/stream/CommandLine.h"
+#include "util/Ascii.h"
+#include "util/Format.h"
 
 namespace {
 
@@ -61,23 +62,17 @@ bool CheckNumbers(const CStreamSettings& s, std::string* error) {
   return true;
 }
 
-std::string Format(const char* format, double value) {
-  char buffer[64];
-  snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
 std::string EncoderText(const CStreamSettings& s, const PcmFormat& in) {
   bool downmix = s.StreamAudioFormat == "Mono" && in.channels == 2;
   std::string text;
   if (s.StreamFormat == "mp3") {
     // Debian's lame reads raw input little-endian already; the rate and channels of the raw
     // data must be stated or it is taken as 44.1 kHz stereo.
-    text = "lame -r -s " + Format("%g", in.sampleRate / 1000.0);
+    text = "lame -r -s " + FormatText("%g", in.sampleRate / 1000.0);
     if (in.channels == 1) text += " -m m";
     if (!IsUnchanged(s.StreamBitrate)) text += " -b " + s.StreamBitrate;
     if (!IsUnchanged(s.StreamSampleRate))
-      text += " --resample " + Format("%g", atoi(s.StreamSampleRate.c_str()) / 1000.0);
+      text += " --resample " + FormatText("%g", atoi(s.StreamSampleRate.c_str()) / 1000.0);
     if (downmix) text += " -a";
     text += " - -";
   } else {
@@ -110,15 +105,15 @@ bool NeedsTranscoding(const CStreamSettings& s) {
 }
 
 bool FitsStreamUnchanged(const std::string& ext, const CStreamSettings& settings) {
-  return (settings.StreamFormat == "mp3" && strcasecmp(ext.c_str(), ".mp3") == 0) ||
-         (settings.StreamFormat == "ogg" && strcasecmp(ext.c_str(), ".ogg") == 0);
+  return (settings.StreamFormat == "mp3" && EqualsNoCaseAscii(ext, ".mp3")) ||
+         (settings.StreamFormat == "ogg" && EqualsNoCaseAscii(ext, ".ogg"));
 }
 
 std::optional<PcmFormat> DecodedFormat(const std::string& ext, const std::string& path,
                                        std::string* error) {
   error->clear();
-  bool mp3 = strcasecmp(ext.c_str(), ".mp3") == 0;
-  if (!mp3 && strcasecmp(ext.c_str(), ".ogg") != 0) return std::nullopt;
+  bool mp3 = EqualsNoCaseAscii(ext, ".mp3");
+  if (!mp3 && !EqualsNoCaseAscii(ext, ".ogg")) return std::nullopt;
   std::optional<PcmFormat> format;
   if (mp3)
     format = LooksLikeMp3(path) ? std::optional<PcmFormat>(MP3_DECODED) : std::nullopt;
@@ -135,8 +130,8 @@ std::optional<TranscodeCommand> BuildTranscodeCommand(const std::string& songTex
                                                       const PcmFormat& source,
                                                       std::string* error) {
   error->clear();
-  const char* decoder = strcasecmp(ext.c_str(), ".mp3") == 0   ? MP3_DECODER
-                        : strcasecmp(ext.c_str(), ".ogg") == 0 ? OGG_DECODER
+  const char* decoder = EqualsNoCaseAscii(ext, ".mp3")   ? MP3_DECODER
+                        : EqualsNoCaseAscii(ext, ".ogg") ? OGG_DECODER
                                                                : nullptr;
   if (!decoder) return std::nullopt;
   if (settings.StreamFormat != "mp3" && settings.StreamFormat != "ogg") return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "core/SortedPtrArray.h"
 #include "tests/core/ContainerTestSupport.h"
+#include "util/Ascii.h"
 
 namespace {
 std::vector<std::string> Names(const SortedPtrArray<std::string>& a) {
@@ -46,7 +47,7 @@ TEST(SortedPtrArray, BytesCompareUnsignedAndShorterFirst) {
 
 TEST(SortedPtrArray, CaseInsensitiveKeyRefusesOtherCase) {
   struct NoCase {
-    static int Compare(const std::string& a, const std::string& b) { return CompareBytesNoCase(a, b); }
+    static int Compare(const std::string& a, const std::string& b) { return CompareNoCaseAscii(a, b); }
   };
   SortedPtrArray<std::string, NoCase> a(4);
   EXPECT_EQ(a.Insert(new std::string("Rock")), 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/support/TestProcess.h"
+#include "util/ByteOrder.h"
 
 namespace zubtest {
 
@@ -61,8 +62,7 @@ Pcm DecodeMp3(const std::string& data) {
   std::string raw = ReadFile(tmp.File("out.raw"));
   pcm.samples.resize(raw.size() / 2);
   for (size_t i = 0; i < pcm.samples.size(); ++i)
-    pcm.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
-                                          (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+    pcm.samples[i] = static_cast<int16_t>(LoadLE16(raw.data() + 2 * i));
   pcm.sampleRate = 44100;
   pcm.channels = 2;
   return pcm;

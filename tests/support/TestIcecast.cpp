@@ -1,4 +1,5 @@
 #include "tests/support/TestIcecast.h"
+#include "util/Ascii.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -6,7 +7,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,7 +227,7 @@ bool TestListener::Start(std::chrono::milliseconds timeout) {
           line = next;
         }
         for (const auto& [name, value] : headers)
-          if (strcasecmp(name.c_str(), "icy-metaint") == 0) metaInterval = std::stoul(value);
+          if (EqualsNoCaseAscii(name, "icy-metaint")) metaInterval = std::stoul(value);
         pendingBody = response.substr(end + 4);
         fd = s;
         started = std::chrono::steady_clock::now();
@@ -330,7 +330,7 @@ void TestListener::Run() {
 std::string TestListener::Header(const std::string& name) const {
   std::lock_guard<std::mutex> lock(mutex);
   for (const auto& [n, v] : headers)
-    if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+    if (EqualsNoCaseAscii(n, name)) return v;
   return std::string();
 }
 
