@@ -1,5 +1,7 @@
 #include "platform/EventLog.h"
 
+#include "platform/UniqueFd.h"
+
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -71,12 +73,9 @@ void ReportEvent(EEventType type, int id, const std::string& insertion) {
   if (file && *file) {
     const std::string line = std::string(TypeName(type)) + " " + std::to_string(id) + " " + text + "\n";
     std::lock_guard<std::mutex> lock(FileMutex());
-    int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      if (::write(fd, line.data(), line.size()) < 0) {
-        // Nowhere else to report it.
-      }
-      ::close(fd);
+    const UniqueFd fd(::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (fd && ::write(fd.Get(), line.data(), line.size()) < 0) {
+      // Nowhere else to report it.
     }
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "core/SafeSave.h"
 #include "platform/Process.h"
+#include "platform/ServiceTemplates.h"
 #include "platform/SystemRoot.h"
 
 namespace {
@@ -97,19 +98,12 @@ bool ServiceControl::Install(const ServiceDefinition& definition) {
 bool ServiceControl::InstallUnit(const ServiceDefinition& definition) {
   std::string exec;
   for (const std::string& word : definition.command) exec += (exec.empty() ? "" : " ") + UnitQuote(word);
-  const std::string unit =
-      "[Unit]\n"
-      "Description=" + UnitPath(definition.description) + "\n"
-      "Wants=network-online.target\n"
-      "After=network-online.target\n"
-      "\n"
-      "[Service]\n"
-      "Type=" + std::string(definition.notifiesReady ? "notify" : "simple") + "\n"
-      "ExecStart=" + exec + "\n"
-      "WorkingDirectory=" + UnitPath(root + definition.workingDirectory) + "\n"
-      "\n"
-      "[Install]\n"
-      "WantedBy=multi-user.target\n";
+  const std::string unit = FillTemplate(UNIT_TEMPLATE, {
+                                                           {"DESCRIPTION", UnitPath(definition.description)},
+                                                           {"TYPE", definition.notifiesReady ? "notify" : "simple"},
+                                                           {"EXEC_START", exec},
+                                                           {"WORKING_DIRECTORY", UnitPath(root + definition.workingDirectory)},
+                                                       });
   if (!WriteFileAtomically(DefinitionPath(), unit, 0644)) {
     lastError = errno;
     return false;
@@ -121,43 +115,17 @@ bool ServiceControl::InstallInitScript(const ServiceDefinition& definition) {
   std::string arguments;
   for (size_t i = 1; i < definition.command.size(); ++i) arguments += " " + ShellQuote(definition.command[i]);
   const std::string script =
-      "#!/bin/sh\n"
-      "### BEGIN INIT INFO\n"
-      "# Provides:          " + name + "\n"
-      "# Required-Start:    $remote_fs $network $syslog\n"
-      "# Required-Stop:     $remote_fs $network $syslog\n"
-      "# Default-Start:     2 3 4 5\n"
-      "# Default-Stop:      0 1 6\n"
-      "# Short-Description: " + definition.description + "\n"
-      "### END INIT INFO\n"
-      "\n"
-      "DAEMON=" + ShellQuote(RealPath(definition.command[0])) + "\n"
-      "PIDFILE=" + ShellQuote(root + "/run/" + name + ".pid") + "\n"
-      "WORKDIR=" + ShellQuote(root + definition.workingDirectory) + "\n"
-      "PATH=/usr/local/sbin:/usr/local/bin:/sbin:/bin:/usr/sbin:/usr/bin\n"
-      "\n"
-      "case \"$1\" in\n"
-      "  start)\n"
-      "    mkdir -p \"$(dirname \"$PIDFILE\")\"\n"
-      "    start-stop-daemon --start --quiet --oknodo --background --make-pidfile --pidfile \"$PIDFILE\" \\\n" +
-      std::string(definition.notifiesReady ? "      --notify-await --notify-timeout 60 \\\n" : "") +
-      "      --chdir \"$WORKDIR\" --exec \"$DAEMON\" --" + arguments + "\n"
-      "    ;;\n"
-      "  stop)\n"
-      "    start-stop-daemon --stop --quiet --oknodo --retry TERM/10/KILL/5 --pidfile \"$PIDFILE\" \\\n"
-      "      --exec \"$DAEMON\" --remove-pidfile\n"
-      "    ;;\n"
-      "  restart|force-reload)\n"
-      "    \"$0\" stop && \"$0\" start\n"
-      "    ;;\n"
-      "  status)\n"
-      "    start-stop-daemon --status --pidfile \"$PIDFILE\" --exec \"$DAEMON\"\n"
-      "    ;;\n"
-      "  *)\n"
-      "    echo \"Usage: $0 {start|stop|restart|force-reload|status}\" >&2\n"
-      "    exit 3\n"
-      "    ;;\n"
-      "esac\n";
+      FillTemplate(INIT_SCRIPT_TEMPLATE, {
+                                             {"NAME", name},
+                                             {"DESCRIPTION", definition.description},
+                                             {"DAEMON", ShellQuote(RealPath(definition.command[0]))},
+                                             {"PIDFILE", ShellQuote(root + "/run/" + name + ".pid")},
+                                             {"WORKDIR", ShellQuote(root + definition.workingDirectory)},
+                                             {"NOTIFY_AWAIT", definition.notifiesReady
+                                                                  ? "      --notify-await --notify-timeout 60 \\\n"
+                                                                  : ""},
+                                             {"ARGUMENTS", arguments},
+                                         });
   if (!WriteFileAtomically(DefinitionPath(), script, 0755)) {
     lastError = errno;
     return false;

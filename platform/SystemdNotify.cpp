@@ -1,8 +1,9 @@
 #include "platform/SystemdNotify.h"
 
+#include "platform/UniqueFd.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -17,10 +18,9 @@ bool NotifySystemd(const std::string& state) {
   if (length >= sizeof to.sun_path) return false;
   std::memcpy(to.sun_path, path, length);
   if (to.sun_path[0] == '@') to.sun_path[0] = '\0';  // abstract name
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const ssize_t sent = ::sendto(fd, state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+  const UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
+  const ssize_t sent = ::sendto(fd.Get(), state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
                                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
-  ::close(fd);
   return sent == static_cast<ssize_t>(state.size());
 }

@@ -55,23 +55,8 @@ bool ResolveIPv4(const std::string& host, in_addr* address) {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd = other.Release();
-  }
-  return *this;
-}
-
-void Socket::Close() {
-  if (fd >= 0) {
-    ::close(fd);
-    fd = -1;
-  }
-}
-
 void Socket::Shutdown() {
-  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  if (fd) ::shutdown(fd.Get(), SHUT_RDWR);
 }
 
 std::chrono::milliseconds WireTimeout() { return std::chrono::milliseconds(timeoutMs.load()); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/UniqueFd.h"
 #include "protocol/SockException.h"
 
 // Owns one socket descriptor and closes it when it goes out of scope.
@@ -13,27 +14,18 @@ class Socket {
 public:
   Socket() = default;
   explicit Socket(int fd) : fd(fd) {}
-  Socket(Socket&& other) noexcept : fd(other.Release()) {}
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() { Close(); }
 
-  int Fd() const { return fd; }
-  bool IsValid() const { return fd >= 0; }
+  int Fd() const { return fd.Get(); }
+  bool IsValid() const { return fd.IsValid(); }
   explicit operator bool() const { return IsValid(); }
   // Gives up ownership without closing.
-  int Release() {
-    int old = fd;
-    fd = -1;
-    return old;
-  }
-  void Close();
+  int Release() { return fd.Release(); }
+  void Close() { fd.Reset(); }
   // Wakes up a thread blocked on this socket (for example in AcceptTcp) without closing it.
   void Shutdown();
 
 private:
-  int fd = -1;
+  UniqueFd fd;
 };
 
 // Largest string count accepted from a peer; anything beyond ends the connection.

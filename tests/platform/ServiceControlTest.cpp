@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "platform/ServiceControl.h"
+#include "platform/ServiceTemplates.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +24,22 @@ ServiceDefinition SleepService() {
   d.command = {fs::canonical("/bin/sleep").string(), "30"};
   d.workingDirectory = "/var/lib/zubTestSvc";
   return d;
+}
+
+TEST(ServiceControlTest, TemplatesFillOnlyTheirKeys) {
+  const std::map<std::string, std::string> values = {{"NAME", "zub@x"}, {"EMPTY", ""}};
+  const struct {
+    const char* text;
+    const char* filled;
+  } cases[] = {
+      {"Provides: @NAME@\n", "Provides: zub@x\n"},
+      {"@EMPTY@@NAME@", "zub@x"},
+      {"mail me@home or @OTHER@ @NAME@", "mail me@home or @OTHER@ zub@x"},  // not keys: kept
+      {"a lone @", "a lone @"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillTemplate(c.text, values), c.filled) << c.text;
+  EXPECT_NE(std::string(UNIT_TEMPLATE).find("ExecStart=@EXEC_START@\n"), std::string::npos);
+  EXPECT_EQ(std::string(INIT_SCRIPT_TEMPLATE).rfind("#!/bin/sh\n", 0), 0u);
 }
 
 TEST(ServiceControlTest, ProgramsNameIcecastByItsDebianName) {
