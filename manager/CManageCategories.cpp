@@ -21,6 +21,7 @@
 #include "manager/ManagerIds.h"
 #include "manager/ShowError.h"
 #include "manager/TextConvert.h"
+#include "util/Ascii.h"
 
 wxBEGIN_EVENT_TABLE(CManageCategories, wxDialog)
   EVT_LIST_ITEM_SELECTED(ID_CATEGORY_MAIN_LIST, CManageCategories::OnMainSelected)
@@ -196,7 +197,7 @@ void CManageCategories::OnNewMain(wxCommandEvent& /*event*/) {
   }
   std::string name;
   if (!AskName("Create New Main Category", wxEmptyString, id, true, name)) return;
-  if (CompareBytesNoCase(name, "end") == 0) {
+  if (CompareNoCaseAscii(name, "end") == 0) {
     Stop("This name is reserved and may not be used!\n\n");
     return;
   }

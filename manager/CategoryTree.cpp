@@ -2,6 +2,7 @@
 
 #include "core/SortedKey.h"
 #include "core/mp3DataBase.h"
+#include "util/Ascii.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ template <class T>
 void SortByName(PtrArray<T>& list) {
   for (int i = 0; i + 1 < list.GetCount(); ++i)
     for (int j = i + 1; j < list.GetCount(); ++j)
-      if (CompareBytesNoCase(list.GetAt(i)->name, list.GetAt(j)->name) > 0) list.Swap(i, j);
+      if (CompareNoCaseAscii(list.GetAt(i)->name, list.GetAt(j)->name) > 0) list.Swap(i, j);
 }
 
 }  // namespace
