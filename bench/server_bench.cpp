@@ -28,7 +28,7 @@
 #include "StationProcess.h"
 #include "core/mp3DataBase.h"
 #include "protocol/Protocol.h"
-#include "station/server/tools/DemoDatabase.h"
+#include "tools/DemoDatabase.h"
 #include "tests/support/TestProcess.h"
 
 namespace {

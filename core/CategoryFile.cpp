@@ -6,7 +6,7 @@
 
 #include "core/CategoryText.h"
 #include "core/FileFunctions.h"
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "core/Stream.h"
 #include "core/mp3DataBase.h"
 

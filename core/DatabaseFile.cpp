@@ -10,7 +10,7 @@
 #include "core/CategoryText.h"
 #include "core/FileFunctions.h"
 #include "core/PathFunctions.h"
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "core/Stream.h"
 #include "core/mp3DataBase.h"
 #include "util/ByteOrder.h"

@@ -13,7 +13,7 @@
 #include "manager/ExportFiles.h"
 #include "manager/MyWaitMessage.h"
 #include "manager/TextConvert.h"
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "platform/Settings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "core/mp3DataBase.h"
 
 std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered) {

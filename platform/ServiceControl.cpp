@@ -8,7 +8,7 @@
 #include <system_error>
 #include <cstdlib>
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "platform/Process.h"
 #include "platform/ServiceTemplates.h"
 #include "platform/SystemRoot.h"

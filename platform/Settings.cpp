@@ -1,6 +1,6 @@
 #include "platform/Settings.h"
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -15,7 +15,7 @@
 #include "protocol/Scrambler.h"
 #include "station/Log.h"
 #include "station/Options.h"
-#include "station/PauseFile.h"
+#include "station/stream/PauseFile.h"
 #include "util/Ascii.h"
 #include "util/Format.h"
 

@@ -4,17 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "station/Service.h"
-
-// ==== Listener hooks: the jukebox server's part (station/server/) ====
-#if __has_include("station/server/Listener.h")
 #include "station/Options.h"
+#include "station/Service.h"
 #include "station/server/Listener.h"
-#endif
 
-static StationHooks ListenerHooks() {
+namespace {
+
+// What the service shell starts once its options are read, and stops at the stop request.
+StationHooks ListenerHooks() {
   StationHooks hooks;
-#if __has_include("station/server/Listener.h")
   hooks.startListener = [] {
     const StationOptions& read = Options();
     ServerOptions options;
@@ -26,10 +24,10 @@ static StationHooks ListenerHooks() {
     StartListener(options);
   };
   hooks.stopListener = [] { StopListener(); };
-#endif
   return hooks;
 }
-// ==== End of the listener hooks ====
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Sockets send with MSG_NOSIGNAL; a closed pipe must not end the service either.

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "core/Player.h"
-#include "station/PauseFile.h"
+#include "station/stream/PauseFile.h"
 #include "protocol/StreamSettings.h"
 
 class SongSource;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "core/mp3DataBase.h"
 #include "tests/support/TempFolder.h"
 

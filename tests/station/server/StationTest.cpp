@@ -9,7 +9,7 @@
 #include "ServerTestClient.h"
 #include "StationProcess.h"
 #include "protocol/Protocol.h"
-#include "station/server/tools/DemoDatabase.h"
+#include "tools/DemoDatabase.h"
 #include "tests/support/TestProcess.h"
 
 namespace {

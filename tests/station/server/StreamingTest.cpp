@@ -10,7 +10,7 @@
 #include "StationProcess.h"
 #include "core/Player.h"
 #include "protocol/Protocol.h"
-#include "station/server/tools/DemoDatabase.h"
+#include "tools/DemoDatabase.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
 #include "tests/support/TestProcess.h"

@@ -12,7 +12,7 @@
 #include "protocol/Protocol.h"
 #include "station/server/Jukebox.h"
 #include "station/server/ProtocolServer.h"
-#include "station/server/tools/DemoDatabase.h"
+#include "tools/DemoDatabase.h"
 #include "tests/support/TestProcess.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "station/PauseFile.h"
+#include "station/stream/PauseFile.h"
 #include "tests/support/TempFolder.h"
 
 using namespace zubtest;

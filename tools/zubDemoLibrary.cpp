@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/Exception.h"
-#include "station/server/tools/DemoDatabase.h"
+#include "tools/DemoDatabase.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,4 +1,4 @@
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 
 #include <dirent.h>
 #include <fcntl.h>

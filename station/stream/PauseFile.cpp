@@ -1,4 +1,4 @@
-#include "station/PauseFile.h"
+#include "station/stream/PauseFile.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "station/server/tools/DemoDatabase.h"
+#include "tools/DemoDatabase.h"
 
 #include "core/mp3DataBase.h"
 
