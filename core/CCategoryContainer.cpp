@@ -21,9 +21,7 @@ void CCategoryContainer::SetSubMask(uint8_t mainId, uint32_t mask) {
     else
       items->RemoveAt(i);
   } else if (mask != 0) {
-    std::unique_ptr<CCategory> entry(new CCategory(mainId, mask));
-    items->Insert(entry.get());
-    entry.release();
+    items->Insert(std::make_unique<CCategory>(mainId, mask));
   }
 }
 
@@ -32,9 +30,7 @@ void CCategoryContainer::CopyFrom(const CCategoryContainer& other) {
   items->Clear();
   for (int i = 0; i < other.items->GetCount(); ++i) {
     const CCategory* c = other.items->GetAt(i);
-    std::unique_ptr<CCategory> entry(new CCategory(c->mainId, c->subMask));
-    items->Append(entry.get());
-    entry.release();
+    items->Append(std::make_unique<CCategory>(c->mainId, c->subMask));
   }
 }
 

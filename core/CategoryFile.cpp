@@ -72,9 +72,9 @@ void mp3DataBase::ReadCategories(Stream& stream) {
     if (line[0] == '.') {
       int id = nextMainId;
       const char* name = ParseIdPrefix(line + 1, id);
-      std::unique_ptr<Cmp3MainCategory> main(new Cmp3MainCategory(name, id));
-      mainCategories.Add(main.get());
-      current = main.release();
+      auto main = std::make_unique<Cmp3MainCategory>(name, id);
+      current = main.get();
+      mainCategories.Add(std::move(main));
       // What loads must save again: the writer's own rules.
       if (mainCategories.GetCount() > MAX_MAIN_CATEGORIES) Refuse(TooManyMains(mainCategories.GetCount()));
       const std::string problem = MainCategoryProblem(*current);
@@ -86,9 +86,9 @@ void mp3DataBase::ReadCategories(Stream& stream) {
       if (!current) Refuse("A sub category comes before the first main category.");
       int id = nextSubId;
       const char* name = ParseIdPrefix(line, id);
-      std::unique_ptr<Cmp3SubCategory> sub(new Cmp3SubCategory(name, id));
-      current->subCategories.Add(sub.get());
-      const Cmp3SubCategory& added = *sub.release();
+      auto sub = std::make_unique<Cmp3SubCategory>(name, id);
+      const Cmp3SubCategory& added = *sub;
+      current->subCategories.Add(std::move(sub));
       if (current->subCategories.GetCount() > MAX_SUB_CATEGORIES) Refuse(TooManySubs(*current));
       const std::string problem = SubCategoryProblem(added);
       if (!problem.empty()) Refuse(problem);

@@ -318,21 +318,17 @@ bool mp3DataBase::Load() {
 
   const int searchPathCount = ReadCount(stream, fileSize, MIN_PATH_BYTES);
   for (int i = 0; i < searchPathCount; ++i) {
-    std::unique_ptr<std::string> searchPath(new std::string(ResolvedPath(stream.ReadStdString())));
-    searchPaths->Append(searchPath.get());
-    searchPath.release();
+    searchPaths->Append(std::make_unique<std::string>(ResolvedPath(stream.ReadStdString())));
   }
   if (!searchPaths->IsSorted()) searchPaths->SortUnique();
 
   ReadDirectoryList(stream);
 
-  SetCurrentFilter(new CFilter(stream));
+  SetCurrentFilter(std::make_unique<CFilter>(stream));
 
   const int presetCount = ReadCount(stream, fileSize, MIN_FILTER_BYTES);
   for (int i = 0; i < presetCount; ++i) {
-    std::unique_ptr<CFilter> preset(new CFilter(stream));
-    presets.Append(preset.get());
-    preset.release();
+    presets.Append(std::make_unique<CFilter>(stream));
   }
   if (!presets.IsSorted()) presets.SortUnique();
 

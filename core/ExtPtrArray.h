@@ -2,6 +2,8 @@
 // PtrArray's operations plus a linear search for an element equal to a probe.
 #include <functional>
 
+#include <memory>
+
 #include "core/ContainerSupport.h"
 
 // Equal(a, b) decides equality; for strings the default means same length and same bytes.
@@ -18,6 +20,13 @@ public:
     if (count == capacity) GrowTo(static_cast<long long>(capacity) + growStep);
     items[count] = element;
     return count++;
+  }
+
+  // The same for an owning array, which takes the element over (it is deleted if Add throws).
+  int Add(std::unique_ptr<T> element) {
+    const int index = Add(element.get());
+    element.release();
+    return index;
   }
 
   // Stores at any index, growing to cover it. The previous element is overwritten, not deleted;

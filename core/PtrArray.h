@@ -2,6 +2,8 @@
 // An array of element pointers that grows by a fixed step and, while it is the owner, deletes
 // every element it drops.
 
+#include <memory>
+
 #include "core/ContainerSupport.h"
 
 template <class T, class Mem = MallocMemory>
@@ -17,6 +19,13 @@ public:
     if (count == capacity) GrowTo(static_cast<long long>(capacity) + growStep);
     items[count] = element;
     return count++;
+  }
+
+  // The same for an owning array, which takes the element over (it is deleted if Add throws).
+  int Add(std::unique_ptr<T> element) {
+    const int index = Add(element.get());
+    element.release();
+    return index;
   }
 
   // Stores at any index, growing to cover it. The previous element is overwritten, not deleted;

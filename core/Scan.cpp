@@ -221,9 +221,7 @@ void mp3DataBase::ScanFolder(ScanState& state, const std::string& directory,
       std::string first = tag->file->GetFullPath();
       for (std::string* p : {&later, &first}) {
         if (state.duplicatePaths.insert(*p).second) {
-          std::unique_ptr<std::string> copy(new std::string(*p));
-          duplicates.Add(copy.get());
-          copy.release();
+          duplicates.Add(std::make_unique<std::string>(*p));
         }
       }
       continue;

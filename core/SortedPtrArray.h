@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <memory>
+
 #include "core/ContainerSupport.h"
 #include "core/SortedKey.h"
 
@@ -30,11 +32,23 @@ public:
     return position;
   }
 
+  // The same for an owning array, which takes the element over; a refused one is deleted.
+  int Insert(std::unique_ptr<T> element) {
+    const int position = Insert(element.get());
+    if (position >= 0) element.release();
+    return position;
+  }
+
   // Stores at the end without looking at the order; for data known to be sorted, or for many
   // elements followed by one Sort or SortUnique.
   virtual void Append(T* element) {
     if (count == capacity) Grow();
     items[count++] = element;
+  }
+  // The same for an owning array, which takes the element over.
+  void Append(std::unique_ptr<T> element) {
+    Append(element.get());
+    element.release();
   }
 
   virtual int GetCount() const { return count; }
@@ -45,6 +59,7 @@ public:
     if (owner && items[index] != element) delete items[index];
     items[index] = element;
   }
+  void Replace(int index, std::unique_ptr<T> element) { Replace(index, element.release()); }
 
   // Binary search for the probe's key: its index, or -1.
   virtual int Find(const T* probe) const { return FindKey(*probe); }

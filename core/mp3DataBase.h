@@ -2,6 +2,7 @@
 // The music database: search paths, directories, files, tags, category tree, presets and the
 // filter in use, bound to one .zubdb file.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,8 @@ public:
   void ReadDirectoryList(Stream& stream);
   void WriteDirectoryList(Stream& stream);
 
-  // Takes ownership of filter, deleting the current one.
-  void SetCurrentFilter(CFilter* filter);
+  // The filter in use from now on; the current one is deleted.
+  void SetCurrentFilter(std::unique_ptr<CFilter> filter);
   // A copy of preset n becomes the current filter; n out of range changes nothing.
   void SelectPreset(int n);
 
@@ -71,13 +72,13 @@ public:
   uint8_t pathSeparator = NATIVE_PATH_SEPARATOR;  // of the file being loaded
   SortedPtrArray<const std::string> directories;
   PtrArray<Cmp3MainCategory> mainCategories;
-  PtrArray<Cmp3File>* files;
-  SortedPtrArray<Cmp3Tag>* tags;
-  SortedPtrArray<std::string>* searchPaths;
+  std::unique_ptr<PtrArray<Cmp3File>> files;
+  std::unique_ptr<SortedPtrArray<Cmp3Tag>> tags;
+  std::unique_ptr<SortedPtrArray<std::string>> searchPaths;
   ExtPtrArray<std::string> duplicates;
   SortedPtrArray<Cmp3Tag> unassignedTags;
   SortedPtrArray<CFilter> presets;
-  CFilter* currentFilter;
+  std::unique_ptr<CFilter> currentFilter;  // never null
   int currentPreset = -1;
 
 private:

@@ -43,10 +43,8 @@ void CDRecord::SetTargets(const std::vector<BurnerDevice>& devices) {
   targetNames.Clear();
   deviceIds.clear();
   for (const BurnerDevice& device : devices) {
-    auto name = std::make_unique<std::string>(device.name);
-    const int position = targetNames.Insert(name.get());
+    const int position = targetNames.Insert(std::make_unique<std::string>(device.name));
     if (position < 0) continue;
-    name.release();
     deviceIds.insert(deviceIds.begin() + position, device.id);
   }
 }

@@ -16,7 +16,7 @@ const char* const kAborted = "Operation aborted by user.";
 
 void CFileSystemExport::LoadTargets() {
   targetNames.Clear();
-  targetNames.Insert(new std::string("File System"));
+  targetNames.Insert(std::make_unique<std::string>("File System"));
 }
 
 std::string CFileSystemExport::MakeTargetName(int index, bool numbered) {

@@ -58,7 +58,7 @@ CManageCategories::CManageCategories(MainFrame* parent, wxWindowID id, const wxS
                                      const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, "dialog"), baseTitle(title) {
   CreateManageCategoriesLayout(this, true, true);
-  workingSet = database = parent ? parent->database : nullptr;
+  workingSet = database = parent ? parent->database.get() : nullptr;
   if (database) SetTitle(baseTitle + kInternal);
   CountMainFiles();
 }
@@ -201,7 +201,7 @@ void CManageCategories::OnNewMain(wxCommandEvent& /*event*/) {
     Stop("This name is reserved and may not be used!\n\n");
     return;
   }
-  workingSet->mainCategories.Add(new Cmp3MainCategory(name.c_str(), id));
+  workingSet->mainCategories.Add(std::make_unique<Cmp3MainCategory>(name.c_str(), id));
   mainFileCounts[id] = 0;
   changed = true;
   FillMainList();
@@ -217,7 +217,7 @@ void CManageCategories::OnNewSub(wxCommandEvent& /*event*/) {
   }
   std::string name;
   if (!AskName("Create New Sub Category", wxEmptyString, id, false, name)) return;
-  main.subCategories.Add(new Cmp3SubCategory(name.c_str(), id));
+  main.subCategories.Add(std::make_unique<Cmp3SubCategory>(name.c_str(), id));
   subFileCounts[id] = 0;
   changed = true;
   FillSubList();

@@ -91,8 +91,7 @@ MainFrame::~MainFrame() {
   // The list must not paint rows of a database that is gone.
   ClearListRows();
   List()->SetRowSource(nullptr);
-  delete database;
-  database = nullptr;
+  database.reset();
   delete panel;
   panel = nullptr;
   delete imageList;

@@ -72,7 +72,7 @@ public:
   int GetRowImage(long row) const override;
 
   MersenneTwister random;  // draws of the shuffled previews
-  mp3DataBase* database = nullptr;
+  std::unique_ptr<mp3DataBase> database;
   wxPanel* panel = nullptr;
   wxImageList* imageList = nullptr;
   SortedArray<long> selectedRows{256};  // file view only

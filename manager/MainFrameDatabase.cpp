@@ -43,8 +43,7 @@ std::string ChosenPath(const wxFileDialog& dialog) { return FromWx(dialog.GetPat
 
 void MainFrame::DropDatabase() {
   ClearListRows();
-  delete database;
-  database = nullptr;
+  database.reset();
   databaseOnDisk = false;
   wxComboBox* combo = PresetCombo();
   combo->Clear();
@@ -53,7 +52,7 @@ void MainFrame::DropDatabase() {
 
 void MainFrame::OpenDatabase(const std::string& path) {
   if (database) DropDatabase();
-  database = new mp3DataBase(path);
+  database = std::make_unique<mp3DataBase>(path);
   try {
     database->Load();
     databaseOnDisk = true;
@@ -146,7 +145,7 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
 
   // Cancelling the second save question keeps the old database and ends the guide.
   if (!CloseDatabase()) return;
-  database = new mp3DataBase(databasePath);
+  database = std::make_unique<mp3DataBase>(databasePath);
   databaseOnDisk = false;
   writable = true;
   modified = false;

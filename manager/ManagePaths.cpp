@@ -44,9 +44,7 @@ void ManagePaths::OnAdd(wxCommandEvent& /*event*/) {
   wxString chosen;
   if (!frame->ChooseSearchDirectory(this, lastDirectory, chosen)) return;
   lastDirectory = chosen;
-  auto path = std::make_unique<std::string>(FromWx(chosen));
-  if (pathList.Insert(path.get()) >= 0) {
-    path.release();
+  if (pathList.Insert(std::make_unique<std::string>(FromWx(chosen))) >= 0) {
     List()->Append(chosen);
   }
   EnableButtons();

@@ -9,11 +9,10 @@ StoredPreset StorePreset(mp3DataBase& database, const std::string& name) {
   copy->SetPresetName(name);
   const int found = database.presets.Find(copy.get());
   if (found >= 0) {
-    database.presets.Replace(found, copy.release());
+    database.presets.Replace(found, std::move(copy));
     return {found, false};
   }
-  const int index = database.presets.Insert(copy.get());
-  copy.release();
+  const int index = database.presets.Insert(std::move(copy));
   // Rows after the new one moved down by one.
   database.SelectPreset(index);
   return {index, true};

@@ -78,10 +78,10 @@ void ApplyFilter(CJukebox& s, int fd, WireReader& in) {
     if (index >= 0 && presets > 0) {
       CFilter* preset = db.presets.GetAt(index < presets ? index : 0);
       preset->name = wildcard;  // kept in memory for the service's life, never saved
-      db.SetCurrentFilter(new CFilter(*preset));
+      db.SetCurrentFilter(std::make_unique<CFilter>(*preset));
       db.ApplyFilter(true);
     } else {
-      db.SetCurrentFilter(new CFilter(wildcard, 6, 0, 0));
+      db.SetCurrentFilter(std::make_unique<CFilter>(wildcard, 6, 0, 0));
       db.ApplyFilter(false);
     }
     s.fillPosition = 0;

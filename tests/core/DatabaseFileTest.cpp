@@ -199,7 +199,7 @@ TEST(DatabaseFile, SaveThenLoadKeepsEverything) {
     preset->SetPresetName("Rock");
     preset->categorySets[CATEGORY_SET_EXCLUDE].SetSubMask(4, 0x1);
     db.presets.Insert(preset);
-    db.SetCurrentFilter(new CFilter(*preset));
+    db.SetCurrentFilter(std::make_unique<CFilter>(*preset));
     db.Save();
   }
   mp3DataBase db(dbPath);
@@ -231,7 +231,7 @@ TEST(DatabaseFile, SaveThenLoadKeepsEverything) {
   EXPECT_EQ(gone->rating, 5);
   EXPECT_EQ(db.files->GetCount(), 2);
   ASSERT_EQ(db.presets.GetCount(), 1);
-  for (const CFilter* f : {db.presets.GetAt(0), db.currentFilter}) {
+  for (const CFilter* f : {db.presets.GetAt(0), db.currentFilter.get()}) {
     EXPECT_EQ(f->name, "*rock*");
     EXPECT_EQ(f->rating, 4);
     EXPECT_EQ(f->reserved1, 1);

@@ -32,10 +32,10 @@ protected:
 };
 
 TEST_F(PresetSelection, OutOfRangeChangesNothing) {
-  const CFilter* before = db.currentFilter;
+  const CFilter* before = db.currentFilter.get();
   for (int n : {-1, 2, 100}) {
     db.SelectPreset(n);
-    EXPECT_EQ(db.currentFilter, before) << n;
+    EXPECT_EQ(db.currentFilter.get(), before) << n;
     EXPECT_EQ(db.currentPreset, -1) << n;
   }
 }
@@ -47,7 +47,7 @@ TEST_F(PresetSelection, CurrentFilterIsAnIndependentCopy) {
   EXPECT_EQ(db.currentFilter->name, "Rock*");
   EXPECT_EQ(db.currentFilter->rating, 3);
   EXPECT_EQ(db.currentFilter->categorySets[CATEGORY_SET_INCLUDE].GetSubMask(4), 0x3u);
-  EXPECT_NE(db.currentFilter, db.presets.GetAt(1));
+  EXPECT_NE(db.currentFilter.get(), db.presets.GetAt(1));
 
   db.currentFilter->name = "changed";
   db.currentFilter->categorySets[CATEGORY_SET_INCLUDE].SetSubMask(4, 0x10);

@@ -217,7 +217,7 @@ TEST_F(CategoriesGuiTest, UnreadableAndUnwritableFilesAreReported) {
   wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ChooseFile(wxString::FromUTF8(bad)),
                 ExpectMessage("A sub category comes before the first main category.", wxOK, "Error"),
                 ExpectMessage("The category file could not be read.", wxOK, "Error"));
-  EXPECT_EQ(dialog->workingSet, frame->database);
+  EXPECT_EQ(dialog->workingSet, frame->database.get());
   EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [internal DB]");
 
   // The folder goes away after the choice.
@@ -242,7 +242,7 @@ TEST_F(CategoriesGuiTest, WithoutADatabaseAFileCanStillBeEdited) {
 }
 
 TEST_F(CategoriesGuiTest, MoveDialogClearsTheSubChoiceWithANewMainChoice) {
-  CMoveCategory dialog(frame, wxID_ANY, "Move Category", frame->database);
+  CMoveCategory dialog(frame, wxID_ANY, "Move Category", frame->database.get());
   auto* empty = new Cmp3MainCategory("Empty", 7);
   frame->database->mainCategories.Add(empty);
   EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());

@@ -15,7 +15,7 @@ protected:
                             {"plain.mp3", 0, {}, 0},
                             {"rated.mp3", 3, {}, 0},
                             {"pop.mp3", 1, {{0, 2}}, 0}}));
-    db = frame->database;
+    db = frame->database.get();
   }
   Cmp3Tag* Tag(const std::string& name) { return FindTag(*db, name); }
   mp3DataBase* db = nullptr;

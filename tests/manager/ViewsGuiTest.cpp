@@ -13,7 +13,7 @@ protected:
                          {"a.mp3", 3, {}, 0},
                          {"D.wav", 1, {{1, 1}}, 0}});
     StartWith(path);
-    database = frame->database;
+    database = frame->database.get();
     ASSERT_NE(database, nullptr);
   }
   // File order as the scan found the files.
