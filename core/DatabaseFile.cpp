@@ -243,8 +243,8 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
       loadDirectories[k] = last;
       continue;
     }
-    directories.Append(stored[k].get());
-    last = stored[k].release();
+    last = stored[k].get();
+    directories.Append(std::move(stored[k]));
     loadDirectories[k] = last;
   }
 }
@@ -351,8 +351,8 @@ void mp3DataBase::ReadTagList(Stream& stream, long long fileSize) {
       std::unique_ptr<Cmp3File> file(new Cmp3File(*this, stream));
       const int last = tags->GetCount() - 1;
       if (sorted && last >= 0 && CompareBytes(tags->GetAt(last)->name, tag->name) >= 0) sorted = false;
-      tags->Append(tag.get());
-      Cmp3Tag* t = tag.release();
+      Cmp3Tag* t = tag.get();
+      tags->Append(std::move(tag));
       if (file->index == -1) continue;  // a tag without file
       if (file->index < 0 || file->index >= tagCount || slots[static_cast<size_t>(file->index)])
         throw Exception(ERR_DB_STRUCTURE, "");
@@ -381,8 +381,8 @@ void mp3DataBase::ReadTagList(Stream& stream, long long fileSize) {
     for (; k < slots.size(); ++k) {
       std::unique_ptr<Cmp3File>& slot = slots[k];
       if (!slot || !slot->tag) continue;
-      slot->index = files->Add(slot.get());
-      slot.release();
+      Cmp3File* file = slot.get();
+      file->index = files->Add(std::move(slot));
     }
   } catch (...) {
     for (; k < slots.size(); ++k)

@@ -131,9 +131,10 @@ struct MediaEntry {
 const std::string* mp3DataBase::AddDirectory(const std::string& directory) {
   const int i = directories.FindKey(directory);
   if (i >= 0) return directories.GetAt(i);
-  std::unique_ptr<const std::string> copy(new std::string(directory));
-  directories.Insert(copy.get());
-  return copy.release();
+  auto copy = std::make_unique<const std::string>(directory);
+  const std::string* interned = copy.get();
+  directories.Insert(std::move(copy));  // absent, as just looked up
+  return interned;
 }
 
 void mp3DataBase::ScanTree(ScanState& state, const std::string& root) {
@@ -227,10 +228,11 @@ void mp3DataBase::ScanFolder(ScanState& state, const std::string& directory,
       continue;
     }
     if (!interned) interned = AddDirectory(directory);
-    std::unique_ptr<Cmp3File> file(new Cmp3File(interned, entry.size));
-    file->index = files->Add(file.get());
+    auto owned = std::make_unique<Cmp3File>(interned, entry.size);
+    Cmp3File* file = owned.get();
+    file->index = files->Add(std::move(owned));
     file->tag = tag;
-    tag->file = file.release();
+    tag->file = file;
   }
 
   for (const std::string& sub : subdirectories) subfolders.push_back(JoinPath(directory, sub));
