@@ -1,7 +1,12 @@
-// zubManager's file list on a database of 100,000 files, under a real (virtual) X display:
+// zubManager under a real (virtual) X display:
 //   xvfb-run -a build/bench/manager_bench
-// Each figure is printed with the time of a reference measured in the same run: sorting the
-// same 100,000 names once with std::sort, the least work any sorted fill has to do.
+// Each figure is printed with the time of a reference measured in the same run:
+//   - the file list on a database of 100,000 files, against sorting the same names once with
+//     std::sort, the least work any sorted fill has to do;
+//   - the Unassigned dialog deleting half of 100,000 tags and returning the rest, against
+//     building the dialog with its 100,000 rows;
+//   - the window with 256 main categories (appearing, switching pages), against the same with
+//     two main categories.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +20,14 @@
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
+#include "manager/Unassigned.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -32,10 +40,13 @@ public:
   bool OnInit() override { return true; }
 };
 
-// Boxes (the read-only note, nothing else is expected) are answered at once.
+// Boxes are answered at once: questions with Yes, notes with OK.
 class AnswerAll : public wxModalDialogHook {
 protected:
-  int Enter(wxDialog*) override { return wxID_OK; }
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    return box && (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
+  }
   void Exit(wxDialog*) override {}
 };
 
@@ -90,6 +101,99 @@ void Idle(MainFrame* frame) {
 void Command(MainFrame* frame, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
   frame->GetEventHandler()->ProcessEvent(event);
+}
+
+// A database with main categories of 32 sub categories each and a few tagged files.
+std::string BuildCategoryDatabase(const std::string& folder, int mains) {
+  const std::string path = folder + "/categories" + std::to_string(mains) + ".zubdb";
+  mp3DataBase db(path);
+  for (int m = 0; m < mains; ++m) {
+    auto* main = new Cmp3MainCategory(("Main " + std::to_string(m)).c_str(), m);
+    for (int s = 0; s < 32; ++s) main->subCategories.Add(new Cmp3SubCategory(("sub " + std::to_string(s)).c_str(), s));
+    db.mainCategories.Add(main);
+  }
+  const std::string* directory = db.AddDirectory(folder + "/music");
+  for (unsigned n = 0; n < 100; ++n) {
+    auto* tag = new Cmp3Tag(Name(n), 1, 0, 0);
+    tag->categories.SetSubMask(static_cast<uint8_t>(n % mains), 1u << (n % 32));
+    db.tags->Append(tag);
+    auto* file = new Cmp3File(directory, 1u << 20);
+    file->index = db.files->Add(file);
+    file->tag = tag;
+    tag->file = file;
+  }
+  db.tags->Sort();
+  db.Save();
+  return path;
+}
+
+struct WindowTimes {
+  double appear;      // LoadSettings, show and the first refresh
+  double pageSwitch;  // median of switching to another page and refreshing
+};
+
+WindowTimes TimeWindow(const std::string& database, int pages) {
+  {
+    Settings settings("zubManager");
+    settings.Write("Database", database);
+    settings.Flush();
+  }
+  WindowTimes times{};
+  MainFrame* frame = nullptr;
+  times.appear = Seconds([&] {
+    frame = new MainFrame(nullptr, wxID_ANY, "zubManager", wxDefaultPosition, wxSize(1200, 900));
+    frame->LoadSettings();
+    frame->Show();
+    Idle(frame);
+  });
+  auto* notebook = static_cast<wxNotebook*>(frame->FindWindow(ID_CATEGORY_NOTEBOOK));
+  std::vector<double> switches;
+  for (int round = 0; round < 9; ++round) {
+    const int page = pages > 1 ? (round * 37 + 1) % pages : 0;
+    switches.push_back(Seconds([&] {
+      notebook->SetSelection(static_cast<size_t>(page));
+      Idle(frame);
+    }));
+  }
+  times.pageSwitch = Median(switches);
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+  return times;
+}
+
+// The Unassigned dialog: building it with every row, then deleting every other tag, then Done.
+void BenchUnassigned(const std::string& folder, int count) {
+  auto* frame = new MainFrame(nullptr, wxID_ANY, "zubManager");
+  frame->database = new mp3DataBase(folder + "/unassigned.zubdb");
+  for (int n = 0; n < count; ++n) frame->database->unassignedTags.Append(new Cmp3Tag(Name(static_cast<unsigned>(n)), 1, 0, 0));
+  frame->database->unassignedTags.SortUnique();
+  const int total = frame->database->unassignedTags.GetCount();
+  Unassigned* dialog = nullptr;
+  const double build = Seconds([&] {
+    dialog = new Unassigned(frame, wxID_ANY, "Unassigned Tags", wxDefaultPosition, wxSize(780, 580));
+    dialog->Show();
+    dialog->Update();
+  });
+  auto* list = static_cast<wxListCtrl*>(dialog->FindWindow(ID_UNASSIGNED_LIST));
+  for (long row = 0; row < list->GetItemCount(); row += 2) list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  const double remove = Seconds([&] {
+    wxCommandEvent click(wxEVT_BUTTON, ID_UNASSIGNED_DELETE);
+    dialog->GetEventHandler()->ProcessEvent(click);
+    dialog->Update();
+  });
+  const int left = frame->database->unassignedTags.GetCount();
+  const double done = Seconds([&] {
+    wxCommandEvent click(wxEVT_BUTTON, ID_UNASSIGNED_DONE);
+    dialog->GetEventHandler()->ProcessEvent(click);
+  });
+  std::printf("Unassigned dialog, %d tags (%d left after the delete, %d returned)\n", total, left,
+              frame->database->tags->GetCount());
+  std::printf("%-44s %8.1f ms\n", "reference: building the dialog with its rows", build * 1e3);
+  std::printf("%-44s %8.1f ms   %6.2f x reference\n", "delete every other tag", remove * 1e3, remove / build);
+  std::printf("%-44s %8.1f ms   %6.2f x reference\n", "Done: the rest back into the tags", done * 1e3, done / build);
+  dialog->Destroy();
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
 }
 
 }  // namespace
@@ -172,6 +276,17 @@ int main(int argc, char** argv) {
   frame->modified = false;
   frame->Destroy();
   wxTheApp->ProcessIdle();
+
+  std::printf("\n");
+  BenchUnassigned(folder, kFiles);
+
+  const WindowTimes one = TimeWindow(BuildCategoryDatabase(folder, 2), 2);
+  const WindowTimes many = TimeWindow(BuildCategoryDatabase(folder, 256), 256);
+  std::printf("\nwindow with 256 main categories of 32 sub categories (reference: with two)\n");
+  std::printf("%-44s %8.1f ms   %6.2f x reference (%.1f ms)\n", "open and show the window", many.appear * 1e3,
+              many.appear / one.appear, one.appear * 1e3);
+  std::printf("%-44s %8.1f ms   %6.2f x reference (%.1f ms)\n", "switch the category page", many.pageSwitch * 1e3,
+              many.pageSwitch / one.pageSwitch, one.pageSwitch * 1e3);
   answers.Unregister();
   wxEntryCleanup();
   std::filesystem::remove_all(folder);

@@ -23,5 +23,8 @@ protected:
   int OnGetItemImage(long item) const override;
 
 private:
+  // Ctrl+I is the window's Filter View, but the list would take it for Tab.
+  void OnChar(wxKeyEvent& event);
+
   const FileRowSource* rowSource = nullptr;
 };

@@ -119,13 +119,13 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
        "directories.\n\nThe one and only one top-level directory should be used for the database.");
   const wxString startDirectory = wxGetCwd();
   wxFileDialog databaseDialog(this, kChooseFile, startDirectory, "zubManager.zubdb", "*.zubdb",
-                              wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
-                              wxDefaultSize, "filedlg");
+                              wxFD_SAVE, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (databaseDialog.ShowModal() != wxID_OK) return;
   const std::string chosenPath = ChosenPath(databaseDialog);
   const std::string databasePath = WithDatabaseExtension(chosenPath);
-  // The dialog asked about the name as typed; a file found only with the extension is asked here.
-  if (databasePath != chosenPath && wxFileName::FileExists(ToWx(databasePath)) &&
+  // Asked here, about the file that will be written: GTK's own question concerns the name as
+  // typed, and wx may still add the extension after it.
+  if (wxFileName::FileExists(ToWx(databasePath)) &&
       wxMessageBox("The file '" + ToWx(databasePath) + "' exists already.\nDo you want to replace it?",
                    "Note", wxYES_NO | wxICON_QUESTION, this) != wxYES)
     return;

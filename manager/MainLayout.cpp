@@ -213,11 +213,15 @@ wxSizer* CreateMainPanelLayout(wxWindow* parent, bool callFit, bool setSizer) {
   right->AddGrowableRow(1);
   body->Add(right, 0, kExpandingCentredVertically, kBorder);
 
+  // The label's own column grows: it takes the width beside the list, whatever path it shows,
+  // and never widens the layout; a path longer than that loses its middle, not the file name.
   auto* pathGrid = new wxFlexGridSizer(2, 0, 0);
-  pathGrid->AddGrowableCol(1);
+  pathGrid->AddGrowableCol(0);
   right->Add(pathGrid, 0, kExpandingCentredVertically, kBorder);
-  pathGrid->Add(new wxStaticText(parent, ID_PATH_LABEL, wxEmptyString), 0,
-                kExpandingCentredVertically, kBorder);
+  auto* pathLabel = new wxStaticText(parent, ID_PATH_LABEL, wxEmptyString, wxDefaultPosition,
+                                     wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+  pathLabel->SetMinSize(wxSize(0, -1));
+  pathGrid->Add(pathLabel, 0, kExpandingCentredVertically, kBorder);
 
   auto* list = new FileListCtrl(parent, ID_FILE_LIST, wxDefaultPosition, wxSize(160, 120),
                                 wxLC_REPORT | wxLC_NO_HEADER | wxSUNKEN_BORDER);

@@ -1,5 +1,7 @@
 #include "manager/Unassigned.h"
 
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 
@@ -53,28 +55,65 @@ void Unassigned::OnDelete(wxCommandEvent& /*event*/) {
                    "WARNING", wxYES_NO | wxICON_QUESTION, this) != wxYES)
     return;
   deleting = true;
-  wxListCtrl* list = ListOf(this);
   SortedPtrArray<Cmp3Tag>& tags = frame->database->unassignedTags;
-  for (int i = 0; i < selection.GetCount(); ++i) {
-    const long row = *selection.GetAt(i) - i;  // earlier rows are gone already
-    if (row < 0 || row >= tags.GetCount()) continue;
-    tags.RemoveAt(static_cast<int>(row));
-    list->DeleteItem(row);
-  }
+  DeleteTagsAt(tags, selection);
+  // The rows follow in one pass too: a row deleted at a time moves every row after it.
+  wxListCtrl* list = ListOf(this);
+  list->Freeze();
+  list->DeleteAllItems();
+  for (int i = 0; i < tags.GetCount(); ++i) list->InsertItem(i, ToWx(tags.GetAt(i)->name));
+  list->Thaw();
   deleting = false;
   selection.Clear();
   FindWindow(ID_UNASSIGNED_DELETE)->Disable();
 }
 
-void ReturnUnassignedTags(mp3DataBase& db) {
-  db.unassignedTags.SetOwner(false);
-  while (db.unassignedTags.GetCount() > 0) {
-    Cmp3Tag* tag = db.unassignedTags.GetAt(0);
-    db.unassignedTags.RemoveAt(0);
-    // A name already in tags (a rescan never leaves one) would be refused: drop it, don't leak it.
-    if (db.tags->Insert(tag) < 0) delete tag;
+void DeleteTagsAt(SortedPtrArray<Cmp3Tag>& tags, const SortedArray<long>& rows) {
+  std::vector<Cmp3Tag*> kept;
+  kept.reserve(static_cast<size_t>(tags.GetCount()));
+  int next = 0;
+  for (int i = 0; i < tags.GetCount(); ++i) {
+    while (next < rows.GetCount() && *rows.GetAt(next) < i) ++next;
+    if (next < rows.GetCount() && *rows.GetAt(next) == i)
+      delete tags.GetAt(i);
+    else
+      kept.push_back(tags.GetAt(i));
   }
-  db.unassignedTags.SetOwner(true);
+  tags.SetOwner(false);
+  tags.Clear();
+  tags.SetOwner(true);
+  for (Cmp3Tag* tag : kept) tags.Append(tag);
+}
+
+void ReturnUnassignedTags(mp3DataBase& db) {
+  // One merge of the two sorted lists instead of an insert per tag.
+  SortedPtrArray<Cmp3Tag>& back = db.unassignedTags;
+  SortedPtrArray<Cmp3Tag>& tags = *db.tags;
+  std::vector<Cmp3Tag*> merged;
+  merged.reserve(static_cast<size_t>(tags.GetCount() + back.GetCount()));
+  int i = 0, j = 0;
+  while (i < tags.GetCount() || j < back.GetCount()) {
+    if (j == back.GetCount()) {
+      merged.push_back(tags.GetAt(i++));
+      continue;
+    }
+    const int order = i == tags.GetCount() ? 1 : CompareBytes(tags.GetAt(i)->name, back.GetAt(j)->name);
+    if (order < 0) {
+      merged.push_back(tags.GetAt(i++));
+    } else if (order > 0) {
+      merged.push_back(back.GetAt(j++));
+    } else {
+      // A name already in tags (a rescan never leaves one): the tag in tags stays.
+      delete back.GetAt(j++);
+    }
+  }
+  back.SetOwner(false);
+  back.Clear();
+  back.SetOwner(true);
+  tags.SetOwner(false);
+  tags.Clear();
+  tags.SetOwner(true);
+  for (Cmp3Tag* tag : merged) tags.Append(tag);
 }
 
 void Unassigned::ReturnTags(int code) {

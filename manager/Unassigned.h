@@ -5,7 +5,9 @@
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
+#include "core/Cmp3Tag.h"
 #include "core/SortedArray.h"
+#include "core/SortedPtrArray.h"
 
 class MainFrame;
 
@@ -33,8 +35,10 @@ private:
   wxDECLARE_EVENT_TABLE();
 };
 
-// Moves every tag of unassignedTags back into tags (at its sorted place).
+// Moves every tag of unassignedTags back into tags (at its sorted place), in one pass.
 class mp3DataBase;
 void ReturnUnassignedTags(mp3DataBase& database);
+// Deletes the tags at the given positions (ascending) in one pass; the others keep their order.
+void DeleteTagsAt(SortedPtrArray<Cmp3Tag>& tags, const SortedArray<long>& rows);
 
 wxSizer* CreateUnassignedLayout(wxWindow* parent, bool callFit, bool setSizer);

@@ -1,5 +1,7 @@
 #include "tests/guitest/GuiTest.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -154,9 +156,16 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   wanted.MakeAbsolute(start);
 
   dialog->Show();
-  dialog->SetPath(wanted.GetFullPath());
-  // GTK takes the choice once the chooser has loaded its folder; a save dialog adds the
-  // filter's extension to a name without one.
+  if (dialog->HasFlag(wxFD_SAVE)) {
+    // As typed into the name field of the chooser in the file's folder: GTK keeps the name as
+    // it is (SetPath would add the filter's extension).
+    dialog->SetDirectory(wanted.GetPath());
+    dialog->SetFilename(wanted.GetFullName());
+  } else {
+    dialog->SetPath(wanted.GetFullPath());
+  }
+  // GTK takes the choice once the chooser has loaded its folder. Setting the filter may still
+  // add its extension to a bare name (TypeIntoFileDialog types it as a person would).
   EXPECT_TRUE(RunGtkUntil([&] { return dialog->GetPath().StartsWith(wanted.GetFullPath()); }, 5000))
       << "GTK did not take " << path << " (an open dialog only takes an existing file); it has "
       << dialog->GetPath().ToStdString(wxConvUTF8);
@@ -195,6 +204,21 @@ void ClickButton(wxWindow* parent, int id) {
   wxCommandEvent event(wxEVT_BUTTON, id);
   event.SetEventObject(button);
   button->GetEventHandler()->ProcessEvent(event);
+}
+
+bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::function<bool()>& done) {
+  std::vector<std::string> args{"search", "--sync", "--onlyvisible", "--pid", std::to_string(getpid()),
+                                "--name", "^" + top->GetLabel().ToStdString(wxConvUTF8) + "$",
+                                "windowfocus", "--sync", "key"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  if (!RunXdotool(args)) return false;
+  wxStopWatch clock;
+  while (!done()) {
+    if (clock.Time() > 5000) return false;
+    wxTheApp->Yield(true);
+    wxMilliSleep(5);
+  }
+  return true;
 }
 
 void ProcessIdle(wxWindow* top) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/event.h>
@@ -122,6 +123,10 @@ void SendCommand(wxWindow* target, wxEventType type, int id, int intValue = 0,
 void SendMenu(wxWindow* frame, int id);
 // A button click on the button child with that id.
 void ClickButton(wxWindow* parent, int id);
+
+// Presses keys (xdotool key names, e.g. "ctrl+i") in the top-level window as a person would,
+// then runs the events until done() holds; false when it did not within 5 s.
+bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::function<bool()>& done);
 
 // Runs the pending events and the idle-time update-UI pass of the window and its children.
 void ProcessIdle(wxWindow* top);

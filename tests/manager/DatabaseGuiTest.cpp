@@ -332,14 +332,11 @@ TEST_F(DatabaseGuiTest, GuideCancelledAtAnyFileDialogKeepsTheOldDatabase) {
   EXPECT_FALSE(fs::exists(dir.File("new.zubdb")));
 }
 
-// The chooser adds ".zubdb" to a bare name and asks itself; a name with another extension gets
-// ".zubdb" added here, and the question with it.
+// zubManager asks about the file it will write, whatever name the chooser returns.
 TEST_F(DatabaseGuiTest, GuideAsksBeforeTakingTheNameOfAnExistingDatabase) {
-  const std::string path =
-      MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}, {"b.mp3", 0, {}, 0}, {"c.ogg", 2, {{1, 2}}, 0}},
-                   "db.v1.zubdb");
+  const std::string path = MakeStandardDatabase();  // db.zubdb
   StartWith(path);
-  const std::string typed = dir.File("db.v1");
+  const std::string typed = dir.File("db");
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
                 ExpectFileDialog(typed),
                 ExpectMessage("exists already.\nDo you want to replace it?", wxNO, "Note"));

@@ -123,6 +123,39 @@ TEST_F(ViewsGuiTest, SelectionDrivesThePathLabel) {
   EXPECT_EQ(label(), wxString::FromUTF8(dir.File("music/b.mp3")));
 }
 
+// The label beside the list shows a path in the width the window gives it, at the default
+// size and after a resize, and never pushes the list out of the window.
+TEST_F(ManagerGuiTest, ThePathLabelStaysBesideTheListWithinTheWindow) {
+  MakeDatabase({{"01 - The First Song Of The Album.mp3", 1, {{0, 1}}, 0}}, "long.zubdb",
+               "music/Some Artist With A Long Name/An Album With An Even Longer Title");
+  StartWith(dir.File("long.zubdb"));
+  wxWindow* label = frame->FindWindow(ID_PATH_LABEL);
+  for (const wxSize size : {wxSize(800, 600), wxSize(1200, 700), wxSize(800, 600)}) {
+    frame->SetClientSize(size);
+    frame->SendSizeEvent();
+    Select("01 - The First Song Of The Album.mp3");
+    Idle();
+    ASSERT_TRUE(label->GetLabel().EndsWith("/01 - The First Song Of The Album.mp3"));
+    const wxRect shown = label->GetRect();
+    const wxRect list = List()->GetRect();
+    const int right = frame->panel->GetClientSize().x;
+    EXPECT_LE(shown.GetRight(), right) << size.x;
+    EXPECT_LE(list.GetRight(), right) << size.x;
+    // The label's cell has a border of 5 inside the column the list fills.
+    EXPECT_GE(shown.GetWidth(), list.GetWidth() - 10) << "the label takes the width beside the list";
+  }
+}
+
+// Ctrl+I reaches Filter View while the file list has the focus, where tagging leaves it (the
+// list would take Ctrl+I for Tab).
+TEST_F(ViewsGuiTest, FilterViewKeyWorksWhileTheListHasTheFocus) {
+  Select("b.mp3");
+  List()->SetFocus();
+  Idle();
+  EXPECT_TRUE(PressKeys(frame, {"ctrl+i"}, [this] { return frame->filterView; }));
+  EXPECT_TRUE(PressKeys(frame, {"ctrl+f"}, [this] { return !frame->filterView; }));
+}
+
 TEST_F(ViewsGuiTest, SelectionChangedWithoutRowEventsIsTakenFromTheList) {
   Select("c.ogg");
   Select("a.mp3");
