@@ -9,11 +9,13 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
 #include "manager/AppBitmaps.h"
+#include "manager/HelpPage.h"
 #include "manager/MainLayout.h"
 #include "manager/ManagerIds.h"
 #include "manager/MenuState.h"
@@ -63,7 +65,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 const char* const kProgram = "zubManager";
-const char* const kHelpPage = "file:///usr/share/doc/qorvindale/README.md";
 }  // namespace
 
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -215,8 +216,12 @@ bool MainFrame::AskSave() {
   return true;
 }
 
-void MainFrame::OnClose(wxCloseEvent& /*event*/) {
-  if (!AskSave()) return;
+void MainFrame::OnClose(wxCloseEvent& event) {
+  if (!AskSave()) {
+    // Whoever asked (the window manager, the end of the session) learns that it stays open.
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
   SaveSettings();
   Destroy();
 }
@@ -230,7 +235,10 @@ void MainFrame::OnAbout(wxCommandEvent& /*event*/) {
       "About", wxOK | wxICON_INFORMATION, this);
 }
 
-void MainFrame::OnHelp(wxCommandEvent& /*event*/) { wxLaunchDefaultBrowser(kHelpPage); }
+void MainFrame::OnHelp(wxCommandEvent& /*event*/) {
+  const std::string page = FindHelpPage(FromWx(wxStandardPaths::Get().GetExecutablePath()));
+  if (!page.empty()) wxLaunchDefaultBrowser("file://" + ToWx(page));
+}
 
 void MainFrame::OnSize(wxSizeEvent& event) {
   if (panel) panel->SetSize(0, 0, GetClientSize().GetWidth(), GetClientSize().GetHeight());

@@ -151,6 +151,8 @@ private:
   std::vector<const Cmp3Tag*> SelectedTags() const;
   int CurrentPage() const;
   void FitCategoryPages();
+  // Makes page p's boxes when it has none yet, and shows those with a sub category.
+  void FillCategoryPage(int p);
 
   FileListCtrl* List() const;
   wxNotebook* Notebook() const;

@@ -33,25 +33,40 @@ void MainFrame::BuildCategoryPages() {
   wxNotebook* notebook = Notebook();
   while (notebook->GetPageCount() > 1) notebook->DeletePage(1);
   if (!database) return;
-  if (database->mainCategories.GetCount() == 0) {
+  const PtrArray<Cmp3MainCategory>& mains = database->mainCategories;
+  if (mains.GetCount() == 0) {
     notebook->SetPageText(0, wxString());
     return;
   }
-  notebook->SetPageText(0, ToWx(database->mainCategories.GetAt(0)->name));
-  int nextId = ID_CATEGORY_CHECK_FIRST + CATEGORY_BOXES_PER_PAGE;
-  for (int i = 1; i < database->mainCategories.GetCount(); ++i) {
-    auto* page = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    BuildCategoryPageLayout(page, nextId, false, true);
-    notebook->AddPage(page, ToWx(database->mainCategories.GetAt(i)->name), false);
+  notebook->SetPageText(0, ToWx(mains.GetAt(0)->name));
+  // A page's boxes are made when it is first shown: 256 pages of 35 controls each took seconds
+  // to make and to lay out. The largest page is made now, so the notebook has its final size.
+  int largest = 0;
+  for (int i = 1; i < mains.GetCount(); ++i) {
+    notebook->AddPage(new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+                      ToWx(mains.GetAt(i)->name), false);
+    if (mains.GetAt(i)->subCategories.GetCount() > mains.GetAt(largest)->subCategories.GetCount())
+      largest = i;
   }
-  // Boxes without a sub category take no room, so the notebook is as tall as its largest page.
-  for (int p = 0; p < database->mainCategories.GetCount(); ++p) {
-    const int n = database->mainCategories.GetAt(p)->subCategories.GetCount();
-    for (int j = n; j < CATEGORY_BOXES_PER_PAGE; ++j) CategoryBox(p, j)->Hide();
-    notebook->GetPage(static_cast<size_t>(p))->Layout();
-  }
+  FillCategoryPage(0);
+  FillCategoryPage(largest);
   FitCategoryPages();
+}
+
+void MainFrame::FillCategoryPage(int p) {
+  wxWindow* page = Notebook()->GetPage(static_cast<size_t>(p));
+  if (!page || !database || p >= database->mainCategories.GetCount()) return;
+  if (!page->GetSizer()) {
+    int nextId = ID_CATEGORY_CHECK_FIRST + CATEGORY_BOXES_PER_PAGE * p;
+    BuildCategoryPageLayout(page, nextId, false, true);
+  } else if (p != 0) {
+    return;  // made already; the first page is the layout's own and is refilled
+  }
+  // Boxes without a sub category take no room.
+  const int n = database->mainCategories.GetAt(p)->subCategories.GetCount();
+  for (int j = 0; j < CATEGORY_BOXES_PER_PAGE; ++j) CategoryBox(p, j)->Show(j < n);
+  page->Layout();
 }
 
 void MainFrame::FitCategoryPages() {
@@ -69,6 +84,7 @@ void MainFrame::ShowCategoryStates() {
   }
   const int p = CurrentPage();
   if (p >= database->mainCategories.GetCount()) return;  // pages are being rebuilt
+  if (p != 0) FillCategoryPage(p);
   const Cmp3MainCategory& main = *database->mainCategories.GetAt(p);
   const auto mainId = static_cast<uint8_t>(main.id);
   const int n = main.subCategories.GetCount();
@@ -91,9 +107,11 @@ void MainFrame::ShowCategoryStates() {
     box->Refresh();
   }
   for (int j = n; j < CATEGORY_BOXES_PER_PAGE; ++j) CategoryBox(p, j)->Hide();
-  if (wxWindow* page = notebook->GetPage(static_cast<size_t>(p))) page->Layout();
-  FitCategoryPages();
-  Refresh();
+  // Only this page changed: the notebook keeps the size of its largest page.
+  if (wxWindow* page = notebook->GetPage(static_cast<size_t>(p))) {
+    page->Layout();
+    page->Refresh();
+  }
 }
 
 void MainFrame::UpdateRatingChoice() {

@@ -76,6 +76,8 @@ void MainFrame::OpenDatabase(const std::string& path) {
     writable = true;
     BuildCategoryPages();
     UpdateMenuState();
+    // The refresh empties the first page, the path label and the list of the dropped database.
+    refreshLevel = REFRESH_CONTROLS;
   }
 }
 

@@ -134,6 +134,11 @@ TEST_F(DatabaseGuiTest, WindowCloseCancelledStaysOpenNoWritesSettingsOnly) {
   ModifyB();
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_EXIT), ExpectMessage("Save current changes?", wxCANCEL));
   EXPECT_FALSE(FrameGone());
+  // A close that may be refused is refused, so whoever asked knows the window stays.
+  bool closed = true;
+  wxTEST_DIALOG(closed = frame->Close(), ExpectMessage("Save current changes?", wxCANCEL));
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(FrameGone());
 
   TypeWildcard("*.mp3");
   wxTEST_DIALOG(frame->Close(), ExpectMessage("Save current changes?", wxNO));
@@ -168,6 +173,26 @@ TEST_F(DatabaseGuiTest, AFailedSaveKeepsTheChangesAndTheWindow) {
   SendMenu(frame, ID_MENU_SAVE);
   EXPECT_FALSE(frame->modified);
   EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
+}
+
+// A file that cannot be opened leaves nothing of the database open before: no page, no path,
+// no row.
+TEST_F(DatabaseGuiTest, AFailedOpenLeavesNothingOfThePreviousDatabase) {
+  StartWith(MakeStandardDatabase());
+  Select("a.mp3");
+  Idle();
+  ASSERT_FALSE(frame->FindWindow(ID_PATH_LABEL)->GetLabel().empty());
+  const std::string broken = dir.File("broken.zubdb");
+  WriteFile(broken, "not a database");
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_OPEN), ExpectFileDialog(broken),
+                ExpectMessage("", wxOK, "Error"));
+  Idle();
+  EXPECT_EQ(frame->database, nullptr);
+  EXPECT_EQ(Notebook()->GetPageCount(), 1u);
+  EXPECT_EQ(Notebook()->GetPageText(0), "");
+  EXPECT_FALSE(Box(0, 0)->IsShown());
+  EXPECT_EQ(frame->FindWindow(ID_PATH_LABEL)->GetLabel(), "");
+  EXPECT_EQ(frame->GetRowCount(), 0);
 }
 
 TEST_F(DatabaseGuiTest, OpeningAnotherDatabaseAsksOnceAndShowsOnlyIt) {

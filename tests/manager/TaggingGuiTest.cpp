@@ -133,3 +133,52 @@ TEST_F(TaggingGuiTest, FilterViewEditsTheChosenSetOfTheFilterOnly) {
 
 }  // namespace
 }  // namespace zubtest
+
+namespace zubtest {
+namespace {
+
+// A scheme of 256 main categories: the window makes only the pages it shows (the first and the
+// largest, which gives the notebook its size), each further page when it is first shown, with
+// its own sub categories; the notebook keeps its size.
+TEST_F(ManagerGuiTest, PagesOfALargeSchemeAreMadeWhenFirstShown) {
+  const std::string music = MakeMusic({"a.mp3"});
+  const std::string path = dir.File("large.zubdb");
+  {
+    mp3DataBase db(path);
+    for (int m = 0; m < 256; ++m) {
+      auto* main = new Cmp3MainCategory(("Main " + std::to_string(m)).c_str(), m);
+      for (int s = 0; s <= m % 32; ++s)
+        main->subCategories.Add(new Cmp3SubCategory(("Sub " + std::to_string(m) + "." + std::to_string(s)).c_str(), s));
+      db.mainCategories.Add(main);
+    }
+    db.searchPaths->Insert(new std::string(music));
+    db.Rescan(false);
+    db.Save();
+  }
+  StartWith(path);
+  wxNotebook* notebook = Notebook();
+  ASSERT_EQ(notebook->GetPageCount(), 256u);
+  auto madePages = [notebook] {
+    std::vector<size_t> made;
+    for (size_t p = 0; p < notebook->GetPageCount(); ++p)
+      if (!notebook->GetPage(p)->GetChildren().empty()) made.push_back(p);
+    return made;
+  };
+  EXPECT_EQ(madePages(), (std::vector<size_t>{0, 31}));
+  const wxSize size = notebook->GetSize();
+
+  notebook->SetSelection(200);
+  Idle();
+  EXPECT_EQ(madePages(), (std::vector<size_t>{0, 31, 200}));
+  const int subs = 200 % 32 + 1;
+  for (int j = 0; j < 32; ++j) {
+    EXPECT_EQ(Box(200, j)->IsShown(), j < subs) << j;
+    if (j < subs) {
+      EXPECT_EQ(Box(200, j)->GetLabel(), wxString::Format("Sub 200.%d", j));
+    }
+  }
+  EXPECT_EQ(notebook->GetSize(), size);
+}
+
+}  // namespace
+}  // namespace zubtest
