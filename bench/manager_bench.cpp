@@ -69,6 +69,18 @@ std::string Name(unsigned n) {
   return text;
 }
 
+// A tag with its file, appended unsorted (the caller sorts the tags once).
+Cmp3Tag* AddTaggedFile(mp3DataBase& db, const std::string* directory, const std::string& name, uint8_t rating,
+                       uint32_t size) {
+  auto* tag = new Cmp3Tag(name, rating, 0, 0);
+  db.tags->Append(tag);
+  auto* file = new Cmp3File(directory, size);
+  file->index = db.files->Add(file);
+  file->tag = tag;
+  tag->file = file;
+  return tag;
+}
+
 std::string BuildDatabase(const std::string& folder) {
   const std::string path = folder + "/bench.zubdb";
   mp3DataBase db(path);
@@ -78,13 +90,8 @@ std::string BuildDatabase(const std::string& folder) {
   db.searchPaths->Insert(new std::string(folder));
   const std::string* directory = db.AddDirectory(folder + "/music");
   for (unsigned n = 0; n < kFiles; ++n) {
-    auto* tag = new Cmp3Tag(Name(n), static_cast<uint8_t>(n % 3 == 0 ? 0 : 1 + n % 6), 0, 0);
+    Cmp3Tag* tag = AddTaggedFile(db, directory, Name(n), static_cast<uint8_t>(n % 3 == 0 ? 0 : 1 + n % 6), 4u << 20);
     if (n % 5 != 0) tag->categories.SetSubMask(0, 1u << (n % 8));
-    db.tags->Append(tag);
-    auto* file = new Cmp3File(directory, 4u << 20);
-    file->index = db.files->Add(file);
-    file->tag = tag;
-    tag->file = file;
   }
   db.tags->Sort();
   db.currentFilter->rating = 4;
@@ -114,13 +121,8 @@ std::string BuildCategoryDatabase(const std::string& folder, int mains) {
   }
   const std::string* directory = db.AddDirectory(folder + "/music");
   for (unsigned n = 0; n < 100; ++n) {
-    auto* tag = new Cmp3Tag(Name(n), 1, 0, 0);
+    Cmp3Tag* tag = AddTaggedFile(db, directory, Name(n), 1, 1u << 20);
     tag->categories.SetSubMask(static_cast<uint8_t>(n % mains), 1u << (n % 32));
-    db.tags->Append(tag);
-    auto* file = new Cmp3File(directory, 1u << 20);
-    file->index = db.files->Add(file);
-    file->tag = tag;
-    tag->file = file;
   }
   db.tags->Sort();
   db.Save();
