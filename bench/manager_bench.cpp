@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,7 @@ WindowTimes TimeWindow(const std::string& database, int pages) {
 // The Unassigned dialog: building it with every row, then deleting every other tag, then Done.
 void BenchUnassigned(const std::string& folder, int count) {
   auto* frame = new MainFrame(nullptr, wxID_ANY, "zubManager");
-  frame->database = new mp3DataBase(folder + "/unassigned.zubdb");
+  frame->database = std::make_unique<mp3DataBase>(folder + "/unassigned.zubdb");
   for (int n = 0; n < count; ++n) frame->database->unassignedTags.Append(new Cmp3Tag(Name(static_cast<unsigned>(n)), 1, 0, 0));
   frame->database->unassignedTags.SortUnique();
   const int total = frame->database->unassignedTags.GetCount();
