@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/SafeSave.h"
+#include "platform/UniqueFd.h"
 #include "core/mp3DataBase.h"
 
 std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered) {
@@ -26,42 +28,16 @@ bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-namespace {
-
-// Closes a descriptor on every path.
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int fd) : fd(fd) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool CopyExportFile(const std::string& source, const std::string& target) {
   // Copying a file onto itself would empty it.
   if (SameFile(source, target)) return true;
-  Descriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return false;
+  const UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return false;
   SafeSave temp(target);
   if (!temp.IsOpen()) return false;
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    const ssize_t n = read(in.fd, buffer.data(), buffer.size());
+    const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
@@ -78,7 +54,7 @@ void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, c
   // Bound to the new file from here on: its paths are stored relative to it.
   copy.path = copyPath;
   copy.searchPaths->Clear();
-  copy.searchPaths->Insert(new std::string(folder));
+  copy.searchPaths->Insert(std::make_unique<std::string>(folder));
   copy.Rescan(false);
   copy.unassignedTags.Clear();
   copy.Save();

@@ -42,12 +42,6 @@ int StatusOf(int status) {
 
 }  // namespace
 
-Pipe MakePipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "Cannot create a pipe");
-  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
-}
-
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
   if (argv.empty()) throw std::system_error(EINVAL, std::generic_category(), "Cannot start a program without a name");
   std::vector<char*> args;

@@ -1,5 +1,7 @@
 #include "platform/SafeSave.h"
 
+#include "platform/UniqueFd.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -59,11 +61,8 @@ bool IsLeftOver(int folder, const char* name, const char* suffix) {
   const long pid = std::strtol(suffix, &end, 10);
   if (end == suffix || *end != '-' || pid <= 0) return false;
   if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
-  const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool unlocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return unlocked;
+  const UniqueFd fd(openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  return fd && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 void RemoveLeftOvers(const std::string& target) {
@@ -77,17 +76,6 @@ void RemoveLeftOvers(const std::string& target) {
   }
 }
 
-bool WriteWhole(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 SafeSave::SafeSave(const std::string& path) : target(ResolveLink(path)) {
@@ -97,9 +85,9 @@ SafeSave::SafeSave(const std::string& path) : target(ResolveLink(path)) {
     std::string candidate =
         target + kTempMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
     // 0600 from the start: nobody else can open the file while it is written.
-    fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      flock(fd, LOCK_EX);  // in use: no other save takes it for a left-over
+    fd.Reset(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd) {
+      flock(fd.Get(), LOCK_EX);  // in use: no other save takes it for a left-over
       name = std::move(candidate);
       return;
     }
@@ -109,11 +97,10 @@ SafeSave::SafeSave(const std::string& path) : target(ResolveLink(path)) {
 
 SafeSave::~SafeSave() {
   if (!name.empty()) unlink(name.c_str());
-  if (fd >= 0) close(fd);
 }
 
 bool SafeSave::Commit(std::optional<mode_t> mode) {
-  if (fd < 0 || name.empty()) {
+  if (!fd || name.empty()) {
     errno = EBADF;
     return false;
   }
@@ -123,18 +110,17 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
     // Keep who may read the file: a database shared with zubStation through its group stays
     // readable. Without the right to give the owner away, the group alone may still be kept.
     struct stat self;
-    if (fstat(fd, &self) == 0 && (self.st_uid != old.st_uid || self.st_gid != old.st_gid) &&
-        fchown(fd, old.st_uid, old.st_gid) != 0 && self.st_gid != old.st_gid &&
-        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    if (fstat(fd.Get(), &self) == 0 && (self.st_uid != old.st_uid || self.st_gid != old.st_gid) &&
+        fchown(fd.Get(), old.st_uid, old.st_gid) != 0 && self.st_gid != old.st_gid &&
+        fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
       // Neither is allowed: the file is still ours, with the mode below.
     }
   }
   // After the owner: changing the owner may clear mode bits.
   const mode_t finalMode = mode ? *mode : existed ? (old.st_mode & 07777) : NewFileMode();
-  if (fchmod(fd, finalMode) != 0 || fsync(fd) != 0) return false;
-  const int closing = fd;
-  fd = -1;
-  if (close(closing) != 0) return false;
+  if (fchmod(fd.Get(), finalMode) != 0 || fsync(fd.Get()) != 0) return false;
+  // Closed by hand: a failed close can mean lost data.
+  if (close(fd.Release()) != 0) return false;
   if (std::rename(name.c_str(), target.c_str()) != 0) return false;
   name.clear();
   // Make the rename itself durable.
@@ -158,5 +144,5 @@ bool MakeFolders(const std::string& path, mode_t leaf) {
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, mode_t folderMode) {
   if (!MakeFolders(FolderOf(path), folderMode)) return false;
   SafeSave file(path);
-  return file.IsOpen() && WriteWhole(file.Fd(), bytes.data(), bytes.size()) && file.Commit(mode);
+  return file.IsOpen() && WriteAll(file.Fd(), bytes.data(), bytes.size()) && file.Commit(mode);
 }

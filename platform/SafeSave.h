@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/UniqueFd.h"
+
 class SafeSave {
 public:
   // Creates the temporary file. A target that is a symbolic link stays one: the file it points
@@ -22,9 +24,9 @@ public:
   // Removes the temporary file unless it was put in place.
   ~SafeSave();
 
-  bool IsOpen() const { return fd >= 0; }
+  bool IsOpen() const { return fd.IsValid(); }
   // The temporary file, open for writing; it stays ours until Commit or the destructor.
-  int Fd() const { return fd; }
+  int Fd() const { return fd.Get(); }
 
   // Syncs and closes the temporary file and renames it over the target, then syncs the folder.
   // The file takes mode when given, else the target's own mode (0666 less the umask for a new
@@ -35,7 +37,7 @@ public:
 private:
   std::string target;  // the file that is replaced (a link resolved)
   std::string name;    // the temporary file
-  int fd = -1;
+  UniqueFd fd;
 };
 
 // The whole of bytes as the new content of path, through a SafeSave; missing folders are made

@@ -3,6 +3,7 @@
 // with the POSIX calls.
 #include <unistd.h>
 
+#include <cstddef>
 #include <utility>
 
 class UniqueFd {
@@ -33,6 +34,10 @@ public:
 private:
   int fd = -1;
 };
+
+// Writes every byte, going on after interruptions and partial writes; false (errno set) on
+// failure.
+bool WriteAll(int fd, const void* data, size_t size);
 
 // Both ends of a pipe, created close-on-exec. Throws std::system_error when it cannot be made.
 struct Pipe {

@@ -14,19 +14,16 @@ void AppendFileList(WireBuffer& out, const std::vector<FileEntry>& entries) {
   }
 }
 
-std::vector<FileEntry> ReceiveFileList(WireReader& in) {
-  const int32_t n = in.Count(INT32_MAX);
-  std::vector<FileEntry> entries;
-  for (int32_t i = 0; i < n; ++i) {
-    FileEntry entry;
-    entry.name = in.String();
-    entry.id = in.Int();
-    entries.push_back(std::move(entry));
-  }
-  return entries;
-}
-
 namespace {
+
+// int n, then n items: the list grows only as its items arrive, whatever n claims.
+template <class Read>
+auto ReceiveItems(WireReader& in, Read read) -> std::vector<decltype(read(in))> {
+  const int32_t n = in.Count(INT32_MAX);
+  std::vector<decltype(read(in))> items;
+  for (int32_t i = 0; i < n; ++i) items.push_back(read(in));
+  return items;
+}
 
 void AppendIntList(WireBuffer& out, const std::vector<int32_t>& values) {
   out.AppendInt(static_cast<int32_t>(values.size()));
@@ -34,6 +31,15 @@ void AppendIntList(WireBuffer& out, const std::vector<int32_t>& values) {
 }
 
 }  // namespace
+
+std::vector<FileEntry> ReceiveFileList(WireReader& in) {
+  return ReceiveItems(in, [](WireReader& r) {
+    FileEntry entry;
+    entry.name = r.String();
+    entry.id = r.Int();
+    return entry;
+  });
+}
 
 void SendIntList(int fd, const std::vector<int32_t>& values) {
   WireBuffer out;
@@ -126,14 +132,12 @@ void SendServiceState(int fd, WireReader& in, const ServiceStateParts& parts) {
 }
 
 void ReceiveServiceTail(WireReader& in, ServiceState* state) {
-  const int32_t k = in.Count(INT32_MAX);
-  state->presets.clear();
-  for (int32_t i = 0; i < k; ++i) {
+  state->presets = ReceiveItems(in, [](WireReader& r) {
     PresetEntry preset;
-    preset.name = in.String();
-    preset.wildcard = in.String();
-    state->presets.push_back(std::move(preset));
-  }
+    preset.name = r.String();
+    preset.wildcard = r.String();
+    return preset;
+  });
   for (int32_t* value : {&state->selectedPreset, &state->playerState, &state->autoFillWord, &state->random,
                          &state->repeat, &state->timerMinutes, &state->minutesLeft})
     *value = in.Int();
@@ -163,19 +167,16 @@ void AppendServiceRecord(WireBuffer& out, const ServiceRecord& record) {
 }
 
 std::vector<ServiceRecord> ReceiveServiceList(WireReader& in) {
-  const int32_t n = in.Count(INT32_MAX);
-  std::vector<ServiceRecord> records;
-  for (int32_t i = 0; i < n; ++i) {
-    ServiceRecord r;
-    r.name = in.String();
-    r.idle = in.Int();
-    r.ownerHost = in.String();
-    r.ownerAddress = in.String();
-    r.queueLength = in.Int();
-    r.autoFill = in.Int();
-    r.timerMode = in.Int();
-    r.minutesLeft = in.Int();
-    records.push_back(std::move(r));
-  }
-  return records;
+  return ReceiveItems(in, [](WireReader& r) {
+    ServiceRecord record;
+    record.name = r.String();
+    record.idle = r.Int();
+    record.ownerHost = r.String();
+    record.ownerAddress = r.String();
+    record.queueLength = r.Int();
+    record.autoFill = r.Int();
+    record.timerMode = r.Int();
+    record.minutesLeft = r.Int();
+    return record;
+  });
 }
