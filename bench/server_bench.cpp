@@ -140,6 +140,7 @@ int main() {
   config.userPassword = kPassword;
   config.databaseFolder = databases;
   config.port = pushes.ServerPort();
+  config.icecastPort = 1;
   StationProcess station(temp.File("station"), config);
   const pid_t pid = station.Pid();
 

@@ -10,6 +10,9 @@ class WireReader;
 // The value that keeps the song's own bit rate, quality, sample rate or channel layout.
 inline constexpr const char* STREAM_UNCHANGED = "<unchanged>";
 
+// Icecast's own default port, the one of the default StreamUrl.
+inline constexpr int DEFAULT_ICECAST_PORT = 8000;
+
 struct CStreamSettings {
   std::string StreamUrl = "http://localhost:8000";
   std::string StreamPassword;  // never stored or sent by the client

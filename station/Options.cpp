@@ -9,6 +9,20 @@ ScrambleKey ReadScrambleKey(bool* invalid) {
                                 invalid);
 }
 
+namespace {
+
+int ReadPort(Settings& settings, const char* name, long highest, int fallback) {
+  std::string text;
+  if (!settings.Read(name, &text)) return fallback;
+  long port = 0;
+  if (settings.Read(name, &port) && port >= 1 && port <= highest) return static_cast<int>(port);
+  LogMessage("The %s \"%s\" is not a number from 1 to %ld, using %d.", name,
+             Printable(text).c_str(), highest, fallback);
+  return fallback;
+}
+
+}  // namespace
+
 bool ReadOptions(StationOptions* options) {
   options->scrambleKey = ReadScrambleKey(&options->scrambleTableInvalid);
   const ScrambleKey& key = options->scrambleKey;
@@ -18,16 +32,8 @@ bool ReadOptions(StationOptions* options) {
   options->icecastPassword = UnscrambleHex(settings.ReadString("IcecastPassword", ""), key);
   options->databasePath = settings.ReadString("DatabasePath", "");
 
-  options->port = DEFAULT_PORT;
-  std::string portText;
-  if (settings.Read("Port", &portText)) {
-    long port = 0;
-    if (settings.Read("Port", &port) && port >= 1 && port <= 65534) {
-      options->port = static_cast<int>(port);
-    } else {
-      LogMessage("The Port \"%s\" is not a number from 1 to 65534, using %d.", portText.c_str(), DEFAULT_PORT);
-    }
-  }
+  options->port = ReadPort(settings, "Port", 65534, DEFAULT_PORT);
+  options->icecastPort = ReadPort(settings, "IcecastPort", 65535, DEFAULT_ICECAST_PORT);
 
   if (options->databasePath.empty()) {
     LogMessage("The Database Path is empty, it must be setup correctly!");

@@ -4,6 +4,7 @@
 
 #include "protocol/Protocol.h"
 #include "protocol/Scrambler.h"
+#include "protocol/StreamSettings.h"
 
 struct StationOptions {
   std::string adminPassword;    // plain text
@@ -11,6 +12,7 @@ struct StationOptions {
   std::string icecastPassword;  // plain text; the Icecast source password
   std::string databasePath;     // ends with '/'
   int port = DEFAULT_PORT;      // 1-65534; pushes go to the client on port + 1
+  int icecastPort = DEFAULT_ICECAST_PORT;  // the local Icecast; no other port gets its password
   ScrambleKey scrambleKey = DefaultScrambleTable();  // what the stored passwords were read with
   bool scrambleTableInvalid = false;                 // a ScrambleTable setting was refused
 };
@@ -18,8 +20,8 @@ struct StationOptions {
 // The scrambler's key of this machine (see protocol/Scrambler.h); *invalid as there.
 ScrambleKey ReadScrambleKey(bool* invalid = nullptr);
 
-// Reads the five values. An empty DatabasePath is logged and gives false; a Port outside
-// 1-65534 (or no number) is logged and replaced by 9898.
+// Reads the values. An empty DatabasePath is logged and gives false; a Port outside 1-65534 or
+// an IcecastPort outside 1-65535 (or no number) is logged and replaced by its default.
 bool ReadOptions(StationOptions* options);
 // Fills the options of the running service, Options().
 bool ReadOptions();

@@ -21,6 +21,7 @@ StationHooks ListenerHooks() {
     options.icecastPassword = read.icecastPassword;
     options.databasePath = read.databasePath;
     options.port = read.port;
+    options.icecastPort = read.icecastPort;
     StartListener(options);
   };
   hooks.stopListener = [] { StopListener(); };

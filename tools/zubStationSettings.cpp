@@ -1,4 +1,5 @@
-// Writes zubStation's settings for a local run: zubStationSettings <database folder> <port>
+// Writes zubStation's settings for a local run:
+//   zubStationSettings <database folder> <port> <Icecast port>
 // The user, admin and Icecast passwords come on standard input, one a line, so that they never
 // show in a process list. They are stored in their scrambled form only.
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include "station/Options.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <database folder> <port> < passwords\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <database folder> <port> <Icecast port> < passwords\n", argv[0]);
     return 2;
   }
   std::string user, admin, icecast;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   Settings settings("zubStation");
   settings.Write("DatabasePath", std::string(argv[1]));
   settings.Write("Port", std::strtol(argv[2], nullptr, 10));
+  settings.Write("IcecastPort", std::strtol(argv[3], nullptr, 10));
   settings.Write("UserPassword", ScrambleToHex(user, key));
   settings.Write("AdminPassword", ScrambleToHex(admin, key));
   settings.Write("IcecastPassword", ScrambleToHex(icecast, key));

@@ -106,8 +106,9 @@ void OpenService(CJukebox& s, int fd, WireReader& in) {
     const int32_t minutes = request.timerMinutes;
     CStreamSettings settings = CompleteStreamSettings(request.stream, s.context.options.icecastPassword, s.name);
     std::string reason;
-    if (!PinStreamUrlToLocalHost(&settings.StreamUrl, &reason)) {
-      LogMessage("Error: stream of service %s refused: %s", s.name.c_str(), reason.c_str());
+    if (!PinStreamUrlToLocalIcecast(&settings.StreamUrl, s.context.options.icecastPort, &reason)) {
+      LogMessage("Error: stream of service %s refused: %s", Printable(s.name).c_str(),
+                 Printable(reason).c_str());
       EndCommand();
     }
     {

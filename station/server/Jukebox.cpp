@@ -47,7 +47,7 @@ void CJukebox::OpenDatabase() {
   const std::string path = DatabaseFilePath(context.options.databasePath, databaseName);
   if (!IsSafeDatabaseName(databaseName)) {
     // Refused like a file that cannot be loaded: no client reaches outside the database folder.
-    LogMessage("Error reading database %s", path.c_str());
+    LogMessage("Error reading database %s", Printable(path).c_str());
     LogMessage("Exception: a database name must be a plain file name inside the database folder");
     std::lock_guard<std::recursive_mutex> lock(queueMutex);
     database.reset();
@@ -58,7 +58,7 @@ void CJukebox::OpenDatabase() {
   try {
     loaded->Load();
   } catch (const Exception& e) {
-    LogMessage("Error reading database %s", path.c_str());
+    LogMessage("Error reading database %s", Printable(path).c_str());
     LogException(e);
     std::lock_guard<std::recursive_mutex> lock(queueMutex);
     database.reset();

@@ -53,13 +53,18 @@ bool ResolveLocalHost(const std::string& host, std::string* numericAddress) {
   return true;
 }
 
-bool PinStreamUrlToLocalHost(std::string* url, std::string* reason) {
+bool PinStreamUrlToLocalIcecast(std::string* url, int icecastPort, std::string* reason) {
   StreamUrlParts parts;
   if (!ParseStreamUrl(*url, &parts, nullptr)) return true;
   std::string numeric;
   if (!ResolveLocalHost(parts.host, &numeric)) {
     *reason = "the Icecast host \"" + parts.host +
               "\" is not on this machine (the Icecast password is only sent to this machine)";
+    return false;
+  }
+  if (parts.port != icecastPort) {
+    *reason = "port " + std::to_string(parts.port) + " is not the port of this machine's Icecast (" +
+              std::to_string(icecastPort) + ")";
     return false;
   }
   const size_t hostStart = 7;  // after "http://"

@@ -1,5 +1,5 @@
 #pragma once
-// Whether a host name stands for this machine: the Icecast password is sent nowhere else.
+// Whether a stream URL names this machine's Icecast: the Icecast password is sent nowhere else.
 #include <string>
 
 // True when every IPv4 address of host is a loopback address or one of this machine's own
@@ -8,6 +8,7 @@
 bool ResolveLocalHost(const std::string& host, std::string* numericAddress);
 
 // The stream URL with its host checked and replaced by the checked address. False (url left
-// alone, reason filled) when the host is not on this machine or does not resolve; true and url
+// alone, reason filled) when the host is not on this machine or does not resolve, or when the
+// port is not icecastPort (any other local program could be listening there); true and url
 // unchanged when the URL has no host part to check (the player refuses such a URL itself).
-bool PinStreamUrlToLocalHost(std::string* url, std::string* reason);
+bool PinStreamUrlToLocalIcecast(std::string* url, int icecastPort, std::string* reason);

@@ -9,9 +9,8 @@
 
 #include "core/MersenneTwister.h"
 #include "core/Player.h"
+#include "protocol/StreamSettings.h"
 #include "station/server/ServiceMap.h"
-
-struct CStreamSettings;
 
 struct ServerOptions {
   std::string adminPassword;
@@ -19,6 +18,7 @@ struct ServerOptions {
   std::string icecastPassword;
   std::string databasePath;  // always ends with '/'
   int port = 9898;
+  int icecastPort = DEFAULT_ICECAST_PORT;  // the only port that receives the Icecast password
   // Bounds that keep one client from exhausting the server.
   int maxConnections = 512;
   int maxQueueLength = 10000;

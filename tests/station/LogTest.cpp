@@ -11,6 +11,7 @@
 namespace {
 
 using namespace zubtest;
+using namespace std::string_literals;
 
 class LogTest : public ::testing::Test {
 protected:
@@ -26,10 +27,21 @@ TEST_F(LogTest, MessagesAreFormattedAndCutAt4095Characters) {
             "warning 108 " + std::string(4095, 'x') + "\n");
 }
 
+TEST_F(LogTest, ControlBytesNeitherStartLinesNorCutTheText) {
+  LogMessage("Error: %s", "one\nwarning 108 forged\r\x1b[2J");
+  LogMessage("Error reading database %s",
+             Printable("/db/a\\b\0/etc/passwd\n.zubdb"s).c_str());
+  EXPECT_EQ(ReadFile(folder.File("events.log")),
+            "warning 108 Error: one\\x0awarning 108 forged\\x0d\\x1b[2J\n"
+            "warning 108 Error reading database /db/a\\\\b\\x00/etc/passwd\\x0a.zubdb\n");
+}
+
 TEST_F(LogTest, ExceptionsAreLoggedWithTheirText) {
   const Exception e(ERR_FILE_OPEN, "/srv/music/x.zubdb");
   LogException(e);
-  EXPECT_EQ(ReadFile(folder.File("events.log")), "warning 108 Exception: " + e.GetText() + "\n");
+  // Its line breaks too are written out, so that every entry keeps to one line.
+  EXPECT_EQ(ReadFile(folder.File("events.log")),
+            "warning 108 Exception: Could not open or create the file\\x0a\\x0a/srv/music/x.zubdb\n");
 }
 
 TEST_F(LogTest, ShutdownRunsThePowerOffCommand) {

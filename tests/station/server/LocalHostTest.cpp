@@ -1,4 +1,4 @@
-// Stream URLs: only a host of this machine receives the Icecast password.
+// Stream URLs: only the Icecast of this machine receives the Icecast password.
 #include <gtest/gtest.h>
 
 #include "station/server/DatabaseName.h"
@@ -6,32 +6,33 @@
 
 namespace {
 
-TEST(LocalHostTest, StreamUrlsArePinnedToTheCheckedLocalAddressOrRefused) {
+TEST(LocalHostTest, StreamUrlsArePinnedToTheCheckedLocalIcecastOrRefused) {
   struct Case {
     std::string url;
-    bool accepted;
-    std::string pinned;
+    std::string pinned;  // empty: refused
+    std::string why;
   };
   const Case cases[] = {
-      {"http://localhost:8000/mount", true, "http://127.0.0.1:8000/mount"},
-      {"http://127.0.0.1:8000/mount", true, "http://127.0.0.1:8000/mount"},
-      {"http://127.5.6.7:8000//mount", true, "http://127.5.6.7:8000//mount"},
-      {"http://192.0.2.1:8000/mount", false, ""},
-      {"http://icecast.example.invalid:8000/mount", false, ""},
-      {"http://:8000/mount", false, ""},
+      {"http://localhost:8000/mount", "http://127.0.0.1:8000/mount", ""},
+      {"http://127.0.0.1:8000/mount", "http://127.0.0.1:8000/mount", ""},
+      {"http://127.5.6.7:8000//mount", "http://127.5.6.7:8000//mount", ""},
+      {"http://192.0.2.1:8000/mount", "", "not on this machine"},
+      {"http://icecast.example.invalid:8000/mount", "", "not on this machine"},
+      {"http://:8000/mount", "", "not on this machine"},
+      // Another program of this machine, or one that pretends to be Icecast.
+      {"http://127.0.0.1:8001/mount", "", "port 8001 is not the port of this machine's Icecast"},
+      {"http://localhost:22/mount", "", "port 22 is not"},
       // Not a stream URL at all: left to the player, which refuses it without connecting.
-      {"ftp://192.0.2.1/mount", true, "ftp://192.0.2.1/mount"},
+      {"ftp://192.0.2.1/mount", "ftp://192.0.2.1/mount", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     std::string url = c.url;
     std::string reason;
-    EXPECT_EQ(PinStreamUrlToLocalHost(&url, &reason), c.accepted);
-    if (c.accepted) {
-      EXPECT_EQ(url, c.pinned);
-    } else {
-      EXPECT_EQ(url, c.url);
-      EXPECT_NE(reason.find("not on this machine"), std::string::npos) << reason;
+    EXPECT_EQ(PinStreamUrlToLocalIcecast(&url, 8000, &reason), !c.pinned.empty());
+    EXPECT_EQ(url, c.pinned.empty() ? c.url : c.pinned);
+    if (c.pinned.empty()) {
+      EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
     }
   }
 }

@@ -33,6 +33,7 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   std::ostringstream conf;
   conf << "DatabasePath=" << config.databaseFolder << "\n"
        << "Port=" << config.port << "\n"
+       << "IcecastPort=" << config.icecastPort << "\n"
        << "UserPassword=" << ScrambleToHex(config.userPassword, DefaultScrambleTable()) << "\n"
        << "AdminPassword=" << ScrambleToHex(config.adminPassword, DefaultScrambleTable()) << "\n"
        << "IcecastPassword=" << ScrambleToHex(config.icecastPassword, DefaultScrambleTable()) << "\n";

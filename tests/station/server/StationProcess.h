@@ -13,6 +13,7 @@ struct StationConfig {
   std::string icecastPassword;
   std::string databaseFolder;  // DatabasePath
   int port = 0;
+  int icecastPort = 8000;
   std::vector<std::string> environment;  // "NAME=value", in place of what the tests inherit
 };
 

@@ -3,8 +3,12 @@
 // of these services cannot connect, which none of these commands needs.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ServerTestClient.h"
 #include "StationProcess.h"
@@ -15,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 const char* const kUser = "user secret";
 const char* const kAdmin = "admin secret";
@@ -47,6 +52,7 @@ protected:
     config.userPassword = kUser;
     config.adminPassword = admin;
     config.icecastPassword = "icecast secret";
+    config.icecastPort = 1;  // nothing listens there
     config.databaseFolder = databases;
     config.port = port != 0 ? port : pushes.ServerPort();
     station = std::make_unique<StationProcess>(temp.Path(), config);
@@ -268,6 +274,60 @@ TEST_F(StationTest, StopsCleanlyOnSigterm) {
   Start();
   Client().OpenService(Request());
   EXPECT_EQ(station->Stop(), 0);
+}
+
+TEST_F(StationTest, TheIcecastPasswordGoesToNoPortButTheConfiguredIcecast) {
+  Start();
+  // Another program of this machine that listens like an Icecast and keeps what it is sent.
+  Socket fake;
+  ASSERT_TRUE(ListenTcp(0, &fake));
+  std::string received;
+  std::thread keeper([&] {
+    pollfd p{fake.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 3000) <= 0) return;
+    Socket source = AcceptTcp(fake);
+    char buffer[4096];
+    for (;;) {
+      pollfd in{source.Fd(), POLLIN, 0};
+      if (::poll(&in, 1, 1000) <= 0) break;
+      const ssize_t n = ::recv(source.Fd(), buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  const int port = LocalPort(fake.Fd());
+  OpenRequest request = Request();
+  request.stream.StreamUrl = "http://127.0.0.1:" + std::to_string(port);
+  EXPECT_THROW(Client().OpenService(request), CSockException);
+  keeper.join();
+  EXPECT_EQ(received, "");
+  EXPECT_TRUE(station->WaitForLog("Error: stream of service mount refused: port " +
+                                      std::to_string(port) +
+                                      " is not the port of this machine's Icecast (1)",
+                                  5s));
+}
+
+TEST_F(StationTest, NamesFromClientsCannotForgeOrCutLogLines) {
+  Start();
+  TestClient client = Client("alpha", kUser, "m\nwarning 108 Forged by a service name");
+  OpenRequest foreign = Request();
+  foreign.stream.StreamUrl = "http://192.0.2.1:1";
+  EXPECT_THROW(client.OpenService(foreign), CSockException);
+  OpenRequest zero = Request();
+  zero.database = "demo\nwarning 108 Forged by a database name\0/etc/passwd"s;
+  EXPECT_THROW(client.OpenService(zero), CSockException);
+
+  ASSERT_TRUE(station->WaitForLog("/etc/passwd", 5s));
+  const std::string log = station->Log();
+  EXPECT_EQ(log.find("\nwarning 108 Forged"), std::string::npos) << log;
+  EXPECT_NE(log.find("Error: stream of service m\\x0awarning 108 Forged by a service name "
+                     "refused"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Error reading database " + databases +
+                     "/demo\\x0awarning 108 Forged by a database name\\x00/etc/passwd.zubdb"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

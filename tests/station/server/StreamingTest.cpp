@@ -65,6 +65,7 @@ protected:
     StationConfig config;
     config.userPassword = kUser;
     config.icecastPassword = icecast.SourcePassword();
+    config.icecastPort = icecast.Port();
     config.databaseFolder = databases;
     config.port = pushes.ServerPort();
     config.environment = environment;
