@@ -60,14 +60,6 @@ long ResidentKiB(pid_t pid) {
   return -1;
 }
 
-int ThreadCount(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-  return -1;
-}
-
 // A database of n files in n / 50 folders, written without touching the files themselves.
 void WriteLargeDatabase(const std::string& file, int n) {
   mp3DataBase db(file);
@@ -220,7 +212,7 @@ int main() {
               second.failed);
   std::printf("  server descriptors: before %d, after the first round %d, after the second %d; "
               "threads %d\n",
-              fdsBefore, fdsAfter, fdsSettled, ThreadCount(pid));
+              fdsBefore, fdsAfter, fdsSettled, station.Threads());
   std::printf("  server memory (RSS): before %ld KiB, after the first round %ld KiB, after the "
               "second %ld KiB (%.2fx of the first round)\n",
               rssBefore, rssAfter, rssSettled, double(rssSettled) / rssAfter);

@@ -1,6 +1,7 @@
 // What the server does for each command code, and what it reads and replies.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "protocol/Messages.h"
@@ -54,6 +55,55 @@ bool ApplyRemovals(CJukebox& s, const std::vector<int32_t>& positions) {
   return headRemoved;
 }
 
+// What the client sends after the handshake, read whole before the command lock is taken, so
+// that a client that sends slowly holds up nobody but itself.
+struct Request {
+  int32_t value = 0;              // 3: the preset index; 7 to 12: the value
+  FilterRequest filter;           // 2
+  std::vector<int32_t> numbers;   // 4: file numbers; 5: positions
+  MoveRequest move;               // 15
+  std::optional<ServiceRequest> service;  // 3, when the service had no player yet
+};
+
+Request ReceiveRequest(CJukebox& s, int fd, WireReader& in, int32_t code) {
+  const int32_t limit = s.context.options.maxQueueLength;
+  Request r;
+  switch (code) {
+    case CMD_APPLY_FILTER:
+      r.filter = ReceiveFilterRequest(in);
+      break;
+    case CMD_OPEN_SERVICE: {
+      bool hasPlayer;
+      {
+        Lock lock(s.queueMutex);
+        hasPlayer = s.player != nullptr;
+      }
+      SendInt(fd, hasPlayer ? 1 : 0);
+      if (!hasPlayer) r.service = ReceiveServiceRequest(in);
+      r.value = in.Int();
+      break;
+    }
+    case CMD_ADD_TO_PLAYLIST:
+    case CMD_DELETE_FROM_PLAYLIST:
+      r.numbers = ReceiveIntList(in, limit);
+      break;
+    case CMD_SET_TIMER_MODE:
+    case CMD_SET_PLAYER_STATUS:
+    case CMD_SET_AUTO_FILL:
+    case CMD_SET_SHUFFLE:
+    case CMD_SET_REPEAT:
+    case CMD_SET_TIMER_MINUTES:
+      r.value = in.Int();
+      break;
+    case CMD_MOVE_PLAYLIST_ITEMS:
+      r.move = ReceiveMoveRequest(in, limit);
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
 // After the head was removed, a running player moves on to the new head.
 void RestartRule(CJukebox& s, bool headRemoved) {
   if (!headRemoved) return;
@@ -65,8 +115,7 @@ int ClampThreshold(const ServerContext& context, int64_t threshold) {
   return static_cast<int>(std::min<int64_t>(threshold, context.options.maxAutoFillThreshold));
 }
 
-void ApplyFilter(CJukebox& s, int fd, WireReader& in) {
-  const FilterRequest request = ReceiveFilterRequest(in);
+void ApplyFilter(CJukebox& s, int fd, WireReader& in, const FilterRequest& request) {
   const int32_t index = request.presetIndex;
   const std::string& wildcard = request.wildcard;
   std::vector<FileEntry> view;
@@ -91,15 +140,16 @@ void ApplyFilter(CJukebox& s, int fd, WireReader& in) {
   s.AutoFill();
 }
 
-void OpenService(CJukebox& s, int fd, WireReader& in) {
+void OpenService(CJukebox& s, int fd, WireReader& in, const Request& r) {
   bool hasPlayer;
   {
     Lock lock(s.queueMutex);
     hasPlayer = s.player != nullptr;
   }
-  SendInt(fd, hasPlayer ? 1 : 0);
-  if (!hasPlayer) {
-    const ServiceRequest request = ReceiveServiceRequest(in);
+  // Another connection may have built the player since this one answered; the settings it sent
+  // then go unused, as for any service that has its player.
+  if (r.service && !hasPlayer) {
+    const ServiceRequest& request = *r.service;
     s.databaseName = request.database;
     s.OpenDatabase();  // logs and throws when the database cannot be loaded
     const int32_t threshold = request.autoFillThreshold;
@@ -119,7 +169,7 @@ void OpenService(CJukebox& s, int fd, WireReader& in) {
     s.CreatePlayer(settings);
   }
 
-  int32_t index = in.Int();
+  int32_t index = r.value;
   // The whole state is taken at once, so the client sees one state; it is sent after the lock.
   ServiceState state;
   {
@@ -154,9 +204,8 @@ void OpenService(CJukebox& s, int fd, WireReader& in) {
   SendServiceState(fd, in, EncodeServiceState(state));
 }
 
-void RunCommand(CJukebox& s, int fd, int32_t code) {
+void RunCommand(CJukebox& s, int fd, WireReader& in, int32_t code, const Request& r) {
   ServerContext& context = s.context;
-  WireReader in(fd);
   switch (code) {
     case CMD_GET_FILE_LIST:
       SendEntries(fd, in, CopyViewOrEnd(s));
@@ -165,41 +214,39 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       SendEntries(fd, in, CopyQueueForClient(s));
       break;
     case CMD_APPLY_FILTER:
-      ApplyFilter(s, fd, in);
+      ApplyFilter(s, fd, in, r.filter);
       break;
     case CMD_OPEN_SERVICE:
-      OpenService(s, fd, in);
+      OpenService(s, fd, in, r);
       break;
     case CMD_ADD_TO_PLAYLIST: {
-      const std::vector<int32_t> ids = ReceiveIntList(in, context.options.maxQueueLength);
       Lock lock(s.queueMutex);
       if (!s.database) EndCommand();
-      for (int32_t id : ids) {
+      for (int32_t id : r.numbers) {
         if (s.IsValidFile(id) && static_cast<int>(s.queue.size()) < context.options.maxQueueLength)
           s.queue.push_back(id);
       }
       break;
     }
     case CMD_DELETE_FROM_PLAYLIST: {
-      const std::vector<int32_t> positions = ReceiveIntList(in, context.options.maxQueueLength);
       bool headRemoved;
       {
         Lock lock(s.queueMutex);
-        headRemoved = ApplyRemovals(s, positions);
+        headRemoved = ApplyRemovals(s, r.numbers);
       }
       s.AutoFill();
       RestartRule(s, headRemoved);
       break;
     }
     case CMD_SET_TIMER_MODE: {
-      const int32_t mode = in.Int();
+      const int32_t mode = r.value;
       Lock lock(s.queueMutex);
       s.timerMode = mode;
       s.timerStart = mode > 0 ? context.now() : -1;
       break;
     }
     case CMD_SET_PLAYER_STATUS: {
-      const int32_t value = in.Int();
+      const int32_t value = r.value;
       Lock lock(s.queueMutex);
       if (!s.player) break;
       if (value == PLAYER_PLAYING) {
@@ -216,7 +263,7 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_SET_AUTO_FILL: {
-      const uint32_t word = static_cast<uint32_t>(in.Int());
+      const uint32_t word = static_cast<uint32_t>(r.value);
       {
         Lock lock(s.queueMutex);
         s.autoFill = (word & AUTO_FILL_FLAG) != 0;
@@ -226,24 +273,21 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       break;
     }
     case CMD_SET_SHUFFLE: {
-      const int32_t value = in.Int();
       Lock lock(s.queueMutex);
-      s.random = value != 0;
+      s.random = r.value != 0;
       break;
     }
     case CMD_SET_REPEAT: {
-      const int32_t value = in.Int();
       {
         Lock lock(s.queueMutex);
-        s.repeat = value != 0;
+        s.repeat = r.value != 0;
       }
       s.AutoFill();
       break;
     }
     case CMD_SET_TIMER_MINUTES: {
-      const int32_t minutes = in.Int();
       Lock lock(s.queueMutex);
-      s.timerMinutes = minutes;
+      s.timerMinutes = r.value;
       break;
     }
     case CMD_UPDATE_DATABASE:
@@ -253,12 +297,11 @@ void RunCommand(CJukebox& s, int fd, int32_t code) {
       s.notifier->Release();
       break;
     case CMD_MOVE_PLAYLIST_ITEMS: {
-      const MoveRequest request = ReceiveMoveRequest(in, context.options.maxQueueLength);
       bool headRemoved;
       {
         Lock lock(s.queueMutex);
-        headRemoved = ApplyRemovals(s, request.removals);
-        for (const auto& [position, id] : request.insertions) {
+        headRemoved = ApplyRemovals(s, r.move.removals);
+        for (const auto& [position, id] : r.move.insertions) {
           if (!s.IsValidFile(id) || static_cast<int>(s.queue.size()) >= context.options.maxQueueLength)
             continue;
           // A position beyond the end (or negative) appends: the queue stays intact.
@@ -285,17 +328,33 @@ bool DispatchCommand(CJukebox& s, int fd, int32_t code) {
     Lock lock(s.queueMutex);
     if (!s.database && !s.player && code != CMD_OPEN_SERVICE) return false;
   }
-  Lock command(s.notifier->commandMutex);
   if (static_cast<uint32_t>(code) > CMD_MOVE_PLAYLIST_ITEMS) {
     LogMessage("Error: Unrecognized command code received from client (command code %d)", code);
     return false;
   }
   try {
-    RunCommand(s, fd, code);
+    WireReader in(fd);
+    const Request request = ReceiveRequest(s, fd, in, code);
+    Lock command(s.notifier->commandMutex);
+    if (s.ended) return false;  // taken out of the map while this command read its request
+    RunCommand(s, fd, in, code, request);
   } catch (...) {
     // A command that fails part-way ends silently; every lock is released on the way out.
   }
   return false;
+}
+
+void EndServiceIfEmpty(ServerContext& context, const ServiceMap::Ptr& service) {
+  auto empty = [&] {
+    Lock lock(service->queueMutex);
+    return !service->database && !service->player;
+  };
+  if (!empty()) return;
+  // Under the command lock no command of this service is half done.
+  Lock command(service->notifier->commandMutex);
+  if (!empty()) return;
+  service->ended = true;
+  context.services.Erase(service->name, service);
 }
 
 void SendJukeboxInfo(int fd, CJukebox& s) {

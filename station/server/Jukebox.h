@@ -51,6 +51,7 @@ public:
   ServerContext& context;
   const std::string name;
   std::string databaseName;  // commandMutex
+  bool ended = false;        // commandMutex: taken out of the map, commands on it do nothing
 
   std::recursive_mutex queueMutex;
   // Everything below up to the notifier is guarded by queueMutex.

@@ -155,10 +155,30 @@ void RunConnection(ServerContext& context, int fd) {
     return;
   }
 
-  ServiceMap::Ptr service = context.services.FindOrCreate(request.service, [&] {
-    return std::make_shared<CJukebox>(context, request.service, address, request.senderHost,
-                                      password);
-  });
+  // Only an open makes a service: every other command needs one that is open already.
+  ServiceMap::Ptr service;
+  if (request.command == CMD_OPEN_SERVICE) {
+    service = context.services.FindOrCreate(
+        request.service,
+        [&] {
+          return std::make_shared<CJukebox>(context, request.service, address,
+                                            request.senderHost, password);
+        },
+        static_cast<size_t>(context.options.maxServices));
+    if (!service) {
+      LogMessage("Error: service %s refused: there are %d services already",
+                 Printable(request.service).c_str(), context.options.maxServices);
+      return;
+    }
+  } else {
+    service = context.services.Find(request.service);
+    if (!service) {
+      // As for a service that has not been opened: nothing to do (a restart deletes nothing).
+      SendAuthResult(fd, AUTH_OK);
+      if (request.command == CMD_RESTART_SERVICE) SendInt(fd, 0);
+      return;
+    }
+  }
   std::string ownerHost;
   if (!service->notifier->Claim(request.senderHost, address, password, &ownerHost)) {
     SendAuthResult(fd, AUTH_WRONG_SERVICE);
@@ -171,6 +191,8 @@ void RunConnection(ServerContext& context, int fd) {
     context.services.Erase(request.service, service);
     service.reset();
     SendInt(fd, 0);
+  } else {
+    EndServiceIfEmpty(context, service);
   }
 }
 

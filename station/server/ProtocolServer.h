@@ -19,6 +19,9 @@ bool DispatchCommand(CJukebox& service, int fd, int32_t code);
 void AdminCommand(ServerContext& context, int32_t code, int fd);
 // One service record of CMD_LIST_SERVICES.
 void SendJukeboxInfo(int fd, CJukebox& service);
+// Takes a service that has neither a database nor a player out of the map: a name alone, or an
+// open that failed, must not leave a service (and its thread) behind.
+void EndServiceIfEmpty(ServerContext& context, const ServiceMap::Ptr& service);
 
 class ProtocolServer {
 public:

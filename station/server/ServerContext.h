@@ -21,6 +21,7 @@ struct ServerOptions {
   int icecastPort = DEFAULT_ICECAST_PORT;  // the only port that receives the Icecast password
   // Bounds that keep one client from exhausting the server.
   int maxConnections = 512;
+  int maxServices = 100;
   int maxQueueLength = 10000;
   int maxAutoFillThreshold = 1000;
 };

@@ -1,10 +1,17 @@
 #include "station/server/ServiceMap.h"
 
+ServiceMap::Ptr ServiceMap::Find(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = services.find(name);
+  return it != services.end() ? it->second : nullptr;
+}
+
 ServiceMap::Ptr ServiceMap::FindOrCreate(const std::string& name,
-                                         const std::function<Ptr()>& create) {
+                                         const std::function<Ptr()>& create, size_t limit) {
   std::lock_guard<std::mutex> lock(mutex);
   auto it = services.find(name);
   if (it != services.end()) return it->second;
+  if (services.size() >= limit) return nullptr;
   Ptr service = create();
   services.emplace(name, service);
   return service;

@@ -15,8 +15,11 @@ class ServiceMap {
 public:
   using Ptr = std::shared_ptr<CJukebox>;
 
-  // The service of that name; made by `create` and inserted when there is none.
-  Ptr FindOrCreate(const std::string& name, const std::function<Ptr()>& create);
+  // The service of that name, or null.
+  Ptr Find(const std::string& name) const;
+  // The service of that name; made by `create` and inserted when there is none and fewer than
+  // `limit` services exist (null otherwise).
+  Ptr FindOrCreate(const std::string& name, const std::function<Ptr()>& create, size_t limit);
   // Takes the entry out when it still holds this very service (a newer one of the same name stays).
   Ptr Erase(const std::string& name, const Ptr& service);
   // Takes out the service k steps from the first one (k <= 0: the first); null when there is none.

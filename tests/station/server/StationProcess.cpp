@@ -85,6 +85,14 @@ int StationProcess::Stop() {
   return status;
 }
 
+int StationProcess::Threads() const {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+
 std::string StationProcess::Log() const { return ReadFile(folder + "/events.log"); }
 
 bool StationProcess::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const {

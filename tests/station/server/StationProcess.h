@@ -29,6 +29,8 @@ public:
   int Stop();
   bool Running();
   pid_t Pid() const { return pid; }
+  // How many threads the program runs now.
+  int Threads() const;
 
   // The program's event log so far, and waiting for a text to appear in it.
   std::string Log() const;

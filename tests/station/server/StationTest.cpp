@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -29,6 +30,18 @@ std::vector<std::string> Names(const std::vector<Entry>& entries) {
   for (const Entry& e : entries) names.push_back(e.name);
   return names;
 }
+
+// Shortens how long this process waits for each step of the server's answers.
+class WireTimeoutForTest {
+public:
+  explicit WireTimeoutForTest(std::chrono::milliseconds timeout) : previous(WireTimeout()) {
+    SetWireTimeout(timeout);
+  }
+  ~WireTimeoutForTest() { SetWireTimeout(previous); }
+
+private:
+  std::chrono::milliseconds previous;
+};
 
 std::vector<int32_t> Ids(const std::vector<Entry>& entries) {
   std::vector<int32_t> ids;
@@ -253,9 +266,8 @@ TEST_F(StationTest, BadDatabaseNamesAreRefusedLikeFilesThatCannotBeLoaded) {
   }
   EXPECT_TRUE(station->WaitForLog("Error reading database " + databases + "/missing.zubdb", 5s));
   EXPECT_TRUE(station->WaitForLog("Error reading database " + databases + "/../outside.zubdb", 5s));
-  const std::vector<ServiceRecord> records = Client().ListServices();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].idle, 1);  // no player was built
+  // Opens that loaded nothing leave no service behind.
+  EXPECT_TRUE(Client().ListServices().empty());
 }
 
 TEST_F(StationTest, StreamToAnotherMachineIsRefusedSoTheIcecastPasswordStaysHere) {
@@ -328,6 +340,83 @@ TEST_F(StationTest, NamesFromClientsCannotForgeOrCutLogLines) {
                      "/demo\\x0awarning 108 Forged by a database name\\x00/etc/passwd.zubdb"),
             std::string::npos)
       << log;
+}
+
+TEST_F(StationTest, NamesAloneMakeNoServicesAndServicesAreBounded) {
+  Start();
+  const int threads = station->Threads();
+  // Commands that need an open service, and opens that fail, for many names: no service stays,
+  // and none keeps a thread.
+  for (int i = 0; i < 300; ++i) {
+    TestClient::Connection c = Client("alpha", kUser, "n" + std::to_string(i)).Connect(CMD_GET_PLAYLIST);
+    EXPECT_EQ(c.result, AUTH_OK);
+    EXPECT_TRUE(TestClient::ClosedByPeer(c.socket));
+  }
+  OpenRequest missing = Request();
+  missing.database = "missing";
+  for (int i = 0; i < 20; ++i)
+    EXPECT_THROW(Client("alpha", kUser, "f" + std::to_string(i)).OpenService(missing), CSockException);
+  EXPECT_EQ(Client("alpha", kUser, "n0").Restart(), 0);
+  EXPECT_TRUE(Client().ListServices().empty());
+  EXPECT_LE(station->Threads(), threads + 2);
+
+  // A hundred services at most; ending one makes room for another.
+  for (int i = 0; i < 100; ++i) Client("alpha", kUser, "s" + std::to_string(i)).OpenService(Request());
+  EXPECT_THROW(Client("alpha", kUser, "one too many").OpenService(Request()), std::runtime_error);
+  EXPECT_TRUE(station->WaitForLog("Error: service one too many refused: there are 100 services already", 5s));
+  EXPECT_EQ(Client().Terminate(0), 0);
+  EXPECT_EQ(Client("alpha", kUser, "one too many").OpenService(Request()).hadPlayer, 0);
+  EXPECT_EQ(Client().ListServices().size(), 100u);
+}
+
+// A connection that sends one int a second, until it goes.
+class Trickle {
+public:
+  explicit Trickle(Socket s) : socket(std::move(s)), thread([this] {
+    try {
+      while (!stop) {
+        SendInt(socket, 1);
+        std::this_thread::sleep_for(1s);
+      }
+    } catch (const CSockException&) {
+    }
+  }) {}
+  ~Trickle() {
+    stop = true;
+    socket.Shutdown();
+    thread.join();
+  }
+
+private:
+  Socket socket;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+TEST_F(StationTest, ASlowPayloadHoldsUpNeitherTheOwnersCommandsNorItsPushes) {
+  Start();
+  TestClient owner = Client();
+  owner.OpenService(Request());
+  {
+    // A second connection of the owner's host announces a long list and sends it slowly.
+    Socket slow = owner.Command(CMD_ADD_TO_PLAYLIST);
+    SendInt(slow, 10000);
+    Trickle trickle(std::move(slow));
+    std::this_thread::sleep_for(1500ms);
+
+    const WireTimeoutForTest patience(5s);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(owner.Add({3}));
+    std::vector<Entry> queue;
+    EXPECT_NO_THROW(queue = owner.GetPlaylist());
+    EXPECT_EQ(Ids(queue), std::vector<int32_t>{3});
+    EXPECT_NO_THROW(owner.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP));  // pushes the minutes left
+    EXPECT_TRUE(pushes.WaitFor(
+        [](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 3s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  }
+  // The list that never came whole added nothing.
+  EXPECT_EQ(Ids(owner.GetPlaylist()), std::vector<int32_t>{3});
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(ServerStressTest, ClientsSongEndsRestartsAndTerminationsInterleave) {
   ServerOptions options;
   options.userPassword = "pw";
   options.databasePath = temp.Path() + "/";
+  options.icecastPort = 1;  // the stand-in players connect nowhere
   options.port = pushes.ServerPort();
   ProtocolServer server(options);
   server.Context().makePlayer = FakePlayerFactory();
