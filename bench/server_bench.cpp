@@ -158,8 +158,9 @@ int main() {
   std::printf("  ratio: p50 %.1fx, p99 %.1fx\n", p50 / e50, p99 / e99);
   const double singleRate = 1000.0 / (std::accumulate(times.begin(), times.end(), 0.0) / rounds);
 
-  // 2. 200 clients in parallel: 20 services of 10 clients each. A second, shorter round shows
-  //    whether descriptors or memory keep growing once every service exists.
+  // 2. 200 clients in parallel: 20 hosts, each from an address of its own, with 10 clients on a
+  //    service of their own. A second, shorter round shows whether descriptors or memory keep
+  //    growing once every service exists.
   struct Load {
     long done = 0, failed = 0;
     double seconds = 0;
@@ -172,6 +173,7 @@ int main() {
       clients.emplace_back([&, c] {
         TestClient me(config.port, "host" + std::to_string(c % 20), kPassword,
                       "service" + std::to_string(c % 20));
+        me.source = "127.0.0." + std::to_string(2 + c % 20);
         long n = 0;
         while (!stop) {
           try {

@@ -8,24 +8,16 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <string>
 
 #include "protocol/Handshake.h"
 #include "protocol/Protocol.h"
 #include "station/Log.h"
 #include "station/server/Jukebox.h"
 
-// The connection threads of one server: counted, so that stopping can wait for them, and their
-// sockets known, so that stopping can cut them short.
-struct ProtocolServer::Connections {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::set<int> fds;
-  bool stopping = false;
-};
-
 ProtocolServer::ProtocolServer(ServerOptions options)
-    : context(std::make_shared<ServerContext>(std::move(options))),
-      connections(std::make_shared<Connections>()) {}
+    : context(std::make_shared<ServerContext>(std::move(options))) {}
 
 ProtocolServer::~ProtocolServer() { Stop(); }
 
@@ -40,56 +32,47 @@ bool ProtocolServer::Start() {
   // Never blocks in accept when a client vanished between poll and accept: stopping must not hang.
   ::fcntl(listener.Fd(), F_SETFL, ::fcntl(listener.Fd(), F_GETFL) | O_NONBLOCK);
   port = LocalPort(listener.Fd());
-  if (::pipe2(wakeFds, O_CLOEXEC) != 0) {
+  if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
     listener.Close();
     LogMessage("Error: can not create server socket");
     return false;
   }
+  connections = std::make_shared<ConnectionTable>(context->options.connections, wakeFds[1]);
   listenerThread = std::thread(&ProtocolServer::ListenerThread, this);
   return true;
 }
 
 void ProtocolServer::Stop() {
   if (listenerThread.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(connections->mutex);
-      connections->stopping = true;
-    }
-    connections->changed.notify_all();
+    stopping = true;
     const char byte = 0;
     (void)!::write(wakeFds[1], &byte, 1);
     listenerThread.join();
   }
   listener.Close();
+  if (connections) connections->StopAll();
   for (int& fd : wakeFds) {
     if (fd >= 0) ::close(fd);
     fd = -1;
-  }
-  {
-    std::unique_lock<std::mutex> lock(connections->mutex);
-    connections->stopping = true;
-    for (int fd : connections->fds) ::shutdown(fd, SHUT_RDWR);
-    connections->changed.wait(lock, [this] { return connections->fds.empty(); });
   }
   // The streams end with the server rather than being cut off by the exit.
   for (ServiceMap::Ptr& service : context->services.Clear()) service.reset();
 }
 
 void ProtocolServer::ListenerThread() {
-  const int maxConnections = context->options.maxConnections;
-  for (;;) {
-    {
-      // Bounded: beyond the limit, clients wait in the listen queue.
-      std::unique_lock<std::mutex> lock(connections->mutex);
-      connections->changed.wait(lock, [&] {
-        return connections->stopping ||
-               static_cast<int>(connections->fds.size()) < maxConnections;
-      });
-      if (connections->stopping) return;
+  while (!stopping) {
+    // Handshakes past their deadline are cut, and the listener wakes for the next deadline.
+    const int timeout = connections->CutOverdue();
+    // Beyond the command limit, clients wait in the listen queue.
+    const bool accepting = connections->Accepting();
+    pollfd fds[2] = {{accepting ? listener.Fd() : -1, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) continue;
+    if (fds[1].revents != 0) {
+      char drain[64];
+      while (::read(wakeFds[0], drain, sizeof drain) > 0) {
+      }
+      continue;
     }
-    pollfd fds[2] = {{listener.Fd(), POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
     Socket socket;
     try {
@@ -101,15 +84,31 @@ void ProtocolServer::ListenerThread() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
-    std::lock_guard<std::mutex> lock(connections->mutex);
-    const int fd = socket.Fd();
-    connections->fds.insert(fd);
-    try {
-      std::thread(&ProtocolServer::ConnectionThread, connections, context, std::move(socket))
-          .detach();
-    } catch (const std::system_error&) {
-      connections->fds.erase(fd);  // the socket closed with the thread that never started
+    Admit(std::move(socket));
+  }
+}
+
+void ProtocolServer::Admit(Socket socket) {
+  uint8_t peer[4] = {0, 0, 0, 0};
+  PeerAddress(socket.Fd(), peer);
+  const uint32_t address = uint32_t(peer[0]) << 24 | uint32_t(peer[1]) << 16 |
+                           uint32_t(peer[2]) << 8 | uint32_t(peer[3]);
+  bool firstRefusal = false;
+  const int fd = socket.Fd();
+  if (!connections->Admit(fd, address, &firstRefusal)) {
+    if (firstRefusal) {
+      std::string text = FormatOwnerAddress(peer);
+      text.pop_back();
+      LogMessage("Error: refusing connections from %s: %d of its connections are in their "
+                 "handshake already",
+                 text.c_str(), context->options.connections.handshakesPerAddress);
     }
+    return;  // the socket closes
+  }
+  try {
+    std::thread(&ProtocolServer::ConnectionThread, connections, context, std::move(socket)).detach();
+  } catch (const std::system_error&) {
+    connections->Remove(fd);  // the socket closed with the thread that never started
   }
 }
 
@@ -138,7 +137,8 @@ bool CheckAccess(const ServerOptions& options, const HandshakeRequest& request,
   return false;
 }
 
-void RunConnection(ServerContext& context, int fd) {
+// handshakeDone: the client proved its password; false when its handshake was cut short.
+void RunConnection(ServerContext& context, int fd, const std::function<bool()>& handshakeDone) {
   uint8_t peer[4] = {0, 0, 0, 0};
   PeerAddress(fd, peer);
   const std::string address = FormatOwnerAddress(peer);
@@ -149,6 +149,7 @@ void RunConnection(ServerContext& context, int fd) {
     SendAuthResult(fd, AUTH_WRONG_PASSWORD);
     throw std::runtime_error("Error: Authentication failed (wrong password)");
   }
+  if (!handshakeDone()) return;
   if (IsAdminCommand(request.command)) {
     SendAuthResult(fd, AUTH_OK);
     AdminCommand(context, request.command, fd);
@@ -198,17 +199,33 @@ void RunConnection(ServerContext& context, int fd) {
 
 }  // namespace
 
-void ProtocolServer::ConnectionThread(std::shared_ptr<Connections> connections,
+void ProtocolServer::ConnectionThread(std::shared_ptr<ConnectionTable> connections,
                                       std::shared_ptr<ServerContext> context, Socket socket) {
+  const int fd = socket.Release();  // closed by the table, under its lock
+  uint8_t peer[4] = {0, 0, 0, 0};
+  PeerAddress(fd, peer);
+  std::string address = FormatOwnerAddress(peer);
+  address.pop_back();
+  std::string failure;
   try {
-    RunConnection(*context, socket.Fd());
+    RunConnection(*context, fd, [&] { return connections->HandshakeDone(fd); });
   } catch (const CSockException& e) {
-    LogMessage("Error: socket exception (code %d)", e.GetCode());
+    failure = "Error: socket exception (code " + std::to_string(e.GetCode()) + ")";
   } catch (const std::exception& e) {
-    LogMessage("Error: %s", e.what());
+    failure = std::string("Error: ") + e.what();
   }
-  std::lock_guard<std::mutex> lock(connections->mutex);
-  connections->fds.erase(socket.Fd());
-  socket.Close();
-  connections->changed.notify_all();
+  switch (connections->Close(fd)) {
+    case ConnectionTable::CutShort::TooSlow:
+      LogMessage("Error: the handshake from %s was not completed within %g seconds",
+                 address.c_str(),
+                 context->options.connections.handshakeTimeout.count() / 1000.0);
+      break;
+    case ConnectionTable::CutShort::Crowded:
+      LogMessage("Error: the handshake from %s was cut short: too many handshakes at once",
+                 address.c_str());
+      break;
+    case ConnectionTable::CutShort::No:
+      if (!failure.empty()) LogMessage("%s", failure.c_str());
+      break;
+  }
 }

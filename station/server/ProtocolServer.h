@@ -1,14 +1,13 @@
 #pragma once
 // zubStation's TCP front: one listener thread accepts clients on Port, one thread per connection
 // runs the handshake, finds or creates the named service and executes one command on it.
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <thread>
 
 #include "protocol/Wire.h"
+#include "station/server/ConnectionTable.h"
 #include "station/server/ServerContext.h"
 
 class CJukebox;
@@ -41,16 +40,17 @@ public:
   void Stop();
 
 private:
-  struct Connections;
-
   void ListenerThread();
-  static void ConnectionThread(std::shared_ptr<Connections> connections,
+  // Takes a new connection in and starts its thread, unless its address is over its share.
+  void Admit(Socket socket);
+  static void ConnectionThread(std::shared_ptr<ConnectionTable> connections,
                                std::shared_ptr<ServerContext> context, Socket socket);
 
   std::shared_ptr<ServerContext> context;
-  std::shared_ptr<Connections> connections;
+  std::shared_ptr<ConnectionTable> connections;
   Socket listener;
-  int wakeFds[2] = {-1, -1};
+  int wakeFds[2] = {-1, -1};  // wakes the listener: stopping, or a command slot came free
+  std::atomic<bool> stopping{false};
   int port = -1;
   std::thread listenerThread;
 };

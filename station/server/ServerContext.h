@@ -10,6 +10,7 @@
 #include "core/MersenneTwister.h"
 #include "core/Player.h"
 #include "protocol/StreamSettings.h"
+#include "station/server/ConnectionTable.h"
 #include "station/server/ServiceMap.h"
 
 struct ServerOptions {
@@ -20,7 +21,7 @@ struct ServerOptions {
   int port = 9898;
   int icecastPort = DEFAULT_ICECAST_PORT;  // the only port that receives the Icecast password
   // Bounds that keep one client from exhausting the server.
-  int maxConnections = 512;
+  ConnectionLimits connections;
   int maxServices = 100;
   int maxQueueLength = 10000;
   int maxAutoFillThreshold = 1000;

@@ -1,6 +1,8 @@
 #include "ServerTestClient.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -26,9 +28,27 @@ bool PortFree(int port) {
 
 }  // namespace
 
+Socket ConnectFrom(const std::string& source, int port) {
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (!s || ::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+      ::bind(s.Fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(s.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    throw std::runtime_error("cannot connect from " + source);
+  int one = 1;
+  ::setsockopt(s.Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return s;
+}
+
 TestClient::Connection TestClient::Connect(int32_t code) const {
   Connection c;
-  if (!ConnectTcp("127.0.0.1", port, &c.socket)) throw std::runtime_error("connect failed");
+  if (!source.empty())
+    c.socket = ConnectFrom(source, port);
+  else if (!ConnectTcp("127.0.0.1", port, &c.socket))
+    throw std::runtime_error("connect failed");
   try {
     c.result = SendCommandHandshake(c.socket.Fd(), host, code, password, service, &c.owner);
   } catch (const CSockException&) {

@@ -25,6 +25,10 @@ struct OpenReply : ServiceState {
   int32_t hadPlayer = -1;
 };
 
+// A connection to 127.0.0.1:port made from the loopback address source ("127.0.0.2" and so on),
+// as from another machine; throws std::runtime_error when it fails.
+Socket ConnectFrom(const std::string& source, int port);
+
 class TestClient {
 public:
   TestClient(int port, std::string host, std::string password, std::string service)
@@ -63,6 +67,7 @@ public:
   std::string host;
   std::string password;
   std::string service;
+  std::string source;  // the address the connections come from; empty: the system's choice
 };
 
 // Receives the pushes of one service, as zubPlayer's listener does.

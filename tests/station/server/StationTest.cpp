@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -417,6 +418,102 @@ TEST_F(StationTest, ASlowPayloadHoldsUpNeitherTheOwnersCommandsNorItsPushes) {
   }
   // The list that never came whole added nothing.
   EXPECT_EQ(Ids(owner.GetPlaylist()), std::vector<int32_t>{3});
+}
+
+// Connections that send the start of a handshake one byte a second, each from its own loopback
+// address, and connect again whenever the server drops them.
+class SlowHandshakes {
+public:
+  SlowHandshakes(int port, const std::vector<std::string>& sources)
+      : port(port), slow(sources.begin(), sources.end()), thread([this] { Run(); }) {}
+  ~SlowHandshakes() {
+    stop = true;
+    thread.join();
+  }
+
+private:
+  struct Slow {
+    Slow(const std::string& source) : source(source) {}
+    std::string source;
+    Socket socket;
+    size_t sent = 0;
+  };
+
+  void Run() {
+    // A true header, the version, and a host name of five bytes.
+    const uint32_t header = static_cast<uint32_t>(AUTH_HEADER);
+    const unsigned char opening[] = {static_cast<unsigned char>(header),
+                                     static_cast<unsigned char>(header >> 8),
+                                     static_cast<unsigned char>(header >> 16),
+                                     static_cast<unsigned char>(header >> 24),
+                                     PROTOCOL_VERSION, 0, 0, 0, 5, 0, 0, 0, 'h', 'o', 's', 't', 's'};
+    while (!stop) {
+      for (Slow& s : slow) {
+        char byte;
+        if (s.socket && ::recv(s.socket.Fd(), &byte, 1, MSG_DONTWAIT) == 0) s.socket.Close();
+        if (!s.socket) {
+          try {
+            s.socket = ConnectFrom(s.source, port);
+            s.sent = 0;
+          } catch (const std::runtime_error&) {
+            continue;
+          }
+        }
+        byte = static_cast<char>(opening[s.sent++ % sizeof opening]);
+        if (::send(s.socket.Fd(), &byte, 1, MSG_NOSIGNAL) != 1) s.socket.Close();
+      }
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  const int port;
+  std::vector<Slow> slow;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+TEST_F(StationTest, SlowHandshakesLockNobodyOut) {
+  Start();
+  TestClient owner = Client();
+  owner.OpenService(Request());
+  const int threads = station->Threads();
+  const WireTimeoutForTest patience(5s);
+  std::chrono::steady_clock::duration slowest{};
+  int mostThreads = 0;
+  int32_t added = 0;
+  // The owner's commands go on as before, and the server keeps few threads for the attackers.
+  auto commandsFor = [&](std::chrono::seconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto started = std::chrono::steady_clock::now();
+      std::vector<Entry> queue;
+      EXPECT_NO_THROW(owner.Add({added % 6}));
+      EXPECT_NO_THROW(queue = owner.GetPlaylist());
+      EXPECT_EQ(queue.size(), static_cast<size_t>(++added));
+      slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
+      mostThreads = std::max(mostThreads, station->Threads());
+      std::this_thread::sleep_for(200ms);
+    }
+  };
+
+  // 300 from one address: it gets a few handshakes at a time, each for a few seconds only.
+  SlowHandshakes oneAddress(pushes.ServerPort(), std::vector<std::string>(300, "127.0.0.2"));
+  commandsFor(7s);
+  EXPECT_TRUE(station->WaitForLog(
+      "Error: refusing connections from 127.0.0.2: 16 of its connections are in their handshake "
+      "already", 1s));
+  EXPECT_TRUE(station->WaitForLog(
+      "Error: the handshake from 127.0.0.2 was not completed within 5 seconds", 1s));
+
+  // 300 more from 60 addresses, more than the server lets wait: the oldest give way.
+  std::vector<std::string> sources;
+  for (int i = 0; i < 300; ++i) sources.push_back("127.0.1." + std::to_string(1 + i % 60));
+  SlowHandshakes manyAddresses(pushes.ServerPort(), sources);
+  commandsFor(4s);
+  EXPECT_TRUE(station->WaitForLog("was cut short: too many handshakes at once", 1s));
+
+  EXPECT_LT(slowest, 2s);
+  EXPECT_LT(mostThreads, threads + 200);
 }
 
 }  // namespace
