@@ -1,9 +1,10 @@
 #include "station/stream/AudioProbe.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "station/stream/TranscodePipe.h"
@@ -49,13 +50,13 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t* h) {
   return FrameHeader{version, layer, sampleRate, length};
 }
 
-// Where the audio begins: after any ID3v2 tags, skipped by their stated sizes (embedded
-// cover art makes them any size at all).
-off_t SkipId3v2Tags(FILE* f) {
+}  // namespace
+
+off_t Mp3AudioStart(int fd) {
   off_t start = 0;
   for (;;) {
     uint8_t h[10];
-    if (fseeko(f, start, SEEK_SET) != 0 || fread(h, 1, sizeof h, f) != sizeof h) return start;
+    if (::pread(fd, h, sizeof h, start) != static_cast<ssize_t>(sizeof h)) return start;
     if (h[0] != 'I' || h[1] != 'D' || h[2] != '3') return start;
     const off_t size = (off_t(h[6] & 0x7F) << 21) | (off_t(h[7] & 0x7F) << 14) |
                        (off_t(h[8] & 0x7F) << 7) | off_t(h[9] & 0x7F);
@@ -63,15 +64,13 @@ off_t SkipId3v2Tags(FILE* f) {
   }
 }
 
-}  // namespace
-
 bool LooksLikeMp3(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rbe");
-  if (!f) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   std::vector<uint8_t> data(SCAN_BYTES);
-  const off_t start = SkipId3v2Tags(f);
-  data.resize(fseeko(f, start, SEEK_SET) == 0 ? fread(data.data(), 1, data.size(), f) : 0);
-  fclose(f);
+  const ssize_t got = ::pread(fd, data.data(), data.size(), Mp3AudioStart(fd));
+  ::close(fd);
+  data.resize(got > 0 ? static_cast<size_t>(got) : 0);
   for (size_t i = 0; i + 4 <= data.size(); ++i) {
     auto first = ParseFrameHeader(&data[i]);
     if (!first || i + first->length + 4 > data.size()) continue;

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "station/stream/AudioProbe.h"
 #include "station/stream/TranscodePipe.h"
 
-std::unique_ptr<SongSource> SongSource::OpenFile(const std::string& path) {
+std::unique_ptr<SongSource> SongSource::OpenFile(const std::string& path, bool mp3) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  if (mp3) lseek(fd, Mp3AudioStart(fd), SEEK_SET);
   return std::unique_ptr<SongSource>(new SongSource(fd, false));
 }
 

@@ -10,7 +10,9 @@
 
 class SongSource {
 public:
-  static std::unique_ptr<SongSource> OpenFile(const std::string& path);
+  // The file's bytes as they are, but for an MP3 file's ID3v2 tags: a stream carries its title
+  // in its own metadata, and a large cover picture would reach the listeners' decoders.
+  static std::unique_ptr<SongSource> OpenFile(const std::string& path, bool mp3);
   // Takes a descriptor from PipeOpen.
   static std::unique_ptr<SongSource> FromPipe(int fd);
   ~SongSource();

@@ -395,7 +395,7 @@ std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, st
   }
   std::optional<PcmFormat> format = DecodedFormat(ext, path, error);
   if (!format) return nullptr;
-  if (unchanged) return SongSource::OpenFile(path);
+  if (unchanged) return SongSource::OpenFile(path, settings.StreamFormat == "mp3");
   std::optional<TranscodeCommand> command =
       BuildTranscodeCommand(songText, ext, settings, path, *format, error);
   if (!command) return nullptr;

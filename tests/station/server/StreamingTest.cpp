@@ -189,7 +189,7 @@ TEST_F(StreamingTest, SongsThatCannotBePlayedAreReportedOnceAndTheQueueMovesOn) 
   WriteDemoDatabase(databases + "/demo.zubdb", music);  // they are files 3 and 4
   Open();
   zubtest::TestListener listener(icecast.Port(), "/mount");
-  ASSERT_TRUE(listener.Start()) << station->Log();
+  ASSERT_TRUE(listener.Start()) << station->Log() << icecast.ErrorLog();
   client.Add({3, 4, 1});
   Play();
 
@@ -197,6 +197,9 @@ TEST_F(StreamingTest, SongsThatCannotBePlayedAreReportedOnceAndTheQueueMovesOn) 
   ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 15s)) << station->Log();
   const std::string coverSong = listener.Audio();
   EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeMp3(coverSong)), 550, 15);
+  // The stream carries the song's sound, not its tag with the picture (which can cost listeners
+  // their sync).
+  EXPECT_EQ(coverSong.find(std::string("ID3\x03\x00", 5)), std::string::npos);
   // Each of the three songs left the queue, then the empty queue stopped the player.
   ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 10s))
       << station->Log();
