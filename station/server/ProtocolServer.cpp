@@ -97,11 +97,11 @@ void ProtocolServer::Admit(Socket socket) {
   const int fd = socket.Fd();
   if (!connections->Admit(fd, address, &firstRefusal)) {
     if (firstRefusal) {
-      std::string text = FormatOwnerAddress(peer);
-      text.pop_back();
+      const std::string owner = FormatOwnerAddress(peer);
       LogMessage("Error: refusing connections from %s: %d of its connections are in their "
                  "handshake already",
-                 text.c_str(), context->options.connections.handshakesPerAddress);
+                 owner.substr(0, owner.size() - 1).c_str(),
+                 context->options.connections.handshakesPerAddress);
     }
     return;  // the socket closes
   }
@@ -137,11 +137,10 @@ bool CheckAccess(const ServerOptions& options, const HandshakeRequest& request,
   return false;
 }
 
-// handshakeDone: the client proved its password; false when its handshake was cut short.
-void RunConnection(ServerContext& context, int fd, const std::function<bool()>& handshakeDone) {
-  uint8_t peer[4] = {0, 0, 0, 0};
-  PeerAddress(fd, peer);
-  const std::string address = FormatOwnerAddress(peer);
+// address: the peer's owner address text. handshakeDone: the client proved its password; false
+// when its handshake was cut short meanwhile.
+void RunConnection(ServerContext& context, int fd, const std::string& address,
+                   const std::function<bool()>& handshakeDone) {
 
   const HandshakeRequest request = ReceiveCommandHandshake(fd);
   std::string password;
@@ -204,11 +203,11 @@ void ProtocolServer::ConnectionThread(std::shared_ptr<ConnectionTable> connectio
   const int fd = socket.Release();  // closed by the table, under its lock
   uint8_t peer[4] = {0, 0, 0, 0};
   PeerAddress(fd, peer);
-  std::string address = FormatOwnerAddress(peer);
-  address.pop_back();
+  const std::string owner = FormatOwnerAddress(peer);
+  const std::string address = owner.substr(0, owner.size() - 1);  // without its blank
   std::string failure;
   try {
-    RunConnection(*context, fd, [&] { return connections->HandshakeDone(fd); });
+    RunConnection(*context, fd, owner, [&] { return connections->HandshakeDone(fd); });
   } catch (const CSockException& e) {
     failure = "Error: socket exception (code " + std::to_string(e.GetCode()) + ")";
   } catch (const std::exception& e) {
