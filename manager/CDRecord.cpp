@@ -9,10 +9,10 @@
 #include <wx/utils.h>
 
 #include "core/PathFunctions.h"
+#include "gui/TextConvert.h"
 #include "manager/Burner.h"
 #include "manager/ExportFiles.h"
 #include "manager/MyWaitMessage.h"
-#include "manager/TextConvert.h"
 #include "platform/SafeSave.h"
 #include "platform/Settings.h"
 

@@ -12,13 +12,13 @@
 
 #include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/CDRecord.h"
 #include "manager/CFileSystemExport.h"
 #include "manager/ExportSelection.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/MyWaitMessage.h"
-#include "manager/TextConvert.h"
 
 const ExportSize ExportSizeTable[] = {
     {"CD-R 650 MB", "650"}, {"CD-R 700 MB", "700"}, {"CD-R 800 MB", "800"}, {"DVD 4700 MB", "4483"},

@@ -6,9 +6,9 @@
 #include <wx/progdlg.h>
 
 #include "core/PathFunctions.h"
+#include "gui/TextConvert.h"
 #include "manager/ExportFiles.h"
 #include "manager/MyWaitMessage.h"
-#include "manager/TextConvert.h"
 
 namespace {
 const char* const kAborted = "Operation aborted by user.";

@@ -12,6 +12,7 @@
 
 #include "core/CategoryText.h"
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
 #include "manager/CMoveCategory.h"
 #include "manager/CRename.h"
@@ -20,7 +21,6 @@
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/ShowError.h"
-#include "manager/TextConvert.h"
 #include "util/Ascii.h"
 
 wxBEGIN_EVENT_TABLE(CManageCategories, wxDialog)

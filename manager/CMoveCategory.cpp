@@ -5,9 +5,9 @@
 #include <wx/stattext.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/CategoryLists.h"
 #include "manager/ManagerIds.h"
-#include "manager/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CMoveCategory, wxDialog)
   EVT_LIST_ITEM_SELECTED(ID_CATEGORY_MAIN_LIST, CMoveCategory::OnMainSelected)

@@ -14,6 +14,7 @@
 
 #include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
 #include "manager/HelpPage.h"
 #include "manager/MainLayout.h"
@@ -21,7 +22,6 @@
 #include "manager/MenuState.h"
 #include "manager/PlayerFactory.h"
 #include "manager/ShowError.h"
-#include "manager/TextConvert.h"
 #include "platform/Settings.h"
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)

@@ -4,12 +4,12 @@
 #include <wx/notebook.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/CManageCategories.h"
 #include "manager/CategoryEdit.h"
 #include "manager/MainFrame.h"
 #include "manager/MainLayout.h"
 #include "manager/ManagerIds.h"
-#include "manager/TextConvert.h"
 
 namespace {
 const wxColour kSomeColour(0, 208, 0);

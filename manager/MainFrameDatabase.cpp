@@ -9,12 +9,12 @@
 #include <wx/stattext.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagePaths.h"
 #include "manager/ManagerIds.h"
 #include "manager/MyWaitMessage.h"
 #include "manager/ShowError.h"
-#include "manager/TextConvert.h"
 #include "manager/Unassigned.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <wx/radiobox.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/PresetOps.h"
-#include "manager/TextConvert.h"
 
 void MainFrame::OnCategorySet(wxCommandEvent& event) {
   const int selection = event.GetInt();

@@ -8,11 +8,11 @@
 #include <wx/toolbar.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/FileRows.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/StatusLine.h"
-#include "manager/TextConvert.h"
 
 Cmp3Tag* MainFrame::GetRowTag(long row) const {
   return row >= 0 && row < GetRowCount() ? rows[static_cast<size_t>(row)] : nullptr;

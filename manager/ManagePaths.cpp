@@ -8,9 +8,9 @@
 #include <wx/stattext.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
-#include "manager/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(ManagePaths, wxDialog)
   EVT_BUTTON(ID_PATH_ADD, ManagePaths::OnAdd)

@@ -1,17 +1,10 @@
 #include "manager/MyApp.h"
 
 #include <wx/log.h>
-#include <wx/utils.h>
 
 #include "core/Exception.h"
 #include "manager/MainFrame.h"
 #include "manager/ShowError.h"
-
-wxString InstanceLockFolder() {
-  wxString folder;
-  if (wxGetEnv("XDG_RUNTIME_DIR", &folder) && !folder.empty()) return folder;
-  return wxString();  // wx's default: the home folder
-}
 
 MainFrame* MyApp::CreateMainFrame() {
   return new MainFrame(nullptr, wxID_ANY, "zubManager", wxDefaultPosition, wxDefaultSize,
@@ -19,11 +12,9 @@ MainFrame* MyApp::CreateMainFrame() {
 }
 
 bool MyApp::OnInit() {
-  const wxString name = wxString::Format("zubManager-%s", wxGetUserId());
-  checker = std::make_unique<wxSingleInstanceChecker>();
-  if (!checker->Create(name, InstanceLockFolder()) || checker->IsAnotherRunning()) {
+  checker = ClaimSingleInstance("zubManager");
+  if (!checker) {
     wxLogError("Another program instance is already running, aborting.");
-    checker.reset();
     return false;
   }
   MainFrame* frame = CreateMainFrame();

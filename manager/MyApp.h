@@ -2,9 +2,9 @@
 // zubManager's application: one instance per user, then the main window.
 #include <memory>
 
-#include <wx/defs.h>  // snglinst.h tests a wxUSE_ flag before it includes anything
 #include <wx/app.h>
-#include <wx/snglinst.h>
+
+#include "gui/SingleInstance.h"
 
 class MainFrame;
 
@@ -20,6 +20,3 @@ protected:
 private:
   std::unique_ptr<wxSingleInstanceChecker> checker;
 };
-
-// The folder of the single-instance lock: the user's runtime folder when there is one.
-wxString InstanceLockFolder();

@@ -6,9 +6,9 @@
 #include <wx/msgdlg.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
-#include "manager/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(Unassigned, wxDialog)
   EVT_BUTTON(ID_UNASSIGNED_DELETE, Unassigned::OnDelete)

@@ -1,8 +1,11 @@
 #include "tests/guitest/GuiTest.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include "gui/SingleInstance.h"
 #include "tests/support/TestProcess.h"
 
 namespace zubtest {
@@ -225,5 +229,16 @@ void ProcessIdle(wxWindow* top) {
   if (wxTheApp) wxTheApp->ProcessPendingEvents();
   top->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
+
+ForeignInstance::ForeignInstance(const std::string& program)
+    : lock((InstanceLockFolder() + "/" + program + "-" + wxGetUserId()).ToStdString()) {
+  {
+    std::ofstream file(lock, std::ios::binary);
+    file << getppid() << '\0';
+  }
+  ::chmod(lock.c_str(), 0600);
+}
+
+ForeignInstance::~ForeignInstance() { std::remove(lock.c_str()); }
 
 }  // namespace zubtest

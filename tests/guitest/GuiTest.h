@@ -131,6 +131,19 @@ bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::f
 // Runs the pending events and the idle-time update-UI pass of the window and its children.
 void ProcessIdle(wxWindow* top);
 
+// The single-instance lock of program held as by another running instance of the same user
+// (its file names a living process: the test's parent), until this object goes.
+class ForeignInstance {
+public:
+  explicit ForeignInstance(const std::string& program);
+  ~ForeignInstance();
+  ForeignInstance(const ForeignInstance&) = delete;
+  ForeignInstance& operator=(const ForeignInstance&) = delete;
+
+private:
+  std::string lock;
+};
+
 }  // namespace zubtest
 
 #undef wxTEST_DIALOG_HOOK_CLASS

@@ -1,13 +1,6 @@
 // The application: one instance per user, the window placed as stored.
 #include "manager/MyApp.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
-
-#include <wx/filefn.h>
-#include <wx/utils.h>
 #include "tests/manager/ManagerGuiFixture.h"
 
 namespace zubtest {
@@ -33,18 +26,11 @@ protected:
 
 TEST_F(AppGuiTest, ASecondInstanceOfTheSameUserEndsAtOnce) {
   EXPECT_NE(InstanceLockFolder(), "");  // the runtime folder of the test
-  // The lock file of a running instance holds its process id (here: our parent, which lives).
-  const wxString lock = InstanceLockFolder() + "/zubManager-" + wxGetUserId();
-  {
-    std::ofstream file(lock.ToStdString(), std::ios::binary);
-    file << getppid() << '\0';
-  }
-  chmod(lock.fn_str(), 0600);
+  ForeignInstance other("zubManager");
   TestApp app;
   EXPECT_FALSE(app.OnInit());
   EXPECT_EQ(app.created, nullptr);
   app.OnExit();
-  wxRemoveFile(lock);
 }
 
 TEST_F(AppGuiTest, StartPlacesTheWindowAsStored) {

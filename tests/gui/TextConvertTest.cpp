@@ -1,4 +1,4 @@
-#include "manager/TextConvert.h"
+#include "gui/TextConvert.h"
 
 #include <gtest/gtest.h>
 

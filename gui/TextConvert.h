@@ -1,6 +1,6 @@
 #pragma once
-// Conversions between the core's UTF-8 bytes and wxString. Bytes that are not valid UTF-8 are
-// shown as Latin-1 rather than dropped.
+// Conversions between the UTF-8 bytes of the core, the wire and the settings, and wxString.
+// Bytes that are not valid UTF-8 are shown as Latin-1 rather than dropped.
 #include <string>
 
 #include <wx/string.h>
