@@ -1,0 +1,41 @@
+#include "client/ClientCommands.h"
+
+#include "client/CommandConnection.h"
+#include "protocol/Wire.h"
+#include "protocol/WireReader.h"
+
+void ExchangeCommand(const CConnectionSettings& settings, int32_t code, bool readReply) {
+  Socket socket = OpenCommandConnection(code, settings);
+  if (readReply) ReceiveInt(socket);
+}
+
+void ExchangeCommandValue(const CConnectionSettings& settings, int32_t code, int32_t value, bool readReply) {
+  Socket socket = OpenCommandConnection(code, settings);
+  SendInt(socket, value);
+  if (readReply) ReceiveInt(socket);
+}
+
+void SendListCommand(const CConnectionSettings& settings, int32_t code, const std::vector<int32_t>& values) {
+  Socket socket = OpenCommandConnection(code, settings);
+  SendIntList(socket.Fd(), values);
+}
+
+void OpenService(const CConnectionSettings& settings, const CStreamSettings& stream, int32_t presetIndex,
+                 const OpenServiceSteps& steps) {
+  Socket socket = OpenCommandConnection(CMD_OPEN_SERVICE, settings);
+  const int fd = socket.Fd();
+  WireReader in(fd);
+  // 0: the service has no player yet and is made with these values.
+  if (in.Int() == 0)
+    SendServiceRequest(fd, {settings.Database, settings.AutoFillThreshold, settings.Timer, stream});
+  SendInt(fd, presetIndex);
+  ServiceState state;
+  state.total = in.Int();
+  steps.files(ReceiveFileList(in));
+  SendAck(fd);
+  steps.queue(ReceiveFileList(in));
+  SendAck(fd);
+  ReceiveServiceTail(in, &state);
+  steps.rest(state);
+  SendAck(fd);
+}

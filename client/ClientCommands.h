@@ -1,0 +1,33 @@
+#pragma once
+// zubPlayer's commands on the wire, without windows: each opens its own connection with
+// OpenCommandConnection, exchanges the command's data and closes the connection on every path.
+// A connection that cannot be opened throws std::runtime_error with the text for the user; a
+// failure after the handshake throws CSockException.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/ConnectionSettings.h"
+#include "protocol/Messages.h"
+#include "protocol/StreamSettings.h"
+
+// A command with no data, or with one int; readReply reads the one int the server answers
+// (restart and terminate) and drops it.
+void ExchangeCommand(const CConnectionSettings& settings, int32_t code, bool readReply);
+void ExchangeCommandValue(const CConnectionSettings& settings, int32_t code, int32_t value, bool readReply);
+
+// CMD_ADD_TO_PLAYLIST (file ids) or CMD_DELETE_FROM_PLAYLIST (queue positions, highest first).
+void SendListCommand(const CConnectionSettings& settings, int32_t code, const std::vector<int32_t>& values);
+
+// CMD_OPEN_SERVICE. When the server has no player for the service yet, the service part
+// (database, auto-fill threshold, timer minutes) and the stream settings go with it. Each part
+// of the reply is handed over as it arrives, before it is acknowledged.
+struct OpenServiceSteps {
+  std::function<void(const std::vector<FileEntry>&)> files;
+  std::function<void(const std::vector<FileEntry>&)> queue;
+  // The presets and the service's switches (files and queue are empty here).
+  std::function<void(const ServiceState&)> rest;
+};
+void OpenService(const CConnectionSettings& settings, const CStreamSettings& stream, int32_t presetIndex,
+                 const OpenServiceSteps& steps);

@@ -1,0 +1,62 @@
+#pragma once
+// Menu, tool, list and control ids of zubPlayer's windows; the values are fixed.
+
+enum EClientId {
+  // File menu.
+  ID_MENU_TIMER = 0,
+  ID_MENU_REPEAT = 1,
+  // Options menu.
+  ID_MENU_SETTINGS = 2,
+  ID_MENU_STREAM_OPTIONS = 3,
+  ID_MENU_TOOLBAR = 4,
+  ID_MENU_COPY_FIRST_ITEM = 5,
+  // Server menu.
+  ID_MENU_SERVICES = 6,
+  ID_MENU_UPDATE_DATABASE = 7,
+  ID_MENU_RECONNECT = 8,
+  ID_MENU_RESTART_SERVICE = 9,
+  ID_MENU_TERMINATE_SERVICE = 10,
+  ID_MENU_SHUTDOWN_MACHINE = 11,
+  // Help menu.
+  ID_MENU_HELP = 12,
+  // Popup menus of the two lists.
+  ID_MENU_ADD_TO_PLAYLIST = 13,
+  ID_MENU_DELETE_FROM_PLAYLIST = 14,
+  // Toolbar.
+  ID_TOOL_PLAY = 15,
+  ID_TOOL_PAUSE = 16,
+  ID_TOOL_STOP = 17,
+  ID_TOOL_NEXT_SONG = 18,
+  ID_TOOL_AUTO_FILL = 19,
+  ID_TOOL_AUTO_FILL_SHUFFLE = 20,
+  // The two lists.
+  ID_DATABASE_LIST = 21,
+  ID_PLAYLIST = 22,
+
+  // Every label of the dialogs and the filter panel.
+  ID_LABEL = 10000,
+  // Stream Options dialog.
+  ID_STREAM_URL = 10001,
+  ID_STREAM_FORMAT = 10002,
+  ID_STREAM_BITRATE = 10003,
+  ID_STREAM_OGG_QUALITY = 10004,
+  ID_STREAM_SAMPLE_RATE = 10005,
+  ID_STREAM_AUDIO_FORMAT = 10006,
+  ID_STREAM_SI_NAME = 10007,
+  ID_STREAM_SI_URL = 10008,
+  ID_STREAM_SI_GENRE = 10009,
+  ID_STREAM_SI_DESCRIPTION = 10010,
+  ID_STREAM_SI_PUBLIC = 10011,
+  // Options dialog.
+  ID_OPTIONS_SERVER = 10012,
+  ID_OPTIONS_PORT = 10013,
+  ID_OPTIONS_MOUNTPOINT = 10014,
+  ID_OPTIONS_DATABASE = 10015,
+  ID_OPTIONS_PASSWORD = 10016,
+  ID_OPTIONS_AUTO_FILL = 10017,
+  ID_OPTIONS_TIMER = 10018,
+  // Filter panel.
+  ID_FILTER_PRESET = 10019,
+  ID_FILTER_ALL_FILES = 10020,
+  ID_FILTER_NAME = 10021,
+};

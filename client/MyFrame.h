@@ -1,0 +1,143 @@
+#pragma once
+// zubPlayer's main window: the owner of all client state. It mirrors one jukebox service of a
+// zubStation server: the filtered database (databaseList), the play queue (playlist), the
+// presets, the player state and the switches, and sends the user's commands to the server.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include "client/ConnectionSettings.h"
+#include "client/SelectionRecord.h"
+#include "core/Player.h"
+#include "protocol/Protocol.h"
+#include "protocol/Scrambler.h"
+#include "protocol/SockException.h"
+#include "protocol/StreamSettings.h"
+
+class CPanelFilter;
+class wxToolBar;
+
+// A preset as the server last sent it.
+struct CPreset {
+  std::string name;    // shown in the preset choice
+  std::string search;  // its name wildcard
+};
+
+// Where and how large the window was, read by LoadSettings and applied by the application.
+struct WindowPlacement {
+  long posX = 0;
+  long posY = 0;
+  long width = 800;   // client size
+  long height = 600;
+  bool maximized = true;
+};
+
+class MyFrame : public wxFrame {
+public:
+  // Builds the window, loads the settings and synchronises with the server (or runs the
+  // first-run guide) before it returns; the caller shows the window.
+  MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,
+          const wxSize& size = wxSize(800, 600), long style = wxDEFAULT_FRAME_STYLE | wxSUNKEN_BORDER);
+  // Releases the service on the server (failures are ignored), then stops the docking manager.
+  ~MyFrame() override;
+
+  void LoadSettings();
+  void SaveSettings();
+
+  // Command senders: each opens its own connection. Errors are shown, not passed on.
+  void SendCommand(int32_t code, bool readReply);
+  void SendCommandValue(int32_t code, int32_t value, bool readReply);
+  void ShowSocketError(const CSockException& error);
+
+  // Synchronisation: empties the lists, opens (or joins) the service and shows its state.
+  void SyncWithServer();
+  void ClearLists();
+  // The Name field of the filter panel shows the chosen preset's wildcard.
+  void ShowPresetSearch();
+
+  // The tools and the File menu show playerState, autoFill, shuffle, repeat and minutesLeft.
+  void UpdatePlayerControls();
+  void UpdateTimerLabel();
+
+  // Rows of the two lists; the selection records follow every row the program deletes or
+  // inserts (the list itself reports only the user's selections).
+  void InsertRow(wxListCtrl* list, long row, const std::string& name, int32_t fileId);
+  void DeleteRow(wxListCtrl* list, long row);
+  void DeleteAllRows(wxListCtrl* list);
+  SelectionRecord& SelectionOf(const wxListCtrl* list);
+  // Makes the record hold exactly the rows the list shows selected; true when it differed.
+  bool SyncSelection(wxListCtrl* list);
+  // Ctrl+A: selects every row.
+  void SelectAll(wxListCtrl* list);
+
+  WindowPlacement windowPlacement;
+  // The scrambler's key of this machine, for the stored password.
+  ScrambleKey scrambleKey;
+
+  wxAuiManager auiManager;
+  // Guards the playlist rows, the player flags and connectionSettings against the
+  // notification threads.
+  std::recursive_mutex frameMutex;
+  CStreamSettings streamSettings;
+  CConnectionSettings connectionSettings;
+  wxToolBar* toolBar = nullptr;
+  wxListCtrl* databaseList = nullptr;
+  wxListCtrl* playlist = nullptr;
+  CPanelFilter* filterPanel = nullptr;
+  SelectionRecord databaseSelection{SELECTION_GROWTH};
+  SelectionRecord playlistSelection{SELECTION_GROWTH};
+  std::vector<CPreset> presets;
+  int currentPreset = 0;
+  int32_t playerState = PLAYER_STOPPED;  // EPlayerState as last received
+  bool autoFill = false;
+  bool shuffle = false;
+  bool repeat = false;
+  int32_t minutesLeft = NO_TIMER_MINUTES;
+
+private:
+  void BuildMenuBar();
+  void BuildToolBar();
+  void RunFirstRunGuide();
+  // Runs exchange; a standard exception's text or a socket failure is shown in the "Error" box.
+  // Locks and hidden lists are released by exchange's own scope before the box shows.
+  void ShowFailures(const std::function<void()>& exchange);
+  void ShowErrorText(const wxString& text);
+  void DeletePlaylistHead();
+
+  void OnExit(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnHelp(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnToolbar(wxCommandEvent& event);
+  void OnPaneClose(wxAuiManagerEvent& event);
+  void OnCopyFirstItem(wxCommandEvent& event);
+  void OnStreamOptions(wxCommandEvent& event);
+  void OnSettings(wxCommandEvent& event);
+  void OnReconnect(wxCommandEvent& event);
+  void OnUpdateDatabase(wxCommandEvent& event);
+  void OnRestartService(wxCommandEvent& event);
+  void OnShutdownMachine(wxCommandEvent& event);
+  void OnAddToPlaylist(wxCommandEvent& event);
+  void OnDeleteFromPlaylist(wxCommandEvent& event);
+  void OnPlayerTool(wxCommandEvent& event);
+  void OnTimer(wxCommandEvent& event);
+  void OnRepeat(wxCommandEvent& event);
+
+  void OnDatabaseSelected(wxListEvent& event);
+  void OnDatabaseDeselected(wxListEvent& event);
+  void OnDatabaseActivated(wxListEvent& event);
+  void OnDatabaseRightClick(wxListEvent& event);
+  void OnDatabaseKeyDown(wxListEvent& event);
+  void OnPlaylistSelected(wxListEvent& event);
+  void OnPlaylistDeselected(wxListEvent& event);
+  void OnPlaylistRightClick(wxListEvent& event);
+  void OnPlaylistKeyDown(wxListEvent& event);
+
+  wxDECLARE_EVENT_TABLE();
+};

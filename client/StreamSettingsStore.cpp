@@ -1,0 +1,34 @@
+#include "client/StreamSettingsStore.h"
+
+#include <iterator>
+
+#include "platform/Settings.h"
+
+namespace {
+// The text fields in stored order; StreamPassword is not among them.
+constexpr std::string CStreamSettings::*kTextFields[] = {
+    &CStreamSettings::StreamUrl,        &CStreamSettings::StreamFormat,
+    &CStreamSettings::StreamBitrate,    &CStreamSettings::StreamOggQuality,
+    &CStreamSettings::StreamSampleRate, &CStreamSettings::StreamAudioFormat,
+    &CStreamSettings::StreamSiName,     &CStreamSettings::StreamSiUrl,
+    &CStreamSettings::StreamSiGenre,    &CStreamSettings::StreamSiDescription,
+};
+constexpr const char* kTextNames[] = {
+    "StreamUrl",        "StreamFormat",      "StreamBitrate", "StreamOggQuality", "StreamSampleRate",
+    "StreamAudioFormat", "StreamSiName",     "StreamSiUrl",   "StreamSiGenre",    "StreamSiDescription",
+};
+static_assert(std::size(kTextFields) == std::size(kTextNames));
+}  // namespace
+
+void LoadStreamSettings(CStreamSettings& record, const Settings& config) {
+  const CStreamSettings defaults;
+  for (size_t i = 0; i < std::size(kTextFields); ++i)
+    record.*kTextFields[i] = config.ReadString(kTextNames[i], defaults.*kTextFields[i]);
+  record.StreamSiPublic = config.ReadLong("StreamSiPublic", defaults.StreamSiPublic ? 1 : 0) != 0;
+  record.StreamPassword.clear();
+}
+
+void SaveStreamSettings(const CStreamSettings& record, Settings& config) {
+  for (size_t i = 0; i < std::size(kTextFields); ++i) config.Write(kTextNames[i], record.*kTextFields[i]);
+  config.Write("StreamSiPublic", record.StreamSiPublic ? 1 : 0);
+}

@@ -1,0 +1,3 @@
+#include "client/MyApp.h"
+
+wxIMPLEMENT_APP(MyApp);
