@@ -97,4 +97,12 @@ private:
   std::string previous;
 };
 
+// Both settings scopes of the settings layer in a fresh folder: the user's below "config", the
+// machine's in "machine".
+struct PrivateSettings {
+  TempFolder dir;
+  ScopedEnv config{"XDG_CONFIG_HOME", dir.File("config")};
+  ScopedEnv machine{"ZUB_MACHINE_CONFIG_DIR", dir.File("machine")};
+};
+
 }  // namespace zubtest

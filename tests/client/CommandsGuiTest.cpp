@@ -1,0 +1,217 @@
+// The window's command handlers: what each sends, what it changes in the window, and the boxes
+// of the failures.
+#include "tests/client/PlayerGuiFixture.h"
+
+namespace zubtest {
+namespace {
+
+using Answer = FakeStation::Answer;
+
+class CommandsGuiTest : public PlayerGuiTest {
+protected:
+  // A window over ten database files and a playlist of six.
+  void StartWithLists(int32_t playerState = PLAYER_STOPPED) {
+    OpenReply open;
+    open.state.files = Songs(10);
+    open.state.queue = Songs(6);
+    open.state.playerState = playerState;
+    Start(open);
+  }
+  // The one connection that the action makes, after the window's start.
+  FakeStation::Connection One(const std::function<void()>& action) {
+    Mark();
+    action();
+    const auto served = SinceMark(1);
+    EXPECT_EQ(served.size(), 1u);
+    return served.empty() ? FakeStation::Connection() : served[0];
+  }
+};
+
+TEST_F(CommandsGuiTest, AddToPlaylistSendsTheSelectedRowsInRowOrderAndAppendsThem) {
+  StartWithLists();
+  Select(frame->databaseList, {7, 2, 9});
+  const auto sent = One([&] { SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST); });
+  EXPECT_EQ(sent.command, CMD_ADD_TO_PLAYLIST);
+  EXPECT_EQ(sent.bytes, Int(3) + Int(102) + Int(107) + Int(109));
+  const auto rows = Rows(frame->playlist);
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 6, rows.end()),
+            (std::vector<std::string>{"song2.mp3", "song7.mp3", "song9.mp3"}));
+  EXPECT_EQ(frame->playlist->GetItemData(8), 109);
+  // The database rows are deselected, and their record with them.
+  EXPECT_EQ(frame->databaseList->GetSelectedItemCount(), 0);
+  EXPECT_EQ(frame->databaseSelection.GetCount(), 0);
+}
+
+TEST_F(CommandsGuiTest, DeleteFromPlaylistSendsThePositionsFromTheHighest) {
+  StartWithLists();
+  Select(frame->playlist, {1, 4, 5});
+  const auto sent = One([&] { SendMenu(frame, ID_MENU_DELETE_FROM_PLAYLIST); });
+  EXPECT_EQ(sent.command, CMD_DELETE_FROM_PLAYLIST);
+  EXPECT_EQ(sent.bytes, Int(3) + Int(5) + Int(4) + Int(1));
+  EXPECT_EQ(Rows(frame->playlist), (std::vector<std::string>{"song0.mp3", "song2.mp3", "song3.mp3"}));
+  EXPECT_EQ(frame->playlistSelection.GetCount(), 0);
+}
+
+TEST_F(CommandsGuiTest, WithNothingSelectedAddAndDeleteSendACountOfZero) {
+  StartWithLists();
+  EXPECT_EQ(One([&] { SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST); }).bytes, Int(0));
+  EXPECT_EQ(One([&] { SendMenu(frame, ID_MENU_DELETE_FROM_PLAYLIST); }).bytes, Int(0));
+  EXPECT_EQ(frame->playlist->GetItemCount(), 6);
+}
+
+// The list sends no deselect for a row the program deletes: the record moves along, and the
+// next deletion sends exactly the rows shown selected.
+TEST_F(CommandsGuiTest, NoStaleRowIsSentAfterNextSongRemovedTheHead) {
+  StartWithLists(PLAYER_PAUSED);
+  Select(frame->playlist, {3, 5});
+  const auto next = One([&] { SendMenu(frame, ID_TOOL_NEXT_SONG); });
+  EXPECT_EQ(next.command, CMD_DELETE_FROM_PLAYLIST);
+  EXPECT_EQ(next.bytes, Int(1) + Int(0));
+  EXPECT_EQ(Rows(frame->playlist).front(), "song1.mp3");
+  EXPECT_EQ(SelectionRows(frame->playlistSelection), (std::vector<long>{2, 4}));
+  // A paused player plays the next song.
+  EXPECT_EQ(frame->playerState, PLAYER_PLAYING);
+  EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
+  EXPECT_FALSE(Pressed(ID_TOOL_PAUSE));
+
+  const auto removed = One([&] { SendMenu(frame, ID_MENU_DELETE_FROM_PLAYLIST); });
+  EXPECT_EQ(removed.bytes, Int(2) + Int(4) + Int(2));
+  EXPECT_EQ(Rows(frame->playlist), (std::vector<std::string>{"song1.mp3", "song2.mp3", "song4.mp3"}));
+}
+
+TEST_F(CommandsGuiTest, NextSongWithAnEmptyPlaylistStillSendsTheDeletion) {
+  Start(OpenReply());
+  EXPECT_EQ(One([&] { SendMenu(frame, ID_TOOL_NEXT_SONG); }).bytes, Int(1) + Int(0));
+  EXPECT_EQ(frame->playlist->GetItemCount(), 0);
+}
+
+TEST_F(CommandsGuiTest, PlayerToolsSendAndShowTheState) {
+  Start(OpenReply());
+  EXPECT_EQ(One([&] { SendMenu(frame, ID_TOOL_PLAY); }).bytes, Int(PLAYER_PLAYING));
+  EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
+  EXPECT_EQ(One([&] { SendMenu(frame, ID_TOOL_PAUSE); }).bytes, Int(PLAYER_PAUSED));
+  EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
+  EXPECT_TRUE(Pressed(ID_TOOL_PAUSE));
+  const auto stop = One([&] { SendMenu(frame, ID_TOOL_STOP); });
+  EXPECT_EQ(stop.command, CMD_SET_PLAYER_STATUS);
+  EXPECT_EQ(stop.bytes, Int(PLAYER_STOPPED));
+  EXPECT_FALSE(Pressed(ID_TOOL_PLAY));
+  EXPECT_FALSE(Pressed(ID_TOOL_PAUSE));
+
+  // Pause while stopped sends nothing and leaves Pause released, even though a click toggled it.
+  Mark();
+  frame->toolBar->ToggleTool(ID_TOOL_PAUSE, true);
+  SendMenu(frame, ID_TOOL_PAUSE);
+  EXPECT_FALSE(Pressed(ID_TOOL_PAUSE));
+
+  const auto fill = One([&] { SendMenu(frame, ID_TOOL_AUTO_FILL); });
+  EXPECT_EQ(fill.command, CMD_SET_AUTO_FILL);
+  EXPECT_EQ(fill.bytes, Int(static_cast<int32_t>(AUTO_FILL_FLAG | 10)));
+  EXPECT_TRUE(Pressed(ID_TOOL_AUTO_FILL));
+  EXPECT_TRUE(Item(ID_MENU_REPEAT)->IsEnabled());
+  const auto shuffle = One([&] { SendMenu(frame, ID_TOOL_AUTO_FILL_SHUFFLE); });
+  EXPECT_EQ(shuffle.command, CMD_SET_SHUFFLE);
+  EXPECT_EQ(shuffle.bytes, Int(1));
+  EXPECT_TRUE(Item(ID_MENU_REPEAT)->IsChecked());
+  EXPECT_FALSE(Item(ID_MENU_REPEAT)->IsEnabled());
+}
+
+TEST_F(CommandsGuiTest, TimerAndRepeatSendTheirValues) {
+  Start(OpenReply());
+  Mark();
+  wxTEST_DIALOG(SendCommand(frame, wxEVT_MENU, ID_MENU_TIMER, 1),
+                ExpectMessage("Shutdown when timer ends or playlist is empty?", wxCANCEL, "Question"));
+  EXPECT_FALSE(Item(ID_MENU_TIMER)->IsChecked());
+  EXPECT_EQ(station.Served().size(), marked);
+
+  FakeStation::Connection sent;
+  wxTEST_DIALOG(sent = One([&] { SendCommand(frame, wxEVT_MENU, ID_MENU_TIMER, 1); }),
+                ExpectMessage("Shutdown when timer ends or playlist is empty?", wxYES, "Question"));
+  EXPECT_EQ(sent.command, CMD_SET_TIMER_MODE);
+  EXPECT_EQ(sent.bytes, Int(TIMER_SHUTDOWN));
+  wxTEST_DIALOG(sent = One([&] { SendCommand(frame, wxEVT_MENU, ID_MENU_TIMER, 1); }),
+                ExpectMessage("Shutdown when timer ends", wxNO));
+  EXPECT_EQ(sent.bytes, Int(TIMER_STOP));
+  EXPECT_EQ(One([&] { SendCommand(frame, wxEVT_MENU, ID_MENU_TIMER, 0); }).bytes, Int(TIMER_OFF));
+
+  sent = One([&] { SendCommand(frame, wxEVT_MENU, ID_MENU_REPEAT, 1); });
+  EXPECT_EQ(sent.command, CMD_SET_REPEAT);
+  EXPECT_EQ(sent.bytes, Int(1));
+  EXPECT_TRUE(frame->repeat);
+}
+
+TEST_F(CommandsGuiTest, ShutdownMachineAsksFirst) {
+  Start(OpenReply());
+  Mark();
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_SHUTDOWN_MACHINE),
+                ExpectMessage("Do you really want to shutdown the server now?", wxNO, "Note"));
+  EXPECT_EQ(station.Served().size(), marked);
+  FakeStation::Connection sent;
+  wxTEST_DIALOG(sent = One([&] { SendMenu(frame, ID_MENU_SHUTDOWN_MACHINE); }),
+                ExpectMessage("Do you really want to shutdown the server now?", wxYES, "Note"));
+  EXPECT_EQ(sent.command, CMD_SHUTDOWN_MACHINE);
+  EXPECT_EQ(sent.bytes, "");
+}
+
+TEST_F(CommandsGuiTest, WithTheServerDownEverySenderSaysSoAndLocalChangesStay) {
+  int down = 0;
+  {
+    Socket freed;
+    ASSERT_TRUE(ListenTcp(0, &freed));
+    down = LocalPort(freed.Fd());
+  }
+  StoreConnection(kStationPassword, down);
+  MyFrame* created = nullptr;
+  wxTEST_DIALOG(created = new MyFrame(nullptr, wxID_ANY, "zubPlayer"),
+                ExpectMessage("Error: Can not connect to server!", wxOK, "Error"));
+  frame = created;
+  wxTEST_DIALOG(SendMenu(frame, ID_TOOL_PLAY), ExpectMessage("Error: Can not connect to server!", wxOK, "Error"));
+  EXPECT_EQ(frame->playerState, PLAYER_PLAYING);
+  EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
+  wxTEST_DIALOG(SendMenu(frame, ID_TOOL_AUTO_FILL), ExpectMessage("Error: Can not connect to server!", wxOK));
+  EXPECT_TRUE(frame->autoFill);
+  wxTEST_DIALOG(SendMenu(frame, ID_TOOL_NEXT_SONG), ExpectMessage("Error: Can not connect to server!", wxOK));
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RECONNECT), ExpectMessage("Error: Can not connect to server!", wxOK));
+}
+
+TEST_F(CommandsGuiTest, ARefusedPasswordOrServiceIsShown) {
+  StoreConnection("wrong");
+  MyFrame* created = nullptr;
+  wxTEST_DIALOG(created = new MyFrame(nullptr, wxID_ANY, "zubPlayer"),
+                ExpectMessage("Error: password authentication failed!", wxOK, "Error"));
+  frame = created;
+  frame->connectionSettings.Password = kStationPassword;
+
+  station.Script({Answer::OwnedBy("den-pc")});
+  wxTEST_DIALOG(SendMenu(frame, ID_TOOL_AUTO_FILL_SHUFFLE),
+                ExpectMessage("Error: service in use by another client (den-pc)!", wxOK, "Error"));
+}
+
+TEST_F(CommandsGuiTest, AFailureAfterTheHandshakeShowsTheSocketCode) {
+  StartWithLists();
+  station.Script({Answer::HangUp(), Answer::Reply(OpenReply().Bytes())});
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESTART_SERVICE),
+                ExpectMessage("Do you really want to restart the service now?", wxYES, "Note"),
+                ExpectMessage("Error: server connection problem\n(socket exception code 0)", wxOK, "Error"));
+  // The synchronisation that follows still runs.
+  EXPECT_EQ(station.WaitFor(3).back().command, CMD_OPEN_SERVICE);
+  EXPECT_EQ(frame->databaseList->GetItemCount(), 0);
+}
+
+// Closing while the server machine does not answer: the release gives up at the bound of every
+// step and shows nothing.
+TEST_F(CommandsGuiTest, ClosingReleasesWithoutAnyBoxWhenTheServerIsGone) {
+  Start(OpenReply());
+  Socket silent;  // accepts connections (the system does) but never answers
+  ASSERT_TRUE(ListenTcp(0, &silent));
+  frame->connectionSettings.Port = LocalPort(silent.Fd());
+  SetWireTimeout(std::chrono::milliseconds(200));
+  frame->Close(true);
+  wxTheApp->ProcessIdle();
+  SetWireTimeout(std::chrono::seconds(30));
+  EXPECT_FALSE(frame);
+}
+
+}  // namespace
+}  // namespace zubtest

@@ -1,0 +1,78 @@
+#pragma once
+// A scripted stand-in for zubStation on a free loopback port. It answers the handshake as the
+// server does: it checks the header and version, sends a challenge, checks the password proof
+// (AUTH_WRONG_PASSWORD when it fails) and, when scripted, refuses the service as owned by
+// another host (AUTH_WRONG_SERVICE and the owner's name). After AUTH_OK it sends the scripted
+// reply bytes and records everything the client sends until the client closes.
+//
+//   FakeStation station("secret");
+//   station.Script({FakeStation::Answer::Reply(Int(0))});   // the next connection's answer
+//   ... client code ...
+//   auto received = station.WaitFor(1);       // the connections served so far
+//   EXPECT_EQ(received[0].command, CMD_RESTART_SERVICE);
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/Protocol.h"
+#include "protocol/Wire.h"
+
+namespace zubtest {
+
+// Wire bytes written out by hand in tests, independent of the code under test.
+std::string Int(int32_t value);
+std::string Str(const std::string& text);
+
+class FakeStation {
+public:
+  struct Answer {
+    std::string owner;  // not empty: refuse the service as owned by this host
+    std::string reply;  // bytes sent after AUTH_OK
+    bool hangUp = false;  // close the connection right after AUTH_OK, before the reply
+
+    static Answer Reply(std::string bytes) { return {"", std::move(bytes), false}; }
+    static Answer OwnedBy(std::string host) { return {std::move(host), "", false}; }
+    static Answer HangUp() { return {"", "", true}; }
+  };
+  struct Connection {
+    std::string host;     // the client's host name
+    int32_t command = -1;
+    std::string service;
+    int32_t result = -1;  // what was answered
+    std::string bytes;    // what the client sent after the handshake
+  };
+
+  explicit FakeStation(std::string password);
+  ~FakeStation();
+  FakeStation(const FakeStation&) = delete;
+  FakeStation& operator=(const FakeStation&) = delete;
+
+  int Port() const { return port; }
+  // Answers for the next connections, in order; beyond them every connection gets AUTH_OK
+  // and no reply.
+  void Script(std::vector<Answer> answers);
+  // Waits until count connections have been served (closed); returns all served so far.
+  std::vector<Connection> WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::vector<Connection> Served();
+
+private:
+  void Run();
+  void Serve(Socket socket);
+
+  std::string password;
+  Socket listener;
+  int port = -1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Answer> script;
+  std::vector<Connection> served;
+  bool stopping = false;
+  std::thread thread;
+};
+
+}  // namespace zubtest

@@ -1,0 +1,114 @@
+// The main window's own values, the toolbar pane and the clipboard.
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include "client/PanelFilter.h"
+#include "tests/client/PlayerGuiFixture.h"
+
+namespace zubtest {
+namespace {
+
+class MainWindowGuiTest : public PlayerGuiTest {};
+
+TEST_F(MainWindowGuiTest, ClosingWritesTheWindowsValuesAndThePasswordOnlyScrambled) {
+  OpenReply open;
+  open.state.presets = {{"Best", "*"}, {"Rock", "*rock*"}};
+  open.state.selectedPreset = 1;
+  Start(open);
+  frame->filterPanel->SetAllFiles(true);
+  frame->Close(true);
+  wxTheApp->ProcessIdle();
+  EXPECT_FALSE(frame);  // destroyed
+
+  const std::string file = dir.File("config/Quillomere/zubPlayer.conf");
+  EXPECT_EQ(FileMode(file), 0600);
+  const std::string text = ReadFile(file);
+  EXPECT_EQ(text.find(kStationPassword), std::string::npos);
+  const Settings settings("zubPlayer");
+  EXPECT_EQ(settings.ReadLong("CurrentPreset", -1), 1);
+  EXPECT_EQ(settings.ReadLong("AllFiles", -1), 1);
+  EXPECT_NE(settings.ReadString("Perspective", "").find("name=toolbar"), std::string::npos);
+  EXPECT_EQ(settings.ReadString("Password", ""), ScrambleToHex(kStationPassword, DefaultScrambleTable()));
+  EXPECT_EQ(settings.ReadString("StreamFormat", ""), "mp3");
+  for (const char* name : {"PosX", "PosY", "Width", "Height", "Maximized", "Timer", "AutoFillThreshold"})
+    EXPECT_GE(settings.ReadLong(name, -1), 0) << name;
+
+  // The release that frees the service for other clients.
+  const auto served = station.WaitFor(2);
+  ASSERT_EQ(served.size(), 2u);
+  EXPECT_EQ(served[1].command, CMD_RELEASE_SERVICE);
+}
+
+TEST_F(MainWindowGuiTest, TheToolbarItemFollowsThePane) {
+  Start(OpenReply());
+  EXPECT_TRUE(Item(ID_MENU_TOOLBAR)->IsChecked());
+  SendMenu(frame, ID_MENU_TOOLBAR);
+  EXPECT_FALSE(frame->auiManager.GetPane("toolbar").IsShown());
+  EXPECT_FALSE(Item(ID_MENU_TOOLBAR)->IsChecked());
+  const wxString hidden = frame->auiManager.SavePerspective();
+  SendMenu(frame, ID_MENU_TOOLBAR);
+  EXPECT_TRUE(frame->auiManager.GetPane("toolbar").IsShown());
+  EXPECT_TRUE(Item(ID_MENU_TOOLBAR)->IsChecked());
+
+  // The close box of the floating toolbar.
+  wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
+  close.SetPane(&frame->auiManager.GetPane("toolbar"));
+  frame->GetEventHandler()->ProcessEvent(close);
+  EXPECT_FALSE(Item(ID_MENU_TOOLBAR)->IsChecked());
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+
+  // A stored layout without the toolbar starts with the item unchecked.
+  {
+    Settings settings("zubPlayer");
+    settings.Write("Perspective", hidden.ToStdString());
+  }
+  Start(OpenReply());
+  EXPECT_FALSE(frame->auiManager.GetPane("toolbar").IsShown());
+  EXPECT_FALSE(Item(ID_MENU_TOOLBAR)->IsChecked());
+}
+
+std::string ClipboardText() {
+  std::string text = "<unreadable>";
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data)) text = data.GetText().ToStdString();
+    wxTheClipboard->Close();
+  }
+  return text;
+}
+
+TEST_F(MainWindowGuiTest, CopyFirstPlaylistItemPutsRowZeroOnTheClipboard) {
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject("before"));
+  wxTheClipboard->Close();
+
+  Start(OpenReply());
+  SendMenu(frame, ID_MENU_COPY_FIRST_ITEM);  // an empty playlist leaves the clipboard alone
+  EXPECT_EQ(ClipboardText(), "before");
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+
+  OpenReply open;
+  open.state.queue = {{"First Song.mp3", 3}, {"Second.mp3", 4}};
+  Start(open);
+  SendMenu(frame, ID_MENU_COPY_FIRST_ITEM);
+  EXPECT_EQ(ClipboardText(), "First Song.mp3");
+}
+
+TEST_F(MainWindowGuiTest, SelectAllInThePlaylistThenDeleteEmptiesIt) {
+  OpenReply open;
+  open.state.queue = Songs(4);
+  Start(open);
+  frame->SelectAll(frame->playlist);
+  Mark();
+  SendMenu(frame, ID_MENU_DELETE_FROM_PLAYLIST);
+  const auto served = SinceMark(1);
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].bytes, Int(4) + Int(3) + Int(2) + Int(1) + Int(0));
+  EXPECT_EQ(frame->playlist->GetItemCount(), 0);
+  EXPECT_EQ(frame->playlistSelection.GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace zubtest
