@@ -41,6 +41,7 @@ TEST(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
   config.userPassword = "e2e user";
   config.icecastPassword = icecast.SourcePassword();
   config.databaseFolder = temp.Path() + "/db";
+  config.icecastPort = icecast.Port();
   config.port = LocalPort(probe.Fd());
   probe.Close();
   StationProcess station(temp.Path() + "/station", config);
