@@ -17,6 +17,7 @@
 #include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
 #include "manager/HelpPage.h"
+#include "manager/Dublettes.h"
 #include "manager/MainLayout.h"
 #include "manager/ManagerIds.h"
 #include "manager/MenuState.h"
@@ -61,6 +62,14 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
   EVT_MENU(ID_MENU_HELP, MainFrame::OnHelp)
   EVT_MENU(ID_MENU_CATEGORIES, MainFrame::OnManageCategories)
   EVT_MENU(ID_MENU_EXPORT, MainFrame::OnExport)
+  EVT_MENU(ID_MENU_PLAY, MainFrame::OnPlay)
+  EVT_MENU(ID_MENU_PAUSE, MainFrame::OnPause)
+  EVT_MENU(ID_MENU_STOP, MainFrame::OnStop)
+  EVT_MENU(ID_MENU_SHUFFLE, MainFrame::OnShuffle)
+  EVT_MENU(ID_MENU_NEXT, MainFrame::OnNext)
+  EVT_MENU(ID_MENU_COPY_TITLE, MainFrame::OnCopyTitle)
+  EVT_LIST_ITEM_ACTIVATED(ID_FILE_LIST, MainFrame::OnListItemActivated)
+  EVT_MENU(ID_MENU_RENAME_FILES, MainFrame::OnRenameFiles)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -104,7 +113,10 @@ std::unique_ptr<Player> MainFrame::CreatePlayer() { return CreatePreviewPlayer(*
 
 bool MainFrame::CanWriteDatabase(const std::string& path) { return CanWrite(path.c_str()); }
 
-int MainFrame::RunDuplicatesDialog() { return -1; }
+int MainFrame::RunDuplicatesDialog() {
+  Dublettes dialog(this, wxID_ANY, "Duplicate Files", wxDefaultPosition, wxSize(780, 580));
+  return dialog.ShowModal();
+}
 
 FileListCtrl* MainFrame::List() const {
   return static_cast<FileListCtrl*>(FindWindow(ID_FILE_LIST));

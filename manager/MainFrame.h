@@ -60,6 +60,21 @@ public:
   bool CloseDatabase();  // false when the save question was cancelled
   void ReSync(bool dropTags);
 
+  // Previews through the outside player.
+  // Plays one file; false (after telling the user) when it is missing or the player refused.
+  // The dialogs' previews pass skipNextEnd true, so that their song's end moves no list row.
+  bool PlayFile(const std::string& path, bool skipNextEnd);
+  bool PlayRow();
+  void UpdatePlayerControls();
+  // What the player reports: its own Play, Pause, Stop and Shuffle, and the end of a song.
+  void OnPlayerPlay();
+  void OnPlayerPause();
+  void OnPlayerStopped();
+  void OnPlayerShuffle();
+  void PlayNext();
+  // Stop, also for the dialogs' Stop buttons.
+  void OnStop(wxCommandEvent& event);
+
   // The tag shown in a list row, null for a row that does not exist.
   Cmp3Tag* GetRowTag(long row) const;
   long GetRowCount() const { return static_cast<long>(rows.size()); }
@@ -98,7 +113,7 @@ protected:
   // Seams for the parts of the system that come with later work or that tests replace.
   virtual std::unique_ptr<Player> CreatePlayer();
   virtual bool CanWriteDatabase(const std::string& path);
-  // Runs the duplicates dialog: 0 Terminate, 1 Done; -1 when there is none to run.
+  // Runs the duplicates dialog: 0 Terminate; anything else scans again.
   virtual int RunDuplicatesDialog();
 
 private:
@@ -136,6 +151,13 @@ private:
   void OnHelp(wxCommandEvent& event);
   void OnManageCategories(wxCommandEvent& event);
   void OnExport(wxCommandEvent& event);
+  void OnPlay(wxCommandEvent& event);
+  void OnShuffle(wxCommandEvent& event);
+  void OnPause(wxCommandEvent& event);
+  void OnNext(wxCommandEvent& event);
+  void OnCopyTitle(wxCommandEvent& event);
+  void OnListItemActivated(wxListEvent& event);
+  void OnRenameFiles(wxCommandEvent& event);
 
   void ShowFileView();
   void ShowFilterView();
@@ -153,6 +175,8 @@ private:
   void FitCategoryPages();
   // Makes page p's boxes when it has none yet, and shows those with a sub category.
   void FillCategoryPage(int p);
+  // The start row of Play, played.
+  void PlayStartRow();
 
   FileListCtrl* List() const;
   wxNotebook* Notebook() const;

@@ -10,6 +10,7 @@
 
 #include "core/mp3DataBase.h"
 #include "gui/TextConvert.h"
+#include "manager/CFileRename.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagePaths.h"
 #include "manager/ManagerIds.h"
@@ -220,7 +221,6 @@ void MainFrame::ReSync(bool dropTags) {
       Close(false);
       return;
     }
-    if (result < 0) return;
   }
 }
 
@@ -232,6 +232,11 @@ void MainFrame::OnSearchDirectories(wxCommandEvent& /*event*/) {
   if (!database) return;
   ManagePaths dialog(this, wxID_ANY, "Manage Search Directories For Media Files",
                      wxDefaultPosition, wxSize(500, 300));
+  dialog.ShowModal();
+}
+
+void MainFrame::OnRenameFiles(wxCommandEvent& /*event*/) {
+  CFileRename dialog(this, wxID_ANY, "Rename Files", wxDefaultPosition, wxSize(780, 580));
   dialog.ShowModal();
 }
 

@@ -189,6 +189,7 @@ void MainFrame::OnListUpdateUI(wxUpdateUIEvent& /*event*/) {
   UpdateRatingChoice();
   ShowCategoryStates();
   UpdateStatusLine();
+  UpdatePlayerControls();
   UpdateMenuState();
 
   wxString path;

@@ -55,6 +55,19 @@ enum EManagerId {
   ID_EXPORT_NUMBER = 10051,
   ID_EXPORT_DATABASE = 10052,
 
+  // The duplicates and rename files dialogs, and the name dialogs.
+  ID_FILES_LIST = 10016,
+  ID_FILES_PLAY = 10017,
+  ID_FILES_STOP = 10018,
+  ID_FILES_RENAME = 10019,
+  ID_FILES_GROUP_RENAME = 10020,
+  ID_FILES_DELETE = 10021,
+  ID_FILES_TERMINATE = 10022,
+  ID_FILES_DONE = 10023,
+  ID_PATTERN_TEXT = 10025,
+  ID_REPLACEMENT_TEXT = 10026,
+  ID_FILES_ADD_DIRECTORY = 10053,
+
   // Menu and tool commands (a tool sends the menu event of the same id).
   ID_MENU_NEW = 10055,
   ID_MENU_OPEN = 10056,

@@ -21,7 +21,9 @@
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
+#include "manager/PlayerFactory.h"
 #include "platform/Settings.h"
+#include "tests/manager/MpvTestSupport.h"
 #include "tests/manager/TestDatabase.h"
 #include "tests/guitest/GuiTest.h"
 
@@ -31,7 +33,7 @@ class TestFrame : public MainFrame {
 public:
   TestFrame() : MainFrame(nullptr, wxID_ANY, "zubManager") {}
   bool readOnly = false;
-  int duplicatesResult = -1;
+  int duplicatesResult = -1;  // -1: the real dialog runs
   int duplicatesRuns = 0;
   std::vector<std::string> chooserAnswers;  // next answers of the directory chooser; "" cancels
   std::vector<wxString> chooserStarts;      // where each chooser started
@@ -47,12 +49,17 @@ public:
   }
 
 protected:
+  // The real preview player, with mpv kept quiet.
+  std::unique_ptr<Player> CreatePlayer() override {
+    return CreatePreviewPlayer(*this, QuietMpvOptions());
+  }
   bool CanWriteDatabase(const std::string& path) override {
     return !readOnly && MainFrame::CanWriteDatabase(path);
   }
+  // The real dialog, unless a test gives its answer.
   int RunDuplicatesDialog() override {
     ++duplicatesRuns;
-    return duplicatesResult;
+    return duplicatesResult < 0 ? MainFrame::RunDuplicatesDialog() : duplicatesResult;
   }
 };
 
