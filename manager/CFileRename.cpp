@@ -1,9 +1,9 @@
 #include "manager/CFileRename.h"
 
-#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 
 #include "manager/FileOperations.h"
+#include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/TextConvert.h"
 
@@ -19,9 +19,9 @@ CFileRename::CFileRename(MainFrame* parent, wxWindowID id, const wxString& title
 }
 
 void CFileRename::OnAddDirectory(wxCommandEvent& /*event*/) {
-  wxDirDialog dialog(this, "Add a directory", lastDirectory);
-  if (dialog.ShowModal() != wxID_OK) return;
-  lastDirectory = dialog.GetPath();
+  wxString chosen;
+  if (!frame->ChooseDirectory(this, "Add a directory", lastDirectory, chosen)) return;
+  lastDirectory = chosen;
   ListDirectory(FromWx(lastDirectory));
 }
 

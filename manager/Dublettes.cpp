@@ -31,7 +31,7 @@ void Dublettes::OnTerminate(wxCommandEvent& /*event*/) {
   if (wxMessageBox("This will terminate the whole application,\nso you can manually fix the "
                    "problem with duplicate files later.\n\nDo you really want to do this?",
                    "WARNING", wxYES_NO | wxICON_QUESTION, this) == wxYES)
-    EndModal(0);
+    Finish(0);
 }
 
 wxSizer* CreateDublettesLayout(wxWindow* parent, bool callFit, bool setSizer) {

@@ -74,7 +74,12 @@ void FileListDialog::OnRowActivated(wxListEvent& event) {
 
 void FileListDialog::OnStop(wxCommandEvent& event) { frame->OnStop(event); }
 
-void FileListDialog::OnDone(wxCommandEvent& /*event*/) { EndModal(1); }
+void FileListDialog::OnDone(wxCommandEvent& /*event*/) { Finish(1); }
+
+void FileListDialog::Finish(int code) {
+  SetReturnCode(code);
+  if (IsModal()) EndModal(code);
+}
 
 bool FileListDialog::RenameFile(const std::string& oldPath, const std::string& newName) {
   std::string newPath;

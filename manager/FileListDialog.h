@@ -29,6 +29,8 @@ protected:
   wxListCtrl* List() const;
   // A row left the list (its file was renamed or deleted); the row's number is given.
   virtual void RowRemoved(long /*row*/) {}
+  // Ends the dialog with code.
+  void Finish(int code);
 
   MainFrame* frame;
 

@@ -81,6 +81,9 @@ public:
 
   // The system's directory chooser, started at start; false when it was not confirmed.
   virtual bool ChooseSearchDirectory(wxWindow* parent, const wxString& start, wxString& chosen);
+  // The same chooser with its own message.
+  virtual bool ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& start,
+                               wxString& chosen);
 
   // FileRowSource
   wxString GetRowLabel(long row) const override;

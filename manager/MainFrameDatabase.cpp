@@ -241,7 +241,12 @@ void MainFrame::OnRenameFiles(wxCommandEvent& /*event*/) {
 }
 
 bool MainFrame::ChooseSearchDirectory(wxWindow* parent, const wxString& start, wxString& chosen) {
-  wxDirDialog dialog(parent, "Add an MP3 directory", start, wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
+  return ChooseDirectory(parent, "Add an MP3 directory", start, chosen);
+}
+
+bool MainFrame::ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& start,
+                                wxString& chosen) {
+  wxDirDialog dialog(parent, message, start, wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
   if (dialog.ShowModal() != wxID_OK) return false;
   chosen = dialog.GetPath();
   return true;

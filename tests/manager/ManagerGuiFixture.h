@@ -1,6 +1,9 @@
 #pragma once
 // A main window under test and the files it works on.
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,7 +24,8 @@
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
-#include "manager/PlayerFactory.h"
+#include "manager/EventLoopWatch.h"
+#include "manager/WinAudioPlayerNotificationAdapter.h"
 #include "platform/Settings.h"
 #include "tests/manager/MpvTestSupport.h"
 #include "tests/manager/TestDatabase.h"
@@ -34,10 +38,18 @@ public:
   TestFrame() : MainFrame(nullptr, wxID_ANY, "zubManager") {}
   bool readOnly = false;
   int duplicatesResult = -1;  // -1: the real dialog runs
+  std::vector<std::string> playerCommand;  // set before LoadSettings: another player program
+  int songEnds = 0;                        // ends of songs the player reported
   int duplicatesRuns = 0;
   std::vector<std::string> chooserAnswers;  // next answers of the directory chooser; "" cancels
   std::vector<wxString> chooserStarts;      // where each chooser started
 
+  bool ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& start,
+                       wxString& chosen) override {
+    chooserMessages.push_back(message);
+    return ChooseSearchDirectory(parent, start, chosen);
+  }
+  std::vector<wxString> chooserMessages;
   bool ChooseSearchDirectory(wxWindow* /*parent*/, const wxString& start, wxString& chosen) override {
     chooserStarts.push_back(start);
     if (chooserAnswers.empty()) return false;
@@ -51,14 +63,33 @@ public:
 protected:
   // The real preview player, with mpv kept quiet.
   std::unique_ptr<Player> CreatePlayer() override {
-    return CreatePreviewPlayer(*this, QuietMpvOptions());
+    std::vector<std::string> command = playerCommand;
+    if (command.empty()) {
+      command = WinAudioPlayer::DefaultCommand();
+      for (const std::string& option : QuietMpvOptions()) command.push_back(option);
+    }
+    return std::make_unique<WinAudioPlayer>(new CountingAdapter(this), WatchInEventLoop, command);
   }
+  // The frame's own adapter, counting the ends of songs it hands on.
+  struct CountingAdapter : WinAudioPlayerNotificationAdapter {
+    explicit CountingAdapter(TestFrame* frame)
+        : WinAudioPlayerNotificationAdapter(frame), frame(frame) {}
+    void OnSongFinished() override {
+      ++frame->songEnds;
+      WinAudioPlayerNotificationAdapter::OnSongFinished();
+    }
+    TestFrame* frame;
+  };
   bool CanWriteDatabase(const std::string& path) override {
     return !readOnly && MainFrame::CanWriteDatabase(path);
   }
   // The real dialog, unless a test gives its answer.
   int RunDuplicatesDialog() override {
-    ++duplicatesRuns;
+    // Done rescans: a test that fails to resolve the names must not loop for ever.
+    if (++duplicatesRuns > 5) {
+      ADD_FAILURE() << "Re-Sync keeps finding duplicate names";
+      return 0;
+    }
     return duplicatesResult < 0 ? MainFrame::RunDuplicatesDialog() : duplicatesResult;
   }
 };
@@ -104,6 +135,19 @@ protected:
   }
 
   void Idle() { ProcessIdle(frame); }
+  // Runs the event loop's sources (the player's channel among them) until done() or the time is
+  // up.
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      wxTheApp->Yield(true);
+      Idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   bool FrameGone() const { return !frame || wxTheApp->IsScheduledForDestruction(frame.get()); }
 
   // A folder of empty media files.
