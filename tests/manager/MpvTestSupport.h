@@ -19,10 +19,10 @@ inline std::vector<std::string> QuietMpvOptions() {
   return {"--no-config", "--ao=null", "--vo=null", "--force-window=no"};
 }
 
-inline bool MakeSong(const std::string& path, double frequency = 440) {
+inline bool MakeSong(const std::string& path, double frequency = 440, double seconds = 1) {
   ToneSpec tone;
   tone.frequency = frequency;
-  tone.seconds = 1;
+  tone.seconds = seconds;
   tone.bitrate = 64;
   return MakeToneMp3(path, tone);
 }

@@ -122,8 +122,10 @@ TEST_F(WinAudioPlayerTest, EachSongEndsOnceAndOurOwnStopIsNotEchoed) {
 }
 
 TEST_F(WinAudioPlayerTest, WhatTheUserDoesInMpvIsReported) {
+  // Long enough to be still playing when the keys arrive, on a busy machine too.
+  ASSERT_TRUE(MakeSong(dir.File("long.mp3"), 440, 30));
   auto player = MakePlayer();
-  player->SetFile(dir.File("one.mp3").c_str());
+  player->SetFile(dir.File("long.mp3").c_str());
   ASSERT_TRUE(player->Play());
   MpvUser user(player->GetChannelPath());
   loop.RunFor(200ms);
@@ -138,7 +140,7 @@ TEST_F(WinAudioPlayerTest, WhatTheUserDoesInMpvIsReported) {
   ASSERT_TRUE(user.Press(">"));  // mpv's "next" asks us for the next song
   ASSERT_TRUE(loop.RunUntil([&] { return Logged("finished"); }));
   EXPECT_TRUE(player->IsNextRequested());
-  player->SetFile(dir.File("two.mp3").c_str());
+  player->SetFile(dir.File("long.mp3").c_str());
   ASSERT_TRUE(player->Play());
   EXPECT_FALSE(player->IsNextRequested());
   loop.RunFor(200ms);
