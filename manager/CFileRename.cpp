@@ -5,7 +5,7 @@
 #include "manager/FileOperations.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
-#include "manager/TextConvert.h"
+#include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CFileRename, FileListDialog)
   EVT_BUTTON(ID_FILES_ADD_DIRECTORY, CFileRename::OnAddDirectory)

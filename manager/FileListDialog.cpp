@@ -10,7 +10,7 @@
 #include "manager/ManagerIds.h"
 #include "manager/CGroupRename.h"
 #include "manager/CRename.h"
-#include "manager/TextConvert.h"
+#include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(FileListDialog, wxDialog)
   EVT_BUTTON(ID_FILES_PLAY, FileListDialog::OnPlay)

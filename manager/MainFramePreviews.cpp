@@ -11,7 +11,7 @@
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/PreviewRows.h"
-#include "manager/TextConvert.h"
+#include "gui/TextConvert.h"
 
 namespace {
 bool IsFile(const std::string& path) {

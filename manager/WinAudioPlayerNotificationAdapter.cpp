@@ -3,7 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "manager/MainFrame.h"
-#include "manager/TextConvert.h"
+#include "gui/TextConvert.h"
 
 void WinAudioPlayerNotificationAdapter::OnPlay() { frame->OnPlayerPlay(); }
 void WinAudioPlayerNotificationAdapter::OnPause() { frame->OnPlayerPause(); }
