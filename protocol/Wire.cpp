@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -20,18 +21,21 @@ namespace {
 
 std::atomic<long long> timeoutMs{30000};
 
-// Waits until fd is ready for events; false when the bound passed or the wait failed.
-bool WaitReady(int fd, short events) {
+// Waits until fd is ready for events; false when the bound passed, the wait failed, or
+// cancelled (asked every 100 ms when given) turned true.
+bool WaitReady(int fd, short events, const std::function<bool()>& cancelled = nullptr) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + WireTimeout();
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() < 0) left = std::chrono::milliseconds(0);
+    if (cancelled) left = std::min(left, std::chrono::milliseconds(100));
     pollfd p{fd, events, 0};
     int r = ::poll(&p, 1, static_cast<int>(left.count()));
     if (r > 0) return true;
-    if (r == 0) return false;
-    if (errno != EINTR) return false;
+    if (r < 0 && errno != EINTR) return false;
+    if (cancelled && cancelled()) return false;
+    if (r == 0 && Clock::now() >= deadline) return false;
   }
 }
 
@@ -126,7 +130,7 @@ std::string ReceiveString(int fd) {
   return text;
 }
 
-bool ConnectTcp(const std::string& host, int port, Socket* socket) {
+bool ConnectTcp(const std::string& host, int port, Socket* socket, const std::function<bool()>& cancelled) {
   socket->Close();
   if (port < 0 || port > 65535) return false;
   sockaddr_in to{};
@@ -138,7 +142,7 @@ bool ConnectTcp(const std::string& host, int port, Socket* socket) {
   if (!s) return false;
   if (::connect(s.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) return false;
-    if (!WaitReady(s.Fd(), POLLOUT)) return false;
+    if (!WaitReady(s.Fd(), POLLOUT, cancelled)) return false;
     int error = 0;
     socklen_t len = sizeof error;
     if (::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/UniqueFd.h"
@@ -58,8 +59,10 @@ inline void SendString(const Socket& s, const std::string& text) { SendString(s.
 inline std::string ReceiveString(const Socket& s) { return ReceiveString(s.Fd()); }
 
 // Connects to host:port (dotted IPv4 or a name resolved to its first IPv4 address) within
-// WireTimeout(). Returns false (socket left invalid) when the look-up or connect fails.
-bool ConnectTcp(const std::string& host, int port, Socket* socket);
+// WireTimeout(). Returns false (socket left invalid) when the look-up or connect fails, or when
+// cancelled, asked every 100 ms while the connect waits, turns true.
+bool ConnectTcp(const std::string& host, int port, Socket* socket,
+                const std::function<bool()>& cancelled = nullptr);
 // Binds every local IPv4 address on port (0 picks a free one) and listens with backlog 5.
 bool ListenTcp(int port, Socket* socket);
 // Accepts one connection; throws CSockException(-1) when the accept fails.

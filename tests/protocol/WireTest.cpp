@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
@@ -131,6 +132,27 @@ TEST_F(WireTest, ConnectAndListenReportFailureByResult) {
   Socket refused;
   EXPECT_FALSE(ConnectTcp("127.0.0.1", port, &refused));
   EXPECT_FALSE(refused.IsValid());
+}
+
+TEST_F(WireTest, AConnectThatWaitsEndsWhenCancelled) {
+  // A listener whose queue is full lets further connects wait for an answer that never comes.
+  Socket listener;
+  ASSERT_TRUE(ListenTcp(0, &listener));
+  ASSERT_EQ(::listen(listener.Fd(), 0), 0);
+  const int port = LocalPort(listener.Fd());
+  std::vector<Socket> queued(4);
+  for (Socket& s : queued) ConnectTcp("127.0.0.1", port, &s, [] { return true; });
+
+  SetWireTimeout(std::chrono::seconds(20));
+  const auto start = std::chrono::steady_clock::now();
+  Socket waiting;
+  EXPECT_FALSE(ConnectTcp("127.0.0.1", port, &waiting, [&] {
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);
+  }));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(200)) << "the connect did not wait at all";
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_FALSE(waiting.IsValid());
 }
 
 TEST_F(WireTest, AcceptFailureThrowsMinusOne) {
