@@ -17,6 +17,7 @@
 
 #include "core/PathFunctions.h"
 #include "core/mp3DataBase.h"
+#include "platform/UniqueFd.h"
 #include "util/Ascii.h"
 
 // Tags by name in one open-addressing table: a rescan looks up every file name once, so the
@@ -106,19 +107,6 @@ bool IsMediaName(const char* name) {
                   "'.\n\nCheck with 'File | Search Directories' or rename the directory!");
 }
 
-class DirHandle {
-public:
-  explicit DirHandle(DIR* dir) : dir(dir) {}
-  DirHandle(const DirHandle&) = delete;
-  DirHandle& operator=(const DirHandle&) = delete;
-  ~DirHandle() { Close(); }
-  void Close() {
-    if (dir) closedir(dir);
-    dir = nullptr;
-  }
-  DIR* dir;
-};
-
 // A media file of the folder being read; its name lives in the folder's name buffer.
 struct MediaEntry {
   size_t offset;
@@ -152,13 +140,11 @@ void mp3DataBase::ScanTree(ScanState& state, const std::string& root) {
 
 void mp3DataBase::ScanFolder(ScanState& state, const std::string& directory,
                              std::vector<std::string>& subfolders) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowMissingDirectory(directory);
-  DirHandle handle(fdopendir(fd));
-  if (!handle.dir) {
-    close(fd);
-    ThrowMissingDirectory(directory);
-  }
+  UniqueFd folder(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) ThrowMissingDirectory(directory);
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(folder.Get()), closedir);
+  if (!handle) ThrowMissingDirectory(directory);
+  const int fd = folder.Release();  // the folder stream closes it
   struct stat self;
   if (fstat(fd, &self) != 0) ThrowMissingDirectory(directory);
   if (!state.visited.emplace(self.st_dev, self.st_ino).second) return;
@@ -168,7 +154,7 @@ void mp3DataBase::ScanFolder(ScanState& state, const std::string& directory,
   std::vector<std::string> subdirectories;
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(handle.dir);
+    const dirent* entry = readdir(handle.get());
     if (!entry) {
       if (errno != 0) ThrowMissingDirectory(directory);
       break;
@@ -197,7 +183,7 @@ void mp3DataBase::ScanFolder(ScanState& state, const std::string& directory,
       names.append(name, length);
     }
   }
-  handle.Close();  // before descending, so deep trees do not pile up descriptors
+  handle.reset();  // before descending, so deep trees do not pile up descriptors
 
   // The same order on every run, whatever order the file system lists.
   const auto nameOf = [&names](const MediaEntry& e) { return std::string_view(names).substr(e.offset, e.length); };
