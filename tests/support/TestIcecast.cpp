@@ -1,5 +1,4 @@
 #include "tests/support/TestIcecast.h"
-#include "util/Ascii.h"
 
 #include <arpa/inet.h>
 #include <grp.h>
@@ -14,6 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "protocol/Wire.h"
+#include "util/Ascii.h"
 
 namespace zubtest {
 
@@ -33,17 +35,10 @@ int FreeLoopbackPort() {
   return port;
 }
 
+// The caller closes the descriptor; -1 when nothing listens.
 int ConnectLoopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  Socket socket;
+  return ConnectTcp("127.0.0.1", port, &socket) ? socket.Release() : -1;
 }
 
 bool SendText(int fd, const std::string& text) {
