@@ -1,13 +1,15 @@
 #include "station/server/Jukebox.h"
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include "protocol/Protocol.h"
 #include "station/Log.h"
+#include "station/server/CommandEnded.h"
 #include "station/server/DatabaseName.h"
 #include "station/server/ServerContext.h"
+#include "station/stream/StreamPlayer.h"
 
 CJukebox::CJukebox(ServerContext& context, const std::string& name,
                    const std::string& ownerAddress, const std::string& ownerHost,
@@ -51,7 +53,7 @@ void CJukebox::OpenDatabase() {
     LogMessage("Exception: a database name must be a plain file name inside the database folder");
     std::lock_guard<std::recursive_mutex> lock(queueMutex);
     database.reset();
-    throw std::runtime_error("");
+    throw CommandEnded("the database name is refused");
   }
   // Loaded aside and swapped in, so the streaming thread never waits for a load.
   auto loaded = std::make_unique<CMp3DbFilter>(path);
@@ -62,7 +64,7 @@ void CJukebox::OpenDatabase() {
     LogException(e);
     std::lock_guard<std::recursive_mutex> lock(queueMutex);
     database.reset();
-    throw std::runtime_error("");
+    throw CommandEnded("the database cannot be loaded");
   }
   const int presets = loaded->presets.GetCount();
   for (int i = 0; i < presets; ++i) {
@@ -218,4 +220,201 @@ void CServerPlayerNotificationAdapter::OnSongFinished() { jukebox->OnSongFinishe
 
 void CServerPlayerNotificationAdapter::OnError(const std::string& text) {
   LogMessage("%s", text.c_str());
+}
+
+bool CJukebox::IsOpen() {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  return database || player;
+}
+
+bool CJukebox::HasDatabase() {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  return database != nullptr;
+}
+
+bool CJukebox::HasPlayer() {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  return player != nullptr;
+}
+
+std::vector<FileEntry> CJukebox::CopyQueueForClient() {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  if (!database) throw CommandEnded("the service has no database");
+  notifier->ClearPending();
+  return CopyQueue();
+}
+
+std::vector<FileEntry> CJukebox::ApplyFilter(int32_t index, const std::string& wildcard) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  if (!database) throw CommandEnded("the service has no database");
+  CMp3DbFilter& db = *database;
+  const int presets = db.presets.GetCount();
+  if (index >= 0 && presets > 0) {
+    CFilter* preset = db.presets.GetAt(index < presets ? index : 0);
+    preset->name = wildcard;  // kept in memory for the service's life, never saved
+    db.SetCurrentFilter(std::make_unique<CFilter>(*preset));
+    db.ApplyFilter(true);
+  } else {
+    db.SetCurrentFilter(std::make_unique<CFilter>(wildcard, 6, 0, 0));
+    db.ApplyFilter(false);
+  }
+  fillPosition = 0;
+  return CopyView();
+}
+
+int CJukebox::ClampThreshold(int64_t threshold) const {
+  return static_cast<int>(std::min<int64_t>(threshold, context.options.maxAutoFillThreshold));
+}
+
+void CJukebox::SetUp(int32_t threshold, int32_t minutes) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  autoFillThreshold = ClampThreshold(threshold);
+  timerMinutes = minutes;
+}
+
+ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  if (!database) throw CommandEnded("the service has no database");
+  CMp3DbFilter& db = *database;
+  const int presets = db.presets.GetCount();
+  if (index >= presets) index = presets - 1;
+  if (index >= 0) {
+    db.SelectPreset(index);
+    db.ApplyFilter(true);
+  } else {
+    db.ApplyFilter(false);
+  }
+  ServiceState state;
+  state.files = CopyView();
+  notifier->ClearPending();
+  state.queue = CopyQueue();
+  state.selectedPreset = index;
+  for (int i = 0; i < presets; ++i) {
+    const CFilter* preset = db.presets.GetAt(i);
+    state.presets.push_back(PresetEntry{preset->presetName, preset->name});
+    if (preset->presetName == db.currentFilter->presetName) state.selectedPreset = i;
+  }
+  state.playerState = player ? player->GetState() : PLAYER_STOPPED;
+  state.autoFillWord =
+      static_cast<int32_t>(static_cast<uint32_t>(autoFillThreshold) | (autoFill ? AUTO_FILL_FLAG : 0u));
+  state.random = random ? 1 : 0;
+  state.repeat = repeat ? 1 : 0;
+  state.timerMinutes = timerMinutes;
+  state.minutesLeft = GetMinutesLeft();
+  return state;
+}
+
+void CJukebox::Enqueue(const std::vector<int32_t>& ids) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  if (!database) throw CommandEnded("the service has no database");
+  for (int32_t id : ids) {
+    if (IsValidFile(id) && static_cast<int>(queue.size()) < context.options.maxQueueLength)
+      queue.push_back(id);
+  }
+}
+
+bool CJukebox::ApplyRemovals(const std::vector<int32_t>& positions) {
+  bool headRemoved = false;
+  for (int32_t position : positions) {
+    if (position == 0) headRemoved = true;
+    if (static_cast<uint32_t>(position) < queue.size()) queue.erase(queue.begin() + position);
+  }
+  return headRemoved;
+}
+
+void CJukebox::AfterRemovals(bool headRemoved) {
+  AutoFill();
+  if (!headRemoved) return;
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  if (player && player->GetState() != PLAYER_STOPPED) PlayNext();
+}
+
+void CJukebox::RemoveFromQueue(const std::vector<int32_t>& positions) {
+  bool headRemoved;
+  {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    headRemoved = ApplyRemovals(positions);
+  }
+  AfterRemovals(headRemoved);
+}
+
+void CJukebox::MoveInQueue(const MoveRequest& move) {
+  bool headRemoved;
+  {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    headRemoved = ApplyRemovals(move.removals);
+    for (const auto& [position, id] : move.insertions) {
+      if (!IsValidFile(id) || static_cast<int>(queue.size()) >= context.options.maxQueueLength)
+        continue;
+      // A position beyond the end (or negative) appends: the queue stays intact.
+      if (static_cast<uint32_t>(position) <= queue.size())
+        queue.insert(queue.begin() + position, id);
+      else
+        queue.push_back(id);
+    }
+  }
+  AfterRemovals(headRemoved);
+}
+
+void CJukebox::SetTimerMode(int32_t mode) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  timerMode = mode;
+  timerStart = mode > 0 ? context.now() : -1;
+}
+
+void CJukebox::SetPlayerStatus(int32_t status) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  if (!player) return;
+  if (status == PLAYER_PLAYING) {
+    if (player->GetState() != PLAYER_PLAYING) PlayNext();
+  } else if (status == PLAYER_PAUSED) {
+    player->Pause();
+  } else if (status == PLAYER_STOPPED) {
+    player->Stop();
+  } else {
+    LogMessage("Error: Unrecognized Player Status command code received from client (command code %d)",
+               status);
+  }
+}
+
+void CJukebox::SetAutoFillWord(uint32_t word) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    autoFill = (word & AUTO_FILL_FLAG) != 0;
+    autoFillThreshold = ClampThreshold(word & AUTO_FILL_THRESHOLD_MASK);
+  }
+  AutoFill();
+}
+
+void CJukebox::SetShuffle(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  random = on;
+}
+
+void CJukebox::SetRepeat(bool on) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    repeat = on;
+  }
+  AutoFill();
+}
+
+void CJukebox::SetTimerMinutes(int32_t minutes) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  timerMinutes = minutes;
+}
+
+ServiceRecord CJukebox::Record() {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  ServiceRecord record;
+  record.name = name;
+  if (player) {
+    const auto* streamPlayer = dynamic_cast<const StreamPlayer*>(player.get());
+    record.idle = streamPlayer != nullptr && streamPlayer->IsIdle() ? 1 : 0;
+  }
+  record.queueLength = static_cast<int32_t>(queue.size());
+  record.autoFill = autoFill ? 1 : 0;
+  record.timerMode = timerMode;
+  record.minutesLeft = GetMinutesLeft();
+  return record;
 }

@@ -28,7 +28,7 @@ public:
   CJukebox(const CJukebox&) = delete;
   CJukebox& operator=(const CJukebox&) = delete;
 
-  // Loads `databaseName` below the database folder; throws std::runtime_error when it cannot.
+  // Loads `databaseName` below the database folder; logs and throws CommandEnded when it cannot.
   void OpenDatabase();
   // Sleep timer, then topping up the queue; false when the timer or the empty queue stopped play.
   bool AutoFill();
@@ -47,6 +47,35 @@ public:
   std::vector<FileEntry> CopyView();
   std::vector<FileEntry> CopyQueue();
   bool IsValidFile(int32_t id);
+
+  // What the commands do, each under queueMutex (taken here). The caller holds commandMutex.
+  bool IsOpen();  // a database or a player: what every command but the open needs
+  bool HasDatabase();
+  bool HasPlayer();
+  // The queue as the client will show it; what waits to be pushed about it is dropped.
+  std::vector<FileEntry> CopyQueueForClient();
+  // A preset (index >= 0, when there are presets) or a plain wildcard becomes the filter; returns
+  // the new view. Needs a database.
+  std::vector<FileEntry> ApplyFilter(int32_t presetIndex, const std::string& wildcard);
+  // The settings of an open that made the player.
+  void SetUp(int32_t autoFillThreshold, int32_t timerMinutes);
+  // Selects preset `index` (clamped to the last; below 0: none) and returns the whole state at
+  // once, so that the client sees one state. Needs a database.
+  ServiceState SelectPresetAndCopyState(int32_t index);
+  // Valid file numbers are appended while the queue has room.
+  void Enqueue(const std::vector<int32_t>& ids);
+  // Removals, then insertions; afterwards auto fill runs, and a running player whose head was
+  // removed moves on to the new head.
+  void RemoveFromQueue(const std::vector<int32_t>& positions);
+  void MoveInQueue(const MoveRequest& move);
+  void SetTimerMode(int32_t mode);
+  void SetPlayerStatus(int32_t status);
+  void SetAutoFillWord(uint32_t word);  // the flag and the threshold in one word
+  void SetShuffle(bool on);
+  void SetRepeat(bool on);
+  void SetTimerMinutes(int32_t minutes);
+  // The record of CMD_LIST_SERVICES, but for its owner.
+  ServiceRecord Record();
 
   ServerContext& context;
   const std::string name;
@@ -74,6 +103,12 @@ private:
   std::string FileName(int32_t id);  // queueMutex held
   void StopPlayerAndNotify();         // queueMutex held
   void PowerOff(bool delayed);
+  // Positions in the order received, each counted in the queue as the previous ones left it.
+  // Returns whether the head was marked as removed (queueMutex held).
+  bool ApplyRemovals(const std::vector<int32_t>& positions);
+  // After the head was removed, a running player moves on to the new head.
+  void AfterRemovals(bool headRemoved);
+  int ClampThreshold(int64_t threshold) const;
 };
 
 // The jukebox's ears on its stream player.
