@@ -3,8 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-ConnectionTable::ConnectionTable(const ConnectionLimits& limits, int wakeFd)
-    : limits(limits), wakeFd(wakeFd) {}
+ConnectionTable::ConnectionTable(const ConnectionLimits& limits, WakeEvent& wake)
+    : limits(limits), wake(wake) {}
 
 bool ConnectionTable::Admit(int fd, uint32_t address, bool* firstRefusal) {
   std::lock_guard<std::mutex> lock(mutex);
@@ -73,10 +73,7 @@ ConnectionTable::CutShort ConnectionTable::Close(int fd) {
         EndHandshake(it->second);
         break;
       case Stage::Command:
-        if (commands-- == limits.commands && listenerWaits) {
-          const char byte = 0;
-          (void)!::write(wakeFd, &byte, 1);
-        }
+        if (commands-- == limits.commands && listenerWaits) wake.Signal();
         break;
       case Stage::TooSlow:
         result = CutShort::TooSlow;

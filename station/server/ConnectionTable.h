@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/WakeEvent.h"
+
 struct ConnectionLimits {
   int commands = 512;  // connections past their handshake
   int handshakes = 128;
@@ -26,8 +28,8 @@ public:
   // How a connection's handshake ended when it did not end by itself.
   enum class CutShort { No, TooSlow, Crowded };
 
-  // wakeFd is written when the listener waits for a command slot and one comes free.
-  ConnectionTable(const ConnectionLimits& limits, int wakeFd);
+  // wake is signalled when the listener waits for a command slot and one comes free.
+  ConnectionTable(const ConnectionLimits& limits, WakeEvent& wake);
 
   // Listener: takes a new connection in. False when its address has too many handshakes under
   // way already (the caller closes it; `firstRefusal` tells whether to log it). May cut the
@@ -65,7 +67,7 @@ private:
   void DropEnded();
 
   const ConnectionLimits limits;
-  const int wakeFd;
+  WakeEvent& wake;
   std::mutex mutex;
   std::condition_variable changed;
   std::map<int, Entry> entries;

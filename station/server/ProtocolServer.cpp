@@ -32,12 +32,7 @@ bool ProtocolServer::Start() {
   // Never blocks in accept when a client vanished between poll and accept: stopping must not hang.
   ::fcntl(listener.Fd(), F_SETFL, ::fcntl(listener.Fd(), F_GETFL) | O_NONBLOCK);
   port = LocalPort(listener.Fd());
-  if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    listener.Close();
-    LogMessage("Error: can not create server socket");
-    return false;
-  }
-  connections = std::make_shared<ConnectionTable>(context->options.connections, wakeFds[1]);
+  connections = std::make_shared<ConnectionTable>(context->options.connections, wake);
   listenerThread = std::thread(&ProtocolServer::ListenerThread, this);
   return true;
 }
@@ -45,16 +40,12 @@ bool ProtocolServer::Start() {
 void ProtocolServer::Stop() {
   if (listenerThread.joinable()) {
     stopping = true;
-    const char byte = 0;
-    (void)!::write(wakeFds[1], &byte, 1);
+    wake.Signal();
     listenerThread.join();
   }
   listener.Close();
   if (connections) connections->StopAll();
-  for (int& fd : wakeFds) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  connectionThreads.JoinAll();
   // The streams end with the server rather than being cut off by the exit.
   for (ServiceMap::Ptr& service : context->services.Clear()) service.reset();
 }
@@ -65,12 +56,12 @@ void ProtocolServer::ListenerThread() {
     const int timeout = connections->CutOverdue();
     // Beyond the command limit, clients wait in the listen queue.
     const bool accepting = connections->Accepting();
-    pollfd fds[2] = {{accepting ? listener.Fd() : -1, POLLIN, 0}, {wakeFds[0], POLLIN, 0}};
-    if (::poll(fds, 2, timeout) < 0) continue;
+    pollfd fds[2] = {{accepting ? listener.Fd() : -1, POLLIN, 0}, {wake.Fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeout);
+    connectionThreads.JoinFinished();
+    if (ready < 0) continue;
     if (fds[1].revents != 0) {
-      char drain[64];
-      while (::read(wakeFds[0], drain, sizeof drain) > 0) {
-      }
+      wake.Clear();
       continue;
     }
     if (fds[0].revents == 0) continue;
@@ -106,7 +97,10 @@ void ProtocolServer::Admit(Socket socket) {
     return;  // the socket closes
   }
   try {
-    std::thread(&ProtocolServer::ConnectionThread, connections, context, std::move(socket)).detach();
+    connectionThreads.Start(
+        [connections = connections, context = context, socket = std::move(socket)]() mutable {
+          ConnectionThread(connections, context, std::move(socket));
+        });
   } catch (const std::system_error&) {
     connections->Remove(fd);  // the socket closed with the thread that never started
   }

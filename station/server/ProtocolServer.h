@@ -6,8 +6,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/WakeEvent.h"
 #include "protocol/Wire.h"
 #include "station/server/ConnectionTable.h"
+#include "station/server/ConnectionThreads.h"
 #include "station/server/ServerContext.h"
 
 class CJukebox;
@@ -47,10 +49,11 @@ private:
                                std::shared_ptr<ServerContext> context, Socket socket);
 
   std::shared_ptr<ServerContext> context;
+  WakeEvent wake;  // wakes the listener: stopping, or a command slot came free
   std::shared_ptr<ConnectionTable> connections;
   Socket listener;
-  int wakeFds[2] = {-1, -1};  // wakes the listener: stopping, or a command slot came free
   std::atomic<bool> stopping{false};
   int port = -1;
   std::thread listenerThread;
+  ConnectionThreads connectionThreads;  // last: joined before the rest goes
 };
