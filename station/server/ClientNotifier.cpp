@@ -1,10 +1,5 @@
 #include "station/server/ClientNotifier.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -19,10 +14,10 @@
 CClientNotifier::CClientNotifier(CJukebox* jukebox, ServerContext& context,
                                  const std::string& ownerAddress, const std::string& ownerHost,
                                  const std::string& ownerPassword)
-    : lastMinutes(NO_TIMER_MINUTES),
-      jukebox(jukebox),
+    : jukebox(jukebox),
       context(context),
-      owner{ownerHost, ownerAddress, ownerPassword} {
+      owner{ownerHost, ownerAddress, ownerPassword},
+      lastMinutes(NO_TIMER_MINUTES) {
   thread = std::thread(&CClientNotifier::ThreadMain, this);
 }
 
@@ -48,13 +43,13 @@ void CClientNotifier::ThreadMain() {
 }
 
 CClientNotifier::Owner CClientNotifier::GetOwner() {
-  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  std::lock_guard<std::mutex> lock(dataMutex);
   return owner;
 }
 
 bool CClientNotifier::Claim(const std::string& host, const std::string& address,
                             const std::string& password, std::string* ownerHost) {
-  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  std::lock_guard<std::mutex> lock(dataMutex);
   if (!owner.host.empty() && owner.host != host) {
     *ownerHost = owner.host;
     return false;
@@ -64,19 +59,34 @@ bool CClientNotifier::Claim(const std::string& host, const std::string& address,
 }
 
 void CClientNotifier::Release() {
-  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  std::lock_guard<std::mutex> lock(dataMutex);
   owner.host.clear();
 }
 
+void CClientNotifier::AddEntry(const PendingEntry& entry) {
+  std::lock_guard<std::mutex> lock(dataMutex);
+  addedEntries.push_back(entry);
+}
+
+void CClientNotifier::CountHeadRemoved() {
+  std::lock_guard<std::mutex> lock(dataMutex);
+  ++headRemoved;
+}
+
+void CClientNotifier::MarkStopped() {
+  std::lock_guard<std::mutex> lock(dataMutex);
+  stopped = true;
+}
+
 void CClientNotifier::ClearPending() {
-  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  std::lock_guard<std::mutex> lock(dataMutex);
   headRemoved = 0;
   addedEntries.clear();
   ++generation;
 }
 
 bool CClientNotifier::StillCurrent(uint64_t copiedGeneration) {
-  std::lock_guard<std::recursive_mutex> lock(dataMutex);
+  std::lock_guard<std::mutex> lock(dataMutex);
   return generation == copiedGeneration;
 }
 
@@ -90,9 +100,9 @@ void CClientNotifier::Notify() {
   uint64_t copiedGeneration;
   {
     // Between whole commands, never in the middle of one.
-    std::lock_guard<std::recursive_mutex> command(commandMutex);
+    const std::unique_lock<std::mutex> command = jukebox->LockCommands();
     minutes = jukebox->GetMinutesLeft();
-    std::lock_guard<std::recursive_mutex> data(dataMutex);
+    std::lock_guard<std::mutex> data(dataMutex);
     removed = headRemoved;
     headRemoved = 0;
     entries.swap(addedEntries);
@@ -112,38 +122,9 @@ void CClientNotifier::Notify() {
   if (minutesChanged) Push(to, Notification{NOTIFY_MINUTES_LEFT, {}, minutes});
 }
 
-bool CClientNotifier::Connect(const std::string& address, Socket* socket) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(context.options.port + 1));
-  if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!s) return false;
-  // Waited for in short slices, so that ending the service need not wait for an owner that
-  // does not answer.
-  if (::connect(s.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    if (errno != EINPROGRESS) return false;
-    const auto deadline = std::chrono::steady_clock::now() + WireTimeout();
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(threadMutex);
-        if (stopping) return false;
-      }
-      pollfd p{s.Fd(), POLLOUT, 0};
-      const int ready = ::poll(&p, 1, 100);
-      if (ready > 0) break;
-      if ((ready < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return false;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
-  }
-  const int flags = ::fcntl(s.Fd(), F_GETFL);
-  if (flags < 0 || ::fcntl(s.Fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-  int one = 1;
-  ::setsockopt(s.Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  *socket = std::move(s);
-  return true;
+bool CClientNotifier::Stopping() {
+  std::lock_guard<std::mutex> lock(threadMutex);
+  return stopping;
 }
 
 bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
@@ -151,7 +132,10 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
   const std::string address = to.address.substr(0, to.address.find(' '));
   if (address.empty()) return false;
   Socket socket;
-  if (!Connect(address, &socket)) return false;
+  // Asked in short slices, so that ending the service need not wait for an owner that does not
+  // answer.
+  if (!ConnectTcp(address, context.options.port + 1, &socket, [this] { return Stopping(); }))
+    return false;
   {
     std::lock_guard<std::mutex> lock(threadMutex);
     if (stopping) return false;
@@ -171,6 +155,8 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
       done = true;
     }
   } catch (const CSockException&) {
+    // The owner went away or stopped answering: the push is dropped (pushes are not retried),
+    // and not logged, for an owner that is gone would add a line every 100 ms.
   }
   std::lock_guard<std::mutex> lock(threadMutex);
   activeSocket = -1;

@@ -47,18 +47,14 @@ public:
              std::string* ownerHost);
   void Release();
 
-  std::recursive_mutex commandMutex;
-  std::recursive_mutex dataMutex;
-  // Pending changes, under dataMutex.
-  bool stopped = false;
-  int headRemoved = 0;
-  int lastMinutes;
-  std::vector<PendingEntry> addedEntries;
+  // What the service changed without its owner, to be pushed (the queue lock may be held).
+  void AddEntry(const PendingEntry& entry);
+  void CountHeadRemoved();
+  void MarkStopped();
 
 private:
   void ThreadMain();
-  // To the owner's address on Port + 1; false when it cannot be reached or we are stopping.
-  bool Connect(const std::string& address, Socket* socket);
+  bool Stopping();
   // One notification: connect, handshake, code and data, acknowledgement. False when it failed.
   bool Push(const Owner& owner, const Notification& notification);
   // True while nothing has cleared the pending data since the pass took its copy.
@@ -66,8 +62,15 @@ private:
 
   CJukebox* jukebox;
   ServerContext& context;
+
+  std::mutex dataMutex;
+  // Under dataMutex: the owner and the pending changes.
   Owner owner;
-  uint64_t generation = 0;  // counts ClearPending calls, under dataMutex
+  bool stopped = false;
+  int headRemoved = 0;
+  int lastMinutes;
+  std::vector<PendingEntry> addedEntries;
+  uint64_t generation = 0;  // counts ClearPending calls
 
   std::mutex threadMutex;
   std::condition_variable wake;

@@ -17,8 +17,6 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 // What the client sends after the handshake, read whole before the command lock is taken, so
 // that a client that sends slowly holds up nobody but itself.
 struct Request {
@@ -83,8 +81,7 @@ void ApplyFilter(Call& c) {
 
 // Builds the player from the settings the client sent, unless the service has one.
 void MakePlayer(CJukebox& s, const ServiceRequest& request) {
-  s.databaseName = request.database;
-  s.OpenDatabase();  // logs and throws when the database cannot be loaded
+  s.OpenDatabase(request.database);  // logs and throws when the database cannot be loaded
   CStreamSettings settings =
       CompleteStreamSettings(request.stream, s.context.options.icecastPassword, s.name);
   std::string reason;
@@ -114,7 +111,7 @@ void SetAutoFill(Call& c) { c.service.SetAutoFillWord(static_cast<uint32_t>(c.re
 void SetShuffle(Call& c) { c.service.SetShuffle(c.request.value != 0); }
 void SetRepeat(Call& c) { c.service.SetRepeat(c.request.value != 0); }
 void SetTimerMinutes(Call& c) { c.service.SetTimerMinutes(c.request.value); }
-void UpdateDatabase(Call& c) { c.service.OpenDatabase(); }
+void UpdateDatabase(Call& c) { c.service.ReloadDatabase(); }
 void ReleaseService(Call& c) { c.service.notifier->Release(); }
 
 // What a command needs of its service.
@@ -170,8 +167,8 @@ bool DispatchCommand(CJukebox& s, int fd, int32_t code) {
     WireReader in(fd);
     Call call{s, fd, in, {}};
     if (command->receive) command->receive(call);
-    Lock lock(s.notifier->commandMutex);
-    if (s.ended) return false;  // taken out of the map while this command read its request
+    const std::unique_lock<std::mutex> lock = s.LockCommands();
+    if (s.Ended()) return false;  // taken out of the map while this command read its request
     command->run(call);
   } catch (const CommandEnded&) {
     // Ended on purpose: the cause was logged where it arose, and the client sees the close.
@@ -189,8 +186,8 @@ void EndServiceIfEmpty(ServerContext& context, const ServiceMap::Ptr& service) {
   auto empty = [&] { return !service->IsOpen(); };
   if (!empty()) return;
   // Under the command lock no command of this service is half done.
-  Lock command(service->notifier->commandMutex);
+  const std::unique_lock<std::mutex> command = service->LockCommands();
   if (!empty()) return;
-  service->ended = true;
+  service->MarkEnded();
   context.services.Erase(service->name, service);
 }

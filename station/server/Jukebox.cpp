@@ -24,12 +24,14 @@ CJukebox::~CJukebox() {
   std::unique_ptr<Player> gone = TakePlayer();
   gone.reset();
   notifier.reset();
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   database.reset();
 }
 
+std::unique_lock<std::mutex> CJukebox::LockCommands() { return std::unique_lock<std::mutex>(commandMutex); }
+
 std::unique_ptr<Player> CJukebox::TakePlayer() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   return std::move(player);
 }
 
@@ -39,20 +41,24 @@ void CJukebox::CreatePlayer(const CStreamSettings& settings) {
       context.makePlayer(settings, new CServerPlayerNotificationAdapter(this));
   std::unique_ptr<Player> old;
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     old = std::move(player);
     player = std::move(made);
   }
 }
 
-void CJukebox::OpenDatabase() {
+void CJukebox::OpenDatabase(const std::string& named) {
+  databaseName = named;
+  ReloadDatabase();
+}
+
+void CJukebox::ReloadDatabase() {
   const std::string path = DatabaseFilePath(context.options.databasePath, databaseName);
   if (!IsSafeDatabaseName(databaseName)) {
     // Refused like a file that cannot be loaded: no client reaches outside the database folder.
     LogMessage("Error reading database %s", Printable(path).c_str());
     LogMessage("Exception: a database name must be a plain file name inside the database folder");
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
-    database.reset();
+    UseDatabase(nullptr);
     throw CommandEnded("the database name is refused");
   }
   // Loaded aside and swapped in, so the streaming thread never waits for a load.
@@ -62,8 +68,7 @@ void CJukebox::OpenDatabase() {
   } catch (const Exception& e) {
     LogMessage("Error reading database %s", Printable(path).c_str());
     LogException(e);
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
-    database.reset();
+    UseDatabase(nullptr);
     throw CommandEnded("the database cannot be loaded");
   }
   const int presets = loaded->presets.GetCount();
@@ -75,19 +80,20 @@ void CJukebox::OpenDatabase() {
     }
   }
   loaded->ApplyFilter(true);
-  std::unique_ptr<CMp3DbFilter> old;
-  {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
-    old = std::move(database);
-    database = std::move(loaded);
-    fillPosition = 0;
-  }
+  UseDatabase(std::move(loaded));
+}
+
+void CJukebox::UseDatabase(std::unique_ptr<CMp3DbFilter> loaded) {
+  std::unique_ptr<CMp3DbFilter> old;  // freed after the lock
+  Lock lock(queueMutex);
+  old = std::move(database);
+  database = std::move(loaded);
+  if (database) fillPosition = 0;
 }
 
 void CJukebox::StopPlayerAndNotify() {
   if (player) player->Stop();
-  std::lock_guard<std::recursive_mutex> data(notifier->dataMutex);
-  notifier->stopped = true;
+  notifier->MarkStopped();
 }
 
 void CJukebox::PowerOff(bool delayed) {
@@ -101,7 +107,7 @@ bool CJukebox::AutoFill() {
   bool powerOff = false;
   bool powerOffDelayed = false;
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     // 1. The sleep timer, examined only here.
     if (timerMode > TIMER_OFF && timerStart != -1) {
       const int64_t elapsed = (context.now() - timerStart) / 60;
@@ -127,10 +133,7 @@ bool CJukebox::AutoFill() {
         if (fillPosition < 0 || fillPosition >= viewCount) fillPosition = 0;
         const Cmp3File* file = database->view.GetAt(fillPosition);
         queue.push_back(file->index);
-        {
-          std::lock_guard<std::recursive_mutex> data(notifier->dataMutex);
-          notifier->addedEntries.push_back(PendingEntry{file->tag->name, file->index});
-        }
+        notifier->AddEntry(PendingEntry{file->tag->name, file->index});
         ++fillPosition;
       }
     }
@@ -148,14 +151,17 @@ bool CJukebox::AutoFill() {
 }
 
 bool CJukebox::PlayNext() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
+  return PlayNextLocked();
+}
+
+bool CJukebox::PlayNextLocked() {
   if (!database || !player) return false;
   // A number that names no file (the database was reloaded smaller) is dropped, and the owner
   // told so, rather than played.
-  while (!queue.empty() && !IsValidFile(queue.front())) {
+  while (!queue.empty() && !IsValidFileLocked(queue.front())) {
     queue.pop_front();
-    std::lock_guard<std::recursive_mutex> data(notifier->dataMutex);
-    ++notifier->headRemoved;
+    notifier->CountHeadRemoved();
   }
   if (queue.empty()) {
     StopPlayerAndNotify();
@@ -168,35 +174,46 @@ bool CJukebox::PlayNext() {
 
 void CJukebox::OnSongFinished() {
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     if (!queue.empty()) {
       queue.pop_front();
-      std::lock_guard<std::recursive_mutex> data(notifier->dataMutex);
-      ++notifier->headRemoved;
+      notifier->CountHeadRemoved();
     }
   }
   if (AutoFill()) PlayNext();
 }
 
 int CJukebox::GetMinutesLeft() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
+  return MinutesLeftLocked();
+}
+
+int CJukebox::MinutesLeftLocked() const {
   if (timerStart == -1) return NO_TIMER_MINUTES;
   return static_cast<int>(timerMinutes - (context.now() - timerStart) / 60);
 }
 
 bool CJukebox::IsValidFile(int32_t id) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
+  return IsValidFileLocked(id);
+}
+
+bool CJukebox::IsValidFileLocked(int32_t id) const {
   if (!database || id < 0 || id >= database->files->GetCount()) return false;
   const Cmp3File* file = database->files->GetAt(id);
   return file != nullptr && file->tag != nullptr;
 }
 
-std::string CJukebox::FileName(int32_t id) {
-  return IsValidFile(id) ? database->files->GetAt(id)->tag->name : std::string();
+std::string CJukebox::FileName(int32_t id) const {
+  return IsValidFileLocked(id) ? database->files->GetAt(id)->tag->name : std::string();
 }
 
 std::vector<FileEntry> CJukebox::CopyView() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
+  return CopyViewLocked();
+}
+
+std::vector<FileEntry> CJukebox::CopyViewLocked() const {
   std::vector<FileEntry> entries;
   if (!database) return entries;
   const int count = database->view.GetCount();
@@ -209,43 +226,41 @@ std::vector<FileEntry> CJukebox::CopyView() {
 }
 
 std::vector<FileEntry> CJukebox::CopyQueue() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
+  return CopyQueueLocked();
+}
+
+std::vector<FileEntry> CJukebox::CopyQueueLocked() const {
   std::vector<FileEntry> entries;
   entries.reserve(queue.size());
   for (int32_t id : queue) entries.push_back(FileEntry{FileName(id), id});
   return entries;
 }
 
-void CServerPlayerNotificationAdapter::OnSongFinished() { jukebox->OnSongFinished(); }
-
-void CServerPlayerNotificationAdapter::OnError(const std::string& text) {
-  LogMessage("%s", text.c_str());
-}
-
 bool CJukebox::IsOpen() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   return database || player;
 }
 
 bool CJukebox::HasDatabase() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   return database != nullptr;
 }
 
 bool CJukebox::HasPlayer() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   return player != nullptr;
 }
 
 std::vector<FileEntry> CJukebox::CopyQueueForClient() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database");
   notifier->ClearPending();
-  return CopyQueue();
+  return CopyQueueLocked();
 }
 
 std::vector<FileEntry> CJukebox::ApplyFilter(int32_t index, const std::string& wildcard) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database");
   CMp3DbFilter& db = *database;
   const int presets = db.presets.GetCount();
@@ -259,7 +274,7 @@ std::vector<FileEntry> CJukebox::ApplyFilter(int32_t index, const std::string& w
     db.ApplyFilter(false);
   }
   fillPosition = 0;
-  return CopyView();
+  return CopyViewLocked();
 }
 
 int CJukebox::ClampThreshold(int64_t threshold) const {
@@ -267,13 +282,13 @@ int CJukebox::ClampThreshold(int64_t threshold) const {
 }
 
 void CJukebox::SetUp(int32_t threshold, int32_t minutes) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   autoFillThreshold = ClampThreshold(threshold);
   timerMinutes = minutes;
 }
 
 ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database");
   CMp3DbFilter& db = *database;
   const int presets = db.presets.GetCount();
@@ -285,9 +300,9 @@ ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
     db.ApplyFilter(false);
   }
   ServiceState state;
-  state.files = CopyView();
+  state.files = CopyViewLocked();
   notifier->ClearPending();
-  state.queue = CopyQueue();
+  state.queue = CopyQueueLocked();
   state.selectedPreset = index;
   for (int i = 0; i < presets; ++i) {
     const CFilter* preset = db.presets.GetAt(i);
@@ -300,15 +315,15 @@ ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
   state.random = random ? 1 : 0;
   state.repeat = repeat ? 1 : 0;
   state.timerMinutes = timerMinutes;
-  state.minutesLeft = GetMinutesLeft();
+  state.minutesLeft = MinutesLeftLocked();
   return state;
 }
 
 void CJukebox::Enqueue(const std::vector<int32_t>& ids) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database");
   for (int32_t id : ids) {
-    if (IsValidFile(id) && static_cast<int>(queue.size()) < context.options.maxQueueLength)
+    if (IsValidFileLocked(id) && static_cast<int>(queue.size()) < context.options.maxQueueLength)
       queue.push_back(id);
   }
 }
@@ -325,14 +340,14 @@ bool CJukebox::ApplyRemovals(const std::vector<int32_t>& positions) {
 void CJukebox::AfterRemovals(bool headRemoved) {
   AutoFill();
   if (!headRemoved) return;
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
-  if (player && player->GetState() != PLAYER_STOPPED) PlayNext();
+  Lock lock(queueMutex);
+  if (player && player->GetState() != PLAYER_STOPPED) PlayNextLocked();
 }
 
 void CJukebox::RemoveFromQueue(const std::vector<int32_t>& positions) {
   bool headRemoved;
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     headRemoved = ApplyRemovals(positions);
   }
   AfterRemovals(headRemoved);
@@ -341,10 +356,10 @@ void CJukebox::RemoveFromQueue(const std::vector<int32_t>& positions) {
 void CJukebox::MoveInQueue(const MoveRequest& move) {
   bool headRemoved;
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     headRemoved = ApplyRemovals(move.removals);
     for (const auto& [position, id] : move.insertions) {
-      if (!IsValidFile(id) || static_cast<int>(queue.size()) >= context.options.maxQueueLength)
+      if (!IsValidFileLocked(id) || static_cast<int>(queue.size()) >= context.options.maxQueueLength)
         continue;
       // A position beyond the end (or negative) appends: the queue stays intact.
       if (static_cast<uint32_t>(position) <= queue.size())
@@ -357,16 +372,16 @@ void CJukebox::MoveInQueue(const MoveRequest& move) {
 }
 
 void CJukebox::SetTimerMode(int32_t mode) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   timerMode = mode;
   timerStart = mode > 0 ? context.now() : -1;
 }
 
 void CJukebox::SetPlayerStatus(int32_t status) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   if (!player) return;
   if (status == PLAYER_PLAYING) {
-    if (player->GetState() != PLAYER_PLAYING) PlayNext();
+    if (player->GetState() != PLAYER_PLAYING) PlayNextLocked();
   } else if (status == PLAYER_PAUSED) {
     player->Pause();
   } else if (status == PLAYER_STOPPED) {
@@ -379,7 +394,7 @@ void CJukebox::SetPlayerStatus(int32_t status) {
 
 void CJukebox::SetAutoFillWord(uint32_t word) {
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     autoFill = (word & AUTO_FILL_FLAG) != 0;
     autoFillThreshold = ClampThreshold(word & AUTO_FILL_THRESHOLD_MASK);
   }
@@ -387,25 +402,25 @@ void CJukebox::SetAutoFillWord(uint32_t word) {
 }
 
 void CJukebox::SetShuffle(bool on) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   random = on;
 }
 
 void CJukebox::SetRepeat(bool on) {
   {
-    std::lock_guard<std::recursive_mutex> lock(queueMutex);
+    Lock lock(queueMutex);
     repeat = on;
   }
   AutoFill();
 }
 
 void CJukebox::SetTimerMinutes(int32_t minutes) {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   timerMinutes = minutes;
 }
 
 ServiceRecord CJukebox::Record() {
-  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  Lock lock(queueMutex);
   ServiceRecord record;
   record.name = name;
   if (player) {
@@ -415,6 +430,12 @@ ServiceRecord CJukebox::Record() {
   record.queueLength = static_cast<int32_t>(queue.size());
   record.autoFill = autoFill ? 1 : 0;
   record.timerMode = timerMode;
-  record.minutesLeft = GetMinutesLeft();
+  record.minutesLeft = MinutesLeftLocked();
   return record;
+}
+
+void CServerPlayerNotificationAdapter::OnSongFinished() { jukebox->OnSongFinished(); }
+
+void CServerPlayerNotificationAdapter::OnError(const std::string& text) {
+  LogMessage("%s", text.c_str());
 }

@@ -2,9 +2,10 @@
 // One jukebox service: a database view, a play queue, a push channel to its owner and a stream
 // player.
 //
-// Locks, always taken in this order: the notifier's commandMutex (a whole client command), then
-// queueMutex (the queue, the database, the player and every setting below), then the notifier's
-// dataMutex (what waits to be pushed). The streaming thread takes queueMutex and dataMutex only.
+// Locks, always taken in this order: commandMutex (a whole client command), then queueMutex (the
+// queue, the database, the player and every setting), then the notifier's dataMutex (what waits
+// to be pushed). The streaming thread takes queueMutex and dataMutex only. None is taken twice:
+// the functions that need queueMutex held are private and end in Locked (or say so).
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -28,8 +29,19 @@ public:
   CJukebox(const CJukebox&) = delete;
   CJukebox& operator=(const CJukebox&) = delete;
 
-  // Loads `databaseName` below the database folder; logs and throws CommandEnded when it cannot.
-  void OpenDatabase();
+  // The command lock: one client command at a time, and no notification pass inside one.
+  std::unique_lock<std::mutex> LockCommands();
+  // Command lock held: taken out of the map; a command that waited for the lock does nothing.
+  void MarkEnded() { ended = true; }
+  bool Ended() const { return ended; }
+
+  // Command lock held. Loads the named database below the database folder (the reload: the one
+  // named last); logs and throws CommandEnded when it cannot.
+  void OpenDatabase(const std::string& databaseName);
+  void ReloadDatabase();
+  // A loaded database takes the place of the one in use.
+  void UseDatabase(std::unique_ptr<CMp3DbFilter> loaded);
+
   // Sleep timer, then topping up the queue; false when the timer or the empty queue stopped play.
   bool AutoFill();
   // Hands the head of the queue to the player; false for an empty queue or a refused Play.
@@ -43,12 +55,13 @@ public:
   // Takes the player out (to be destroyed by the caller without any lock held).
   std::unique_ptr<Player> TakePlayer();
 
-  // Copies of what the file list, the queue and the service record send.
+  // Copies of what the file list and the queue send.
   std::vector<FileEntry> CopyView();
   std::vector<FileEntry> CopyQueue();
   bool IsValidFile(int32_t id);
 
-  // What the commands do, each under queueMutex (taken here). The caller holds commandMutex.
+  // What the commands do, each under the queue lock (taken here). The caller holds the command
+  // lock.
   bool IsOpen();  // a database or a player: what every command but the open needs
   bool HasDatabase();
   bool HasPlayer();
@@ -62,7 +75,7 @@ public:
   // Selects preset `index` (clamped to the last; below 0: none) and returns the whole state at
   // once, so that the client sees one state. Needs a database.
   ServiceState SelectPresetAndCopyState(int32_t index);
-  // Valid file numbers are appended while the queue has room.
+  // Valid file numbers are appended while the queue has room. Needs a database.
   void Enqueue(const std::vector<int32_t>& ids);
   // Removals, then insertions; afterwards auto fill runs, and a running player whose head was
   // removed moves on to the new head.
@@ -70,20 +83,45 @@ public:
   void MoveInQueue(const MoveRequest& move);
   void SetTimerMode(int32_t mode);
   void SetPlayerStatus(int32_t status);
-  void SetAutoFillWord(uint32_t word);  // the flag and the threshold in one word
+  void SetAutoFillWord(uint32_t word);  // the flag and the threshold in one word; fills
   void SetShuffle(bool on);
-  void SetRepeat(bool on);
+  void SetRepeat(bool on);  // fills
   void SetTimerMinutes(int32_t minutes);
   // The record of CMD_LIST_SERVICES, but for its owner.
   ServiceRecord Record();
 
   ServerContext& context;
   const std::string name;
-  std::string databaseName;  // commandMutex
-  bool ended = false;        // commandMutex: taken out of the map, commands on it do nothing
+  // Last: its thread starts at once and reads the service.
+  std::unique_ptr<CClientNotifier> notifier;
 
-  std::recursive_mutex queueMutex;
-  // Everything below up to the notifier is guarded by queueMutex.
+private:
+  using Lock = std::lock_guard<std::mutex>;
+
+  // Each of these with queueMutex held.
+  bool IsValidFileLocked(int32_t id) const;
+  std::string FileName(int32_t id) const;
+  std::vector<FileEntry> CopyViewLocked() const;
+  std::vector<FileEntry> CopyQueueLocked() const;
+  int MinutesLeftLocked() const;
+  bool PlayNextLocked();
+  void StopPlayerAndNotify();
+  // Positions in the order received, each counted in the queue as the previous ones left it.
+  // Returns whether the head was marked as removed.
+  bool ApplyRemovals(const std::vector<int32_t>& positions);
+  int ClampThreshold(int64_t threshold) const;
+
+  // After the head was removed, a running player moves on to the new head.
+  void AfterRemovals(bool headRemoved);
+  void PowerOff(bool delayed);
+
+  std::mutex commandMutex;
+  // Under commandMutex.
+  std::string databaseName;
+  bool ended = false;
+
+  std::mutex queueMutex;
+  // Under queueMutex.
   std::unique_ptr<CMp3DbFilter> database;
   std::unique_ptr<Player> player;
   std::deque<int32_t> queue;
@@ -95,20 +133,6 @@ public:
   int timerMode = 0;  // ETimerMode
   int timerMinutes = 45;
   int64_t timerStart = -1;
-
-  // Last: its thread starts at once and reads the fields above.
-  std::unique_ptr<CClientNotifier> notifier;
-
-private:
-  std::string FileName(int32_t id);  // queueMutex held
-  void StopPlayerAndNotify();         // queueMutex held
-  void PowerOff(bool delayed);
-  // Positions in the order received, each counted in the queue as the previous ones left it.
-  // Returns whether the head was marked as removed (queueMutex held).
-  bool ApplyRemovals(const std::vector<int32_t>& positions);
-  // After the head was removed, a running player moves on to the new head.
-  void AfterRemovals(bool headRemoved);
-  int ClampThreshold(int64_t threshold) const;
 };
 
 // The jukebox's ears on its stream player.

@@ -39,8 +39,11 @@ private:
   std::vector<std::string> played;
 };
 
-inline PlayerFactory FakePlayerFactory() {
-  return [](const CStreamSettings&, PlayerNotificationAdapter* adapter) {
-    return std::unique_ptr<Player>(new FakePlayer(adapter));
+// made, when given, is told the player made last.
+inline PlayerFactory FakePlayerFactory(std::atomic<FakePlayer*>* made = nullptr) {
+  return [made](const CStreamSettings&, PlayerNotificationAdapter* adapter) {
+    auto player = std::make_unique<FakePlayer>(adapter);
+    if (made) *made = player.get();
+    return std::unique_ptr<Player>(std::move(player));
   };
 }

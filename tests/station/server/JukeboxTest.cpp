@@ -50,41 +50,37 @@ protected:
     context.now = [this] { return now.load(); };
     context.powerOff = [this] { ++powerOffs; };
     context.powerOffDelayMs = 0;
-    context.makePlayer = FakePlayerFactory();
+    context.makePlayer = FakePlayerFactory(&player);
     jukebox = std::make_unique<CJukebox>(context, "mount", "127.0.0.1 ", "testhost", "secret");
-    {
-      std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
-      jukebox->database = MemoryDatabase(5);
-    }
+    jukebox->UseDatabase(MemoryDatabase(5));
     jukebox->CreatePlayer(CStreamSettings());
   }
 
-  FakePlayer& Player() { return static_cast<FakePlayer&>(*jukebox->player); }
+  FakePlayer& Player() { return *player; }
 
   std::vector<int32_t> Queue() {
-    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
-    return {jukebox->queue.begin(), jukebox->queue.end()};
+    std::vector<int32_t> ids;
+    for (const FileEntry& entry : jukebox->CopyQueue()) ids.push_back(entry.id);
+    return ids;
   }
 
+  // As the client's commands set them; the last one fills the queue.
   void SetAutoFill(int threshold, bool repeat, bool random) {
-    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
-    jukebox->autoFill = true;
-    jukebox->autoFillThreshold = threshold;
-    jukebox->repeat = repeat;
-    jukebox->random = random;
+    jukebox->SetShuffle(random);
+    jukebox->SetRepeat(repeat);
+    jukebox->SetAutoFillWord(AUTO_FILL_FLAG | static_cast<uint32_t>(threshold));
   }
 
   void StartTimer(int mode, int minutes) {
-    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
-    jukebox->timerMode = mode;
-    jukebox->timerMinutes = minutes;
-    jukebox->timerStart = now;
+    jukebox->SetTimerMinutes(minutes);
+    jukebox->SetTimerMode(mode);  // starts at `now`
   }
 
   PushListener pushes{"secret", "mount"};
   std::atomic<int64_t> now{1700000000};
   std::atomic<int> powerOffs{0};
   ServerContext context{OptionsFor(pushes)};
+  std::atomic<FakePlayer*> player{nullptr};
   std::unique_ptr<CJukebox> jukebox;
 };
 
@@ -125,7 +121,7 @@ TEST_F(JukeboxTest, RepeatStartsTheViewAgainAndRandomStaysInsideIt) {
 }
 
 TEST_F(JukeboxTest, StopTimerStopsThePlayerAtTheFirstFillAfterItRanOut) {
-  jukebox->queue = {0, 1, 2};
+  jukebox->Enqueue({0, 1, 2});
   ASSERT_TRUE(jukebox->PlayNext());
   StartTimer(TIMER_STOP, 1);
   ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return SumOf(r, NOTIFY_MINUTES_LEFT) == 1; }, 5s));
@@ -150,7 +146,7 @@ TEST_F(JukeboxTest, StopTimerStopsThePlayerAtTheFirstFillAfterItRanOut) {
 }
 
 TEST_F(JukeboxTest, ShutdownTimerPowersOffWhenTheLastSongLeavesTheQueue) {
-  jukebox->queue = {0};
+  jukebox->Enqueue({0});
   ASSERT_TRUE(jukebox->PlayNext());
   StartTimer(TIMER_SHUTDOWN, 45);
   Player().FinishSong();
@@ -167,7 +163,9 @@ TEST_F(JukeboxTest, EmptyQueueStopsAndANumberNamingNoFileIsNeverPlayed) {
       [](const auto& r) { return !r.empty() && r[0].code == NOTIFY_STOPPED; }, 5s));
 
   // A reload may leave numbers beyond the database in the queue: they are dropped, not played.
-  jukebox->queue = {7, -1, 2};
+  jukebox->UseDatabase(MemoryDatabase(9));
+  jukebox->Enqueue({7, 8, 2});
+  jukebox->UseDatabase(MemoryDatabase(5));
   EXPECT_TRUE(jukebox->PlayNext());
   EXPECT_EQ(Player().Played(), (std::vector<std::string>{"song2.mp3"}));
   EXPECT_EQ(Queue(), (std::vector<int32_t>{2}));
@@ -181,10 +179,7 @@ TEST_F(JukeboxTest, PushesGoOnlyToAnOwnerThatProvesItsPassword) {
   ServerContext otherContext(options);
   otherContext.makePlayer = FakePlayerFactory();
   CJukebox service(otherContext, "mount", "127.0.0.1 ", "testhost", "secret");
-  {
-    std::lock_guard<std::recursive_mutex> lock(service.queueMutex);
-    service.database = MemoryDatabase(2);
-  }
+  service.UseDatabase(MemoryDatabase(2));
   service.CreatePlayer(CStreamSettings());
   EXPECT_FALSE(service.PlayNext());  // an empty queue: a stop to push
   ASSERT_TRUE(other.WaitForRefused(1, 5s));
@@ -198,25 +193,22 @@ TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNo
   ServerOptions options;
   options.port = LocalPort(silent.Fd()) - 1;
   ServerContext context(options);
-  context.makePlayer = FakePlayerFactory();
+  std::atomic<FakePlayer*> made{nullptr};
+  context.makePlayer = FakePlayerFactory(&made);
   auto jukebox = std::make_unique<CJukebox>(context, "mount", "127.0.0.1 ", "owner", "pw");
-  {
-    std::lock_guard<std::recursive_mutex> lock(jukebox->queueMutex);
-    jukebox->database = MemoryDatabase(3);
-    jukebox->autoFill = true;
-    jukebox->autoFillThreshold = 2;
-    jukebox->repeat = true;
-  }
+  jukebox->UseDatabase(MemoryDatabase(3));
+  jukebox->SetRepeat(true);
+  jukebox->SetAutoFillWord(AUTO_FILL_FLAG | 2);
   jukebox->CreatePlayer(CStreamSettings());
   jukebox->AutoFill();  // entries to push: the push now waits on the silent owner
   jukebox->PlayNext();
   std::this_thread::sleep_for(300ms);
 
   const auto started = std::chrono::steady_clock::now();
-  auto& player = static_cast<FakePlayer&>(*jukebox->player);
+  FakePlayer& player = *made;
   for (int i = 0; i < 20; ++i) {
     player.FinishSong();  // as the streaming thread: queue and pending data
-    std::lock_guard<std::recursive_mutex> command(jukebox->notifier->commandMutex);  // a command
+    const std::unique_lock<std::mutex> command = jukebox->LockCommands();  // a command
     jukebox->GetMinutesLeft();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);

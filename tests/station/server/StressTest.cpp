@@ -75,14 +75,9 @@ TEST(ServerStressTest, ClientsSongEndsRestartsAndTerminationsInterleave) {
   // Song ends arrive on other threads, as from the streaming threads.
   auto songEnds = [&] {
     while (!stop) {
-      for (const ServiceMap::Ptr& service : server.Context().services.Snapshot()) {
-        FakePlayer* player;
-        {
-          std::lock_guard<std::recursive_mutex> lock(service->queueMutex);
-          player = static_cast<FakePlayer*>(service->player.get());
-        }
-        if (player) player->FinishSong();
-      }
+      // What a player's song end does; only a service with a player has songs to end.
+      for (const ServiceMap::Ptr& service : server.Context().services.Snapshot())
+        if (service->HasPlayer()) service->OnSongFinished();
       std::this_thread::sleep_for(1ms);
     }
   };
