@@ -146,3 +146,18 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
   SafeSave file(path);
   return file.IsOpen() && WriteAll(file.Fd(), bytes.data(), bytes.size()) && file.Commit(mode);
 }
+
+int CheckCanReplace(const std::string& path) {
+  std::string folder = path;
+  for (;;) {
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT) return errno;
+    if (folder == "/" || folder == ".") return ENOENT;
+  }
+}

@@ -46,3 +46,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
                          mode_t folderMode = 0755);
 // Creates every missing folder of path, the last one with mode leaf.
 bool MakeFolders(const std::string& path, mode_t leaf = 0755);
+// Whether this process may replace path (or create it, with its missing folders): 0, or the
+// errno that says why not (EACCES, EROFS, ...). Asked of the folder, since a replacement is a
+// new file renamed into it.
+int CheckCanReplace(const std::string& path);

@@ -1,12 +1,18 @@
 #include "platform/ServiceControl.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <system_error>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "platform/SafeSave.h"
 #include "platform/Process.h"
@@ -47,6 +53,31 @@ std::string ShellQuote(const std::string& text) {
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// The steps of a systemd service's start and stop, in the order it takes them.
+uint32_t StepOf(const std::string& subState) {
+  static const std::map<std::string, uint32_t> steps = {
+      {"condition", 1},      {"start-pre", 2},      {"start", 3},          {"start-post", 4},
+      {"stop", 1},           {"stop-watchdog", 1},  {"stop-sigterm", 2},   {"stop-sigkill", 3},
+      {"stop-post", 4},      {"final-watchdog", 5}, {"final-sigterm", 5},  {"final-sigkill", 6},
+  };
+  const auto it = steps.find(subState);
+  return it == steps.end() ? 0 : it->second;
+}
+
+// The links <kind><two digits><name> of one run level's folder.
+std::vector<std::string> BootLinks(const std::string& folder, char kind, const std::string& name) {
+  std::vector<std::string> links;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return links;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string file = entry->d_name;
+    if (file.size() == name.size() + 3 && file[0] == kind && file.compare(3, std::string::npos, name) == 0)
+      links.push_back(folder + "/" + file);
+  }
+  ::closedir(dir);
+  return links;
 }
 
 const char* const START_LEVELS[] = {"2", "3", "4", "5"};
@@ -181,6 +212,23 @@ bool ServiceControl::Remove() {
   return EnableInitLinks(false);
 }
 
+bool ServiceControl::IsEnabled() const {
+  if (systemd) return Run({"systemctl", "is-enabled", "--quiet", name + ".service"});
+  for (const char* level : START_LEVELS)
+    if (!BootLinks(root + "/etc/rc" + level + ".d", 'S', name).empty()) return true;
+  return false;
+}
+
+bool ServiceControl::Enable() {
+  lastError = 0;
+  if (systemd) return Run({"systemctl", "enable", name + ".service"});
+  if (root.empty()) return Run({"update-rc.d", name, "enable"});
+  // A moved root: the start links replace the stop links of the start levels.
+  for (const char* level : START_LEVELS)
+    for (const std::string& link : BootLinks(root + "/etc/rc" + level + ".d", 'K', name)) ::unlink(link.c_str());
+  return EnableInitLinks(true);
+}
+
 bool ServiceControl::Start() {
   lastError = 0;
   if (systemd) return Run({"systemctl", "start", name + ".service"});
@@ -207,4 +255,92 @@ EServiceState ServiceControl::QueryState() const {
   if (output == "deactivating") return SERVICE_STATE_STOP_PENDING;
   if (output == "inactive" || output == "failed") return SERVICE_STATE_STOPPED;
   return SERVICE_STATE_UNKNOWN;
+}
+
+bool ServiceControl::RequestStart() { return Request("start", SERVICE_STATE_START_PENDING); }
+
+bool ServiceControl::RequestStop() { return Request("stop", SERVICE_STATE_STOP_PENDING); }
+
+bool ServiceControl::Request(const char* verb, EServiceState pendingState) {
+  lastError = 0;
+  request.Kill();
+  if (!IsInstalled()) {
+    lastError = ENOENT;
+    return false;
+  }
+  // systemctl without --no-block: while it runs, a start that waits for its dependencies still
+  // counts as pending, not as stopped.
+  const std::vector<std::string> argv = systemd ? std::vector<std::string>{"systemctl", verb, name + ".service"}
+                                                : std::vector<std::string>{root + "/etc/init.d/" + name, verb};
+  try {
+    request = ChildProcess(argv);
+  } catch (const std::system_error& e) {
+    lastError = e.code().value();
+    return false;
+  }
+  requestState = pendingState;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(REQUEST_GRACE_MS);
+  do {
+    if (const std::optional<int> status = request.TryWait()) {
+      lastError = *status;
+      return *status == 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return true;
+}
+
+ServiceStatus ServiceControl::QueryStatus() {
+  ServiceStatus status;
+  if (request.IsRunning()) {
+    if (const std::optional<int> done = request.TryWait()) {
+      lastError = *done;
+    } else {
+      status.state = requestState;
+      if (systemd) ReadSystemdProgress(&status);
+      else status.waitHint = INIT_SCRIPT_WAIT_HINT_MS;
+      return status;
+    }
+  }
+  status.state = QueryState();
+  return status;
+}
+
+void ServiceControl::ReadSystemdProgress(ServiceStatus* status) const {
+  std::string output;
+  if (!Run({"systemctl", "show", "--property=SubState,TimeoutStartUSec,TimeoutStopUSec", name + ".service"}, &output))
+    return;
+  std::map<std::string, std::string> values;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  status->checkPoint = StepOf(values["SubState"]);
+  const std::string& timeout =
+      values[status->state == SERVICE_STATE_STOP_PENDING ? "TimeoutStopUSec" : "TimeoutStartUSec"];
+  status->waitHint = ParseSystemdTimeSpan(timeout).value_or(0);
+}
+
+std::optional<uint32_t> ParseSystemdTimeSpan(const std::string& text) {
+  if (text == "infinity") return UINT32_MAX;
+  static const std::map<std::string, double> unitMs = {
+      {"us", 0.001}, {"usec", 0.001}, {"ms", 1},          {"msec", 1},       {"", 1000},        {"s", 1000},
+      {"sec", 1000}, {"min", 60000},  {"m", 60000},       {"h", 3600000},    {"hr", 3600000},   {"d", 86400000},
+      {"w", 604800000},
+  };
+  std::istringstream words(text);
+  double total = 0;
+  bool any = false;
+  for (std::string word; words >> word;) {
+    size_t digits = 0;
+    while (digits < word.size() && (std::isdigit(static_cast<unsigned char>(word[digits])) || word[digits] == '.'))
+      ++digits;
+    const auto unit = unitMs.find(word.substr(digits));
+    if (digits == 0 || unit == unitMs.end()) return std::nullopt;
+    total += std::stod(word.substr(0, digits)) * unit->second;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return total >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
 }

@@ -71,8 +71,10 @@ struct Settings::File {
   bool dirty = false;
 };
 
-Settings::Settings(const std::string& program) {
-  const std::string folders[2] = {UserFolder(), MachineFolder()};
+Settings::Settings(const std::string& program) : Settings(program, UserFolder()) {}
+
+Settings::Settings(const std::string& program, const std::string& userFolder) {
+  const std::string folders[2] = {userFolder, MachineFolder()};
   for (int scope = USER; scope <= MACHINE; ++scope) {
     auto file = std::make_unique<File>();
     file->path = folders[scope] + "/" + program + ".conf";

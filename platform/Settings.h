@@ -16,6 +16,8 @@ public:
   enum Scope { USER, MACHINE };
 
   explicit Settings(const std::string& program);  // e.g. "zubStation"
+  // With another user's folder in place of UserFolder() (see platform/InvokingUser.h).
+  Settings(const std::string& program, const std::string& userFolder);
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
   // Writes what is still unsaved (see Flush).

@@ -108,6 +108,9 @@ protected:
               "echo \"$*\" >> '" + root.File("calls") + "'\n"
               "case \"$1\" in\n"
               "  is-active) cat '" + root.File("state") + "'; exit 3;;\n"
+              "  show) cat '" + root.File("show") + "';;\n"
+              "  start) sleep $(cat '" + root.File("start-seconds") + "' 2>/dev/null || echo 0);;\n"
+              "  is-enabled) exit $(cat '" + root.File("enabled-status") + "' 2>/dev/null || echo 1);;\n"
               "  enable) exit $(cat '" + root.File("enable-status") + "' 2>/dev/null || echo 0);;\n"
               "esac\n"
               "exit 0\n",
@@ -170,6 +173,54 @@ TEST_F(SystemdTest, StatesAreMappedFromIsActive) {
   // A service the packages installed (icecast2 comes with an init script) counts as installed.
   WriteFile(root.File("etc/init.d/icecast2"), "#!/bin/sh\n", 0755);
   EXPECT_TRUE(ServiceControl("Icecast").IsInstalled());
+}
+
+// A start that takes longer than the request's grace is pending until systemctl returns; its
+// progress comes from the unit's sub-state and time-out.
+TEST_F(SystemdTest, APendingStartShowsItsStepAndTimeOut) {
+  ServiceControl service("zubTestSvc");
+  ASSERT_TRUE(service.Install(SleepService()));
+  WriteFile(root.File("start-seconds"), "2");
+  WriteFile(root.File("show"), "TimeoutStartUSec=1min 30s\nSubState=start-post\nTimeoutStopUSec=10s\n");
+  WriteFile(root.File("state"), "active\n");
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(service.RequestStart());
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(ServiceControl::REQUEST_GRACE_MS));
+  const ServiceStatus pending = service.QueryStatus();
+  EXPECT_EQ(pending.state, SERVICE_STATE_START_PENDING);
+  EXPECT_EQ(pending.checkPoint, 4u);
+  EXPECT_EQ(pending.waitHint, 90000u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const ServiceStatus done = service.QueryStatus();
+  EXPECT_EQ(done.state, SERVICE_STATE_RUNNING);
+  EXPECT_EQ(done.checkPoint, 0u);
+  EXPECT_NE(Calls().find("start zubTestSvc.service\n"), std::string::npos);
+}
+
+TEST_F(SystemdTest, AQuickRequestIsDoneWithinTheGrace) {
+  ServiceControl service("zubTestSvc");
+  ASSERT_TRUE(service.Install(SleepService()));
+  WriteFile(root.File("state"), "inactive\n");
+  ASSERT_TRUE(service.RequestStop());
+  EXPECT_EQ(service.QueryStatus().state, SERVICE_STATE_STOPPED);
+  EXPECT_FALSE(ServiceControl("zubOtherSvc").RequestStart()) << "not installed";
+}
+
+TEST_F(SystemdTest, EnablingAtBoot) {
+  ServiceControl service("zubTestSvc");
+  EXPECT_FALSE(service.IsEnabled());
+  WriteFile(root.File("enabled-status"), "0");
+  EXPECT_TRUE(service.IsEnabled());
+  EXPECT_TRUE(service.Enable());
+  EXPECT_EQ(Calls(), "is-enabled --quiet zubTestSvc.service\nis-enabled --quiet zubTestSvc.service\nenable zubTestSvc.service\n");
+}
+
+TEST(SystemdTimeSpanTest, TheFormsSystemctlPrints) {
+  const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+      {"1min 30s", 90000}, {"5min", 300000}, {"100ms", 100},      {"1.5s", 1500}, {"90", 90000},
+      {"infinity", UINT32_MAX}, {"", std::nullopt}, {"3 parsecs", std::nullopt}, {"8w", UINT32_MAX},
+  };
+  for (const auto& [text, ms] : cases) EXPECT_EQ(ParseSystemdTimeSpan(text), ms) << text;
 }
 
 }  // namespace

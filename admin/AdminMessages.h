@@ -1,0 +1,11 @@
+#pragma once
+// Message boxes of zubAdmin and its help page.
+#include <wx/string.h>
+#include <wx/window.h>
+
+// A box captioned "zubAdmin" with the information icon (text passes translation).
+void AdminMessage(wxWindow* parent, const wxString& text);
+// A failure: captioned "Error".
+void AdminError(wxWindow* parent, const wxString& text);
+// Opens the installed README in the browser.
+void OpenHelpPage();

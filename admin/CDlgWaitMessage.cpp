@@ -1,0 +1,47 @@
+#include "admin/CDlgWaitMessage.h"
+
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "admin/AdminIds.h"
+
+wxBEGIN_EVENT_TABLE(CDlgWaitMessage, wxDialog)
+wxEND_EVENT_TABLE()
+
+wxSizer* CreateDlgWaitMessageLayout(wxWindow* parent, bool fit, bool setSizer) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(parent, ID_TEXT,
+                            wxGetTranslation("*** Starting Icecast service. This saves you a reboot. ***\n\nPlease wait..."),
+                            wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
+           0, wxALIGN_CENTER | wxALL, 5);
+  if (setSizer) {
+    parent->SetSizer(top);
+    if (fit) top->SetSizeHints(parent);
+  }
+  return top;
+}
+
+CDlgWaitMessage::CDlgWaitMessage(wxWindow* parent, const wxString& title)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, 0, "dialog") {
+  CreateDlgWaitMessageLayout(this, true, true);
+  Centre();
+}
+
+void DispatchPendingEvents() {
+  if (!wxTheApp) return;
+  while (wxTheApp->Pending()) wxTheApp->Dispatch();
+  wxTheApp->ProcessPendingEvents();
+}
+
+void ShowWaitMessage(CDlgWaitMessage* dialog, const wxString& text) {
+  if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(ID_TEXT))) label->SetLabel(wxGetTranslation(text));
+  dialog->GetSizer()->SetSizeHints(dialog);
+  dialog->Layout();
+  dialog->Centre();
+  dialog->Refresh();
+  dialog->Update();
+  wxYield();
+  DispatchPendingEvents();
+}

@@ -1,0 +1,35 @@
+#include "admin/MyApp.h"
+
+#include <wx/config.h>
+#include <wx/log.h>
+
+#include "admin/MyFrame.h"
+
+void ParseAdminCommandLine(int argc, const wxString* argv) {
+  if (argc < 2) return;
+  if (argv[1] == "-setup") setupMode = true;
+  else if (argv[1] == "-uninstall") uninstallMode = true;
+}
+
+bool MyApp::OnInit() {
+  checker = ClaimSingleInstance("zubAdmin");
+  if (!checker) {
+    wxLogError(_("Another program instance is already running, aborting."));
+    return false;
+  }
+  std::vector<wxString> args(argv.GetArguments().begin(), argv.GetArguments().end());
+  ParseAdminCommandLine(argc, args.data());
+  auto* frame = new MyFrame(_("zubAdmin"), wxSize(800, 600));
+  // A flow that ended the program has closed the window already.
+  if (!frame->Ended()) {
+    SetTopWindow(frame);
+    frame->Show();
+  }
+  return true;
+}
+
+int MyApp::OnExit() {
+  checker.reset();
+  delete wxConfigBase::Set(nullptr);
+  return wxApp::OnExit();
+}

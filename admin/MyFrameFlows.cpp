@@ -1,0 +1,139 @@
+// The handlers of the File menu and the two flows of the command line.
+#include <wx/intl.h>
+
+#include "admin/AdminMessages.h"
+#include "admin/CDlgIcecast.h"
+#include "admin/CDlgWaitMessage.h"
+#include "admin/CDlgzubStation.h"
+#include "admin/IcecastSystem.h"
+#include "admin/MyFrame.h"
+#include "admin/ServiceWait.h"
+#include "core/SafeSave.h"
+#include "platform/Settings.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char* const SETUP_START =
+    "You will now be guided to configure the servers.\n\n"
+    "You can re-configure the servers at any time by running zubAdmin again.\n\n"
+    "In the first step you will configure Icecast,\n"
+    "which is the server that pumps audio data as streams to the network.\n\n"
+    "It is strongly recommended to overwrite the default passwords, otherwise anyone can HACK your servers!";
+const char* const SETUP_SERVER =
+    "In the next step you will configure zubStation,\n"
+    "which is the server that works as a remote-controllable jukebox, selecting songs from a database and "
+    "feeding them to icecast.";
+const char* const SETUP_DONE =
+    "The configuration of the servers is complete.\n\n"
+    "You can re-configure the servers at any time by running zubAdmin again.\n\n";
+const char* const SETUP_CANCELLED =
+    "The configuration has been cancelled.\n\n"
+    "Without configuration the servers are not properly usable.\n\n"
+    "You can re-configure the servers at any time by running zubAdmin again.\n\n";
+
+struct RestartStep {
+  const char* service;
+  const char* message;
+};
+const RestartStep RESTART_STEPS[] = {
+    {"Icecast", "Starting Icecast service. This saves you a reboot.\n\nPlease wait..."},
+    {"zubStation", "Starting zubStation service.\n\nPlease wait..."},
+};
+
+}  // namespace
+
+void MyFrame::RunSetup() {
+  AdminMessage(this, SETUP_START);
+  wxCommandEvent none;
+  OnConfigureIcecast(none);
+  if (configAccepted) {
+    AdminMessage(this, SETUP_SERVER);
+    OnConfigureServer(none);
+  }
+  if (!configAccepted) {
+    AdminMessage(this, SETUP_CANCELLED);
+    return;
+  }
+  AdminMessage(this, SETUP_DONE);
+  OnRestartServices(none);
+  EndProgram();
+}
+
+void MyFrame::RunUninstall() {
+  StopServiceAndWait("Icecast");
+  StopServiceAndWait("zubStation");
+  AdminMessage(this, "Please uninstall Icecast manually afterwards.");
+  EndProgram();
+}
+
+void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
+  const ScrambleKey key = AdminScrambleKey();
+  ReadServerSettings(Settings("zubStation"), key, &serverSettings);
+  // Nothing is asked that could not be written.
+  if (const std::string denied = MachineRightsError(); !denied.empty()) {
+    AdminError(this, wxString::FromUTF8(denied));
+    configAccepted = false;
+    return;
+  }
+  CDlgzubStation dialog(this, &serverSettings, _("zubStation Settings"));
+  if (dialog.ShowModal() != wxID_OK) {
+    configAccepted = false;
+    return;
+  }
+  std::string error = WriteServerSettings(serverSettings, key);
+  if (error.empty()) error = WriteClientSettings(serverSettings.Port, serverSettings.UserPassword, key);
+  if (!error.empty()) {
+    AdminError(this, wxString::FromUTF8(error));
+    configAccepted = false;
+    return;
+  }
+  configAccepted = true;
+}
+
+void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {
+  const std::string path = IcecastConfigPath();
+  try {
+    std::string denied = RightsError("Changing the Icecast settings", {path, StationMachineFile()});
+    if (!denied.empty()) throw IcecastConfigError(denied);
+    IcecastXml xml = IcecastXml::Load(path);
+    ReadIcecastSettings(xml, &icecastSettings);
+    CDlgIcecast dialog(this, &icecastSettings, _("Icecast Settings"));
+    if (dialog.ShowModal() != wxID_OK) {
+      configAccepted = false;
+      return;
+    }
+    SetIcecastSettings(xml, icecastSettings, setupMode);
+    xml.Save();
+    // Only now that Icecast expects it is the password handed to zubStation.
+    const std::string error = WriteIcecastPassword(icecastSettings.sourcePassword, AdminScrambleKey());
+    if (!error.empty()) throw IcecastConfigError(error);
+    configAccepted = true;
+    if (setupMode) {
+      std::string enableError;
+      const std::string enabled = EnableIcecastAtBoot(&enableError);
+      if (!enabled.empty()) AdminMessage(this, wxString::FromUTF8(enabled));
+      if (!enableError.empty()) AdminError(this, wxString::FromUTF8(enableError));
+    }
+  } catch (const std::exception& e) {
+    AdminError(this, wxString::FromUTF8(e.what()));
+  }
+}
+
+void MyFrame::OnRestartServices(wxCommandEvent& /*event*/) {
+  auto* wait = new CDlgWaitMessage(this, wxEmptyString);
+  Disable();
+  wait->Show();
+  DispatchPendingEvents();
+  for (const RestartStep& step : RESTART_STEPS) {
+    ShowWaitMessage(wait, step.message);
+    StopServiceAndWait(step.service, DispatchPendingEvents);
+    const bool started = StartServiceAndWait(step.service, DispatchPendingEvents);
+    ShowWaitMessage(wait, started ? "Success!" : "Failure!");
+    std::this_thread::sleep_for(std::chrono::milliseconds(resultPauseMs));
+  }
+  wait->Destroy();
+  Enable();
+}

@@ -1,0 +1,3 @@
+#include "admin/MyApp.h"
+
+wxIMPLEMENT_APP(MyApp);

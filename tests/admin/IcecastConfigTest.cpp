@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "admin/IcecastConfig.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace zubtest;
+
+// The file Debian's icecast2 package installs; the edits are tried on a copy of it.
+const char* const DEBIAN_ICECAST_XML = "/etc/icecast2/icecast.xml";
+
+class DebianIcecastXmlTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    original = ReadFile(DEBIAN_ICECAST_XML);
+    ASSERT_FALSE(original.empty()) << DEBIAN_ICECAST_XML << " is missing (package icecast2)";
+    ASSERT_TRUE(WriteFile(path, original, 0640));
+  }
+  TempFolder dir;
+  const std::string path = dir.File("icecast.xml");
+  std::string original;
+};
+
+TEST_F(DebianIcecastXmlTest, ReadsTheFiveElements) {
+  CIcecastSettings settings;
+  ReadIcecastSettings(IcecastXml::Load(path), &settings);
+  EXPECT_EQ(settings.adminUser, "admin");
+  EXPECT_EQ(settings.adminPassword, "hackme");
+  EXPECT_EQ(settings.sourcePassword, "hackme");
+  EXPECT_EQ(settings.relayUser, "") << "Debian's file has no relay-user";
+  EXPECT_EQ(settings.relayPassword, "hackme");
+}
+
+TEST_F(DebianIcecastXmlTest, SetupRewritesOnlyTheActiveElementsAndKeepsEverythingElse) {
+  if (geteuid() == 0) {
+    // Debian gives the file to the group icecast; the rewrite must keep that.
+    const group* icecast = getgrnam("icecast");
+    ASSERT_NE(icecast, nullptr);
+    ASSERT_EQ(chown(path.c_str(), 0, icecast->gr_gid), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  IcecastXml xml = IcecastXml::Load(path);
+  CIcecastSettings settings;
+  ReadIcecastSettings(xml, &settings);
+  settings.adminUser = "boss";
+  settings.adminPassword = "a&b<c>d";
+  settings.sourcePassword = "s\"o'u&r;ce";
+  settings.relayPassword = "&amp;";
+  SetIcecastSettings(xml, settings, true);
+  xml.Save();
+
+  const std::string written = ReadFile(path);
+  EXPECT_TRUE(IsWellFormedXml(written));
+  CIcecastSettings back;
+  ReadIcecastSettings(IcecastXml::Load(path), &back);
+  EXPECT_EQ(back.adminUser, "boss");
+  EXPECT_EQ(back.adminPassword, "a&b<c>d");
+  EXPECT_EQ(back.sourcePassword, "s\"o'u&r;ce");
+  EXPECT_EQ(back.relayPassword, "&amp;");
+  EXPECT_EQ(back.relayUser, "");
+  EXPECT_EQ(written.find("<relay-user>"), std::string::npos) << "a missing element is not added";
+
+  // Indentation, trailing comments and commented-out elements survive.
+  EXPECT_NE(written.find("\n        <admin-password>a&amp;b&lt;c&gt;d</admin-password>\n"), std::string::npos);
+  EXPECT_NE(written.find("\n        <loglevel>2</loglevel> <!-- 4 Debug, 3 Info, 2 Warn, 1 Error -->\n"),
+            std::string::npos);
+  EXPECT_NE(written.find("\n        <clients>16</clients>\n"), std::string::npos);
+  EXPECT_NE(written.find("\n        <sources>4</sources>\n"), std::string::npos);
+  EXPECT_NE(written.find("<!--<master-password>hackme</master-password>-->"), std::string::npos);
+  EXPECT_NE(written.find("<password>hackmemore</password>"), std::string::npos) << "inside a comment block";
+
+  // Nothing else changed: undoing the edits gives Debian's file back.
+  IcecastXml undo = IcecastXml::Load(path);
+  for (const auto& [element, value] : {std::pair{"admin-user", "admin"}, {"admin-password", "hackme"},
+                                       {"source-password", "hackme"}, {"relay-password", "hackme"},
+                                       {"clients", "100"}, {"sources", "2"}, {"loglevel", "3"}})
+    undo.Set(element, value);
+  EXPECT_EQ(undo.Text(), original);
+
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced through a new file, not rewritten in place";
+}
+
+TEST_F(DebianIcecastXmlTest, WithoutSetupTheLimitsStay) {
+  IcecastXml xml = IcecastXml::Load(path);
+  CIcecastSettings settings;
+  ReadIcecastSettings(xml, &settings);
+  SetIcecastSettings(xml, settings, false);
+  EXPECT_EQ(xml.Text(), original);
+}
+
+TEST_F(DebianIcecastXmlTest, AResultThatIsNoXmlIsRefusedAndTheFileStays) {
+  IcecastXml xml = IcecastXml::Load(path);
+  ASSERT_TRUE(xml.Set("source-password", std::string("bad\x01", 4)));  // no character XML allows
+  EXPECT_THROW(xml.Save(), IcecastConfigError);
+  EXPECT_EQ(ReadFile(path), original);
+}
+
+struct LineCase {
+  const char* name;
+  const char* text;
+  const char* read;     // what Get("x") gives
+  const char* written;  // the text after Set("x", "N&")
+};
+
+class IcecastLineCases : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(IcecastLineCases, ReadAndRewrite) {
+  const LineCase& c = GetParam();
+  TempFolder dir;
+  WriteFile(dir.File("i.xml"), c.text);
+  IcecastXml xml = IcecastXml::Load(dir.File("i.xml"));
+  EXPECT_EQ(xml.Get("x"), c.read);
+  xml.Set("x", "N&");
+  EXPECT_EQ(xml.Text(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IcecastLineCases,
+    ::testing::Values(
+        LineCase{"Plain", "<a>\n  <x>old</x>\n</a>\n", "old", "<a>\n  <x>N&amp;</x>\n</a>\n"},
+        LineCase{"Missing", "<a>\n  <y>old</y>\n</a>\n", "", "<a>\n  <y>old</y>\n</a>\n"},
+        LineCase{"Empty", "<a><x></x></a>", "", "<a><x>N&amp;</x></a>"},
+        LineCase{"FirstOfSeveralIsReadAllAreWritten", "<a>\n<x>1</x>\n<b><x>2</x></b>\n</a>", "1",
+                 "<a>\n<x>N&amp;</x>\n<b><x>N&amp;</x></b>\n</a>"},
+        LineCase{"TwoOnOneLineAndTheRestOfTheLine", "<a><x>1</x><x>2</x><y>3</y> <!-- c --></a>", "1",
+                 "<a><x>N&amp;</x><x>N&amp;</x><y>3</y> <!-- c --></a>"},
+        LineCase{"CommentedOutOnItsLine", "<a>\n<!-- <x>c</x> -->\n<x>live</x>\n</a>", "live",
+                 "<a>\n<!-- <x>c</x> -->\n<x>N&amp;</x>\n</a>"},
+        LineCase{"InsideACommentBlock", "<a>\n<!--\n<x>c</x>\n-->\n</a>", "", "<a>\n<!--\n<x>c</x>\n-->\n</a>"},
+        LineCase{"SplitOverLines", "<a><x>\nold</x></a>", "", "<a><x>\nold</x></a>"},
+        LineCase{"EntitiesAreUnescaped", "<a><x>&lt;&amp;&#65;&#x42;&gt;&bogus;</x></a>", "<&AB>&bogus;",
+                 "<a><x>N&amp;</x></a>"},
+        LineCase{"SimilarNamesDoNotMatch", "<a><xy>1</xy><x>2</x></a>", "2", "<a><xy>1</xy><x>N&amp;</x></a>"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(IcecastConfigTest, AFileThatCannotBeOpenedNamesItsPathAndTheRightsHint) {
+  try {
+    ReadIcecastValue("/nonexistent/icecast.xml", "source-password");
+    FAIL();
+  } catch (const IcecastConfigError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Can not open icecast config file at location: /nonexistent/icecast.xml\n\n"
+                 "Maybe you have no Administrator rights?");
+  }
+  EXPECT_THROW(WriteIcecastValue("source-password", "/nonexistent/icecast.xml", "x"), IcecastConfigError);
+}
+
+TEST(IcecastConfigTest, EscapedTextReadsBackUnchanged) {
+  for (const std::string value : {"plain", "<&>\"'", "&lt;", "tab\there", "line\nbreak", "\xc3\xa4\xe2\x82\xac"})
+    EXPECT_EQ(XmlUnescape(XmlEscape(value)), value);
+  EXPECT_EQ(XmlEscape("a\nb"), "a&#10;b") << "the element stays on its line";
+}
+
+}  // namespace
