@@ -5,7 +5,6 @@
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
 #include "admin/DialogLayout.h"
-#include "platform/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CDlgIcecast, wxDialog)
   EVT_BUTTON(ID_HELP_BUTTON, CDlgIcecast::OnHelp)
@@ -45,14 +44,14 @@ CDlgIcecast::CDlgIcecast(wxWindow* parent, CIcecastSettings* settings, const wxS
 }
 
 bool CDlgIcecast::TransferDataToWindow() {
-  for (size_t i = 0; i < std::size(FIELDS); ++i) SetFieldText(this, FIELDS[i].id, ToWx(settings->*RECORD_FIELDS[i]));
+  for (size_t i = 0; i < std::size(FIELDS); ++i) SetFieldText(this, FIELDS[i].id, settings->*RECORD_FIELDS[i]);
   return true;
 }
 
 bool CDlgIcecast::TransferDataFromWindow() {
   bool complete = true;
   for (size_t i = 0; i < std::size(FIELDS); ++i) {
-    settings->*RECORD_FIELDS[i] = FromWx(FieldText(this, FIELDS[i].id));
+    settings->*RECORD_FIELDS[i] = FieldText(this, FIELDS[i].id);
     complete = complete && !(settings->*RECORD_FIELDS[i]).empty();
   }
   if (!complete) AdminMessage(this, "Please fill out all fields.");

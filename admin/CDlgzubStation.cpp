@@ -6,7 +6,6 @@
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
 #include "admin/DialogLayout.h"
-#include "platform/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CDlgzubStation, wxDialog)
   EVT_BUTTON(ID_HELP_BUTTON, CDlgzubStation::OnHelp)
@@ -48,18 +47,18 @@ CDlgzubStation::CDlgzubStation(wxWindow* parent, CServerSettings* settings, cons
 }
 
 bool CDlgzubStation::TransferDataToWindow() {
-  SetFieldText(this, ID_ADMIN_PASSWORD, ToWx(settings->AdminPassword));
-  SetFieldText(this, ID_CLIENT_PASSWORD, ToWx(settings->UserPassword));
-  SetFieldText(this, ID_DATABASE_PATH, ToWx(settings->DatabasePath));
-  SetFieldText(this, ID_PORT, wxString::Format("%d", settings->Port));
+  SetFieldText(this, ID_ADMIN_PASSWORD, settings->AdminPassword);
+  SetFieldText(this, ID_CLIENT_PASSWORD, settings->UserPassword);
+  SetFieldText(this, ID_DATABASE_PATH, settings->DatabasePath);
+  SetFieldText(this, ID_PORT, std::to_string(settings->Port));
   return true;
 }
 
 bool CDlgzubStation::TransferDataFromWindow() {
-  settings->AdminPassword = FromWx(FieldText(this, ID_ADMIN_PASSWORD));
-  settings->UserPassword = FromWx(FieldText(this, ID_CLIENT_PASSWORD));
-  settings->DatabasePath = FromWx(FieldText(this, ID_DATABASE_PATH));
-  const long port = ParsePortText(FromWx(FieldText(this, ID_PORT)));
+  settings->AdminPassword = FieldText(this, ID_ADMIN_PASSWORD);
+  settings->UserPassword = FieldText(this, ID_CLIENT_PASSWORD);
+  settings->DatabasePath = FieldText(this, ID_DATABASE_PATH);
+  const long port = ParsePortText(FieldText(this, ID_PORT));
   settings->Port = static_cast<int32_t>(port);
   if (settings->AdminPassword.empty() || settings->UserPassword.empty() || settings->DatabasePath.empty()) {
     AdminMessage(this, "Please fill out all fields.");

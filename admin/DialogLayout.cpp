@@ -36,11 +36,19 @@ wxSizer* FinishDialogLayout(wxWindow* parent, wxBoxSizer* top, bool fit, bool se
   return top;
 }
 
-wxString FieldText(wxWindow* parent, int id) {
+std::string FieldText(wxWindow* parent, int id) {
   auto* field = dynamic_cast<wxTextCtrl*>(parent->FindWindow(id));
-  return field ? field->GetValue() : wxString();
+  if (!field) return "";
+  // The buffer may point into the string's own conversion, so the string must outlive it.
+  const wxString value = field->GetValue();
+  const wxScopedCharBuffer utf8 = value.ToUTF8();
+  return std::string(utf8.data(), utf8.length());
 }
 
-void SetFieldText(wxWindow* parent, int id, const wxString& text) {
-  if (auto* field = dynamic_cast<wxTextCtrl*>(parent->FindWindow(id))) field->ChangeValue(text);
+void SetFieldText(wxWindow* parent, int id, const std::string& text) {
+  auto* field = dynamic_cast<wxTextCtrl*>(parent->FindWindow(id));
+  if (!field) return;
+  wxString shown = wxString::FromUTF8(text.data(), text.size());
+  if (shown.empty() && !text.empty()) shown = wxString(text.data(), wxConvISO8859_1, text.size());
+  field->ChangeValue(shown);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The parts the settings dialogs share: a grid of labelled text fields and the row of buttons
 // OK, Help, Cancel.
+#include <string>
+
 #include <wx/sizer.h>
 #include <wx/string.h>
 #include <wx/window.h>
@@ -18,6 +20,7 @@ wxFlexGridSizer* CreateFieldGrid(wxWindow* parent, const FieldRow* rows, size_t 
 // the fit and set-sizer steps every layout builder ends with.
 wxSizer* FinishDialogLayout(wxWindow* parent, wxBoxSizer* top, bool fit, bool setSizer);
 
-// The text of a field by id ("" when there is none).
-wxString FieldText(wxWindow* parent, int id);
-void SetFieldText(wxWindow* parent, int id, const wxString& text);
+// The text of a field by id as UTF-8 ("" when there is none).
+std::string FieldText(wxWindow* parent, int id);
+// Shows UTF-8 text in a field (bytes that are no UTF-8 as Latin-1).
+void SetFieldText(wxWindow* parent, int id, const std::string& text);

@@ -9,7 +9,7 @@
 
 #include <libxml/parser.h>
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 
 const IcecastField ICECAST_FIELDS[5] = {
     {"admin-user", &CIcecastSettings::adminUser},

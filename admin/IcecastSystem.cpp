@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "platform/ServiceControl.h"
 #include "platform/Settings.h"
 #include "platform/SystemRoot.h"

@@ -2,6 +2,7 @@
 
 #include <wx/config.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "admin/MyFrame.h"
 
@@ -12,8 +13,11 @@ void ParseAdminCommandLine(int argc, const wxString* argv) {
 }
 
 bool MyApp::OnInit() {
-  checker = ClaimSingleInstance("zubAdmin");
-  if (!checker) {
+  checker = std::make_unique<wxSingleInstanceChecker>();
+  wxString lockFolder;  // the user's runtime folder; wx's default (the home folder) without one
+  wxGetEnv("XDG_RUNTIME_DIR", &lockFolder);
+  if (!checker->Create(wxString::Format("zubAdmin-%s", wxGetUserId()), lockFolder) || checker->IsAnotherRunning()) {
+    checker.reset();
     wxLogError(_("Another program instance is already running, aborting."));
     return false;
   }

@@ -4,7 +4,8 @@
 
 #include <wx/app.h>
 
-#include "platform/SingleInstance.h"
+#include <wx/defs.h>  // snglinst.h tests a wxUSE_ flag before it includes anything
+#include <wx/snglinst.h>
 
 class MyApp : public wxApp {
 public:

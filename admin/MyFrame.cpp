@@ -12,6 +12,8 @@ bool setupMode = false;
 bool uninstallMode = false;
 bool configAccepted = false;
 
+uint32_t MyFrame::resultPauseMs = 3000;
+
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
   EVT_CLOSE(MyFrame::OnClose)
   EVT_SIZE(MyFrame::OnSize)

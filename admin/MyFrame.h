@@ -30,7 +30,7 @@ public:
   CServerSettings serverSettings;
   CIcecastSettings icecastSettings;
   // The pause after each service's result, so it can be read (tests shorten it).
-  uint32_t resultPauseMs = 3000;
+  static uint32_t resultPauseMs;
 
 private:
   void RunSetup();

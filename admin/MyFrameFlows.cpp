@@ -8,7 +8,7 @@
 #include "admin/IcecastSystem.h"
 #include "admin/MyFrame.h"
 #include "admin/ServiceWait.h"
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "platform/Settings.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/SafeSave.h"
+#include "platform/SafeSave.h"
 #include "platform/InvokingUser.h"
 #include "platform/Settings.h"
 

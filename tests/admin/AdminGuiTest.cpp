@@ -1,0 +1,340 @@
+// zubAdmin's windows and flows under Xvfb: the dialogs are answered through the harness, the
+// settings and icecast.xml are real files in temporary folders, and the services are init
+// scripts in a temporary root run by the real service layer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "admin/AdminIds.h"
+#include "admin/CDlgIcecast.h"
+#include "admin/CDlgzubStation.h"
+#include "admin/IcecastConfig.h"
+#include "admin/MyApp.h"
+#include "admin/MyFrame.h"
+#include "platform/ServiceControl.h"
+#include "platform/Settings.h"
+#include "tests/guitest/GuiTest.h"
+
+namespace zubtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A service as its init script behaves: start, stop and LSB status codes, each call logged.
+std::string ServiceScript(const std::string& root, const std::string& name) {
+  const std::string state = root + "/run/" + name + ".running";
+  return "#!/bin/sh\n"
+         "echo \"" + name + " $1\" >> '" + root + "/calls'\n"
+         "case \"$1\" in\n"
+         "  start) mkdir -p '" + root + "/run' && touch '" + state + "';;\n"
+         "  stop) rm -f '" + state + "';;\n"
+         "  status) [ -e '" + state + "' ] && exit 0 || exit 3;;\n"
+         "esac\n"
+         "exit 0\n";
+}
+
+// Fills the fields of a settings dialog by id as a user would, then presses OK: the answer is
+// OK only when the dialog accepts its fields.
+template <class Dialog>
+ExpectDialog<Dialog> Fill(std::map<int, std::string> fields) {
+  return ExpectDialog<Dialog>([fields](Dialog* d) {
+    EXPECT_TRUE(d->TransferDataToWindow());
+    for (const auto& [id, text] : fields) {
+      auto* field = dynamic_cast<wxTextCtrl*>(d->FindWindow(id));
+      EXPECT_NE(field, nullptr) << id;
+      if (field) field->SetValue(wxString::FromUTF8(text));
+    }
+    return d->TransferDataFromWindow() ? wxID_OK : wxID_CANCEL;
+  });
+}
+
+template <class Dialog>
+ExpectDialog<Dialog> Cancel() {
+  return ExpectDialog<Dialog>([](Dialog*) { return wxID_CANCEL; });
+}
+
+const std::map<int, std::string> ICECAST_FIELDS_TYPED = {
+    {ID_ADMIN_NAME, "boss"}, {ID_ADMIN_PASSWORD, "adm&1"}, {ID_SOURCE_PASSWORD, "src<2>"}, {ID_RELAY_PASSWORD, "rel3"}};
+const std::map<int, std::string> SERVER_FIELDS_TYPED = {
+    {ID_ADMIN_PASSWORD, "stationadmin"}, {ID_CLIENT_PASSWORD, "clientpw"}, {ID_DATABASE_PATH, "/srv/music"},
+    {ID_PORT, "9000"}};
+
+class AdminGuiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setupMode = uninstallMode = configAccepted = false;
+    MyFrame::resultPauseMs = 0;
+    original = ReadFile("/etc/icecast2/icecast.xml");
+    ASSERT_FALSE(original.empty()) << "Debian's icecast.xml (package icecast2)";
+    ASSERT_TRUE(WriteFile(IcecastXmlPath(), original, 0640));
+    for (const char* name : {"icecast2", "zubStation"})
+      ASSERT_TRUE(WriteFile(root.File(std::string("etc/init.d/") + name), ServiceScript(root.Path(), name), 0755));
+  }
+  void TearDown() override {
+    if (frame && !frame->Ended()) frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();  // deletes the closed windows
+    setupMode = uninstallMode = configAccepted = false;
+  }
+
+  std::string IcecastXmlPath() { return root.File("etc/icecast2/icecast.xml"); }
+  std::string Calls() { return ReadFile(root.File("calls")); }
+  bool Running(const std::string& name) { return fs::exists(root.File("run/" + name + ".running")); }
+  std::string MachineValue(const std::string& name) {
+    return Settings("zubStation").ReadFrom(Settings::MACHINE, name).value_or("<none>");
+  }
+  void NewFrame() {
+    frame = new MyFrame("zubAdmin", wxSize(800, 600));
+  }
+
+  TempFolder root;
+  ScopedEnv systemRoot{"ZUB_SYSTEM_ROOT", root.Path()};
+  TempFolder config;
+  ScopedEnv userConfig{"XDG_CONFIG_HOME", config.File("user")};
+  ScopedEnv machineConfig{"ZUB_MACHINE_CONFIG_DIR", config.File("machine")};
+  const ScrambleKey key = DefaultScrambleTable();
+  std::string original;
+  MyFrame* frame = nullptr;
+};
+
+TEST_F(AdminGuiTest, SetupCancelledInTheIcecastDialogSaysSoAndAsksNoMore) {
+  setupMode = true;
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided to configure the servers.", wxOK, "zubAdmin"),
+                Cancel<CDlgIcecast>(), ExpectMessage("The configuration has been cancelled.", wxOK, "zubAdmin"));
+  EXPECT_FALSE(frame->Ended()) << "the window stays for normal use";
+  EXPECT_EQ(ReadFile(IcecastXmlPath()), original);
+  EXPECT_EQ(MachineValue("IcecastPassword"), "<none>");
+  EXPECT_EQ(Calls(), "");
+}
+
+// Debian installs icecast2 disabled at boot: only stop links.
+TEST_F(AdminGuiTest, SetupCompletedWritesEverythingRestartsBothServicesAndEnds) {
+  for (const char* level : {"2", "3", "4", "5"}) {
+    fs::create_directories(root.File(std::string("etc/rc") + level + ".d"));
+    fs::create_symlink("../init.d/icecast2", root.File(std::string("etc/rc") + level + ".d/K01icecast2"));
+  }
+  setupMode = true;
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK),
+                Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
+                ExpectMessage("The Icecast service (icecast2) now starts at boot.", wxOK, "zubAdmin"),
+                ExpectMessage("In the next step you will configure zubStation,", wxOK),
+                Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
+                ExpectMessage("The configuration of the servers is complete.", wxOK));
+  EXPECT_TRUE(frame->Ended()) << "the program ends by itself";
+
+  const IcecastXml xml = IcecastXml::Load(IcecastXmlPath());
+  EXPECT_EQ(xml.Get("admin-user"), "boss");
+  EXPECT_EQ(xml.Get("source-password"), "src<2>");
+  EXPECT_EQ(xml.Get("clients"), "16");
+  EXPECT_EQ(xml.Get("sources"), "4");
+  EXPECT_EQ(xml.Get("loglevel"), "2");
+  EXPECT_EQ(MachineValue("IcecastPassword"), ScrambleToHex("src<2>", key));
+  EXPECT_EQ(MachineValue("UserPassword"), ScrambleToHex("clientpw", key));
+  EXPECT_EQ(MachineValue("AdminPassword"), ScrambleToHex("stationadmin", key));
+  EXPECT_EQ(MachineValue("DatabasePath"), "/srv/music");
+  EXPECT_EQ(MachineValue("Port"), "9000");
+  Settings player("zubPlayer");
+  EXPECT_EQ(player.ReadFrom(Settings::USER, "Port"), "9000");
+  EXPECT_EQ(player.ReadFrom(Settings::USER, "Password"), ScrambleToHex("clientpw", key));
+
+  // Icecast first: each stopped, then started and found running.
+  EXPECT_EQ(Calls(),
+            "icecast2 stop\nicecast2 status\nicecast2 start\nicecast2 status\n"
+            "zubStation stop\nzubStation status\nzubStation start\nzubStation status\n");
+  EXPECT_TRUE(Running("icecast2"));
+  EXPECT_TRUE(Running("zubStation"));
+  EXPECT_TRUE(ServiceControl("Icecast").IsEnabled());
+}
+
+TEST_F(AdminGuiTest, AFailedServerWriteIsReportedAndTheSetupDoesNotGoOn) {
+  setupMode = true;
+  // After the Icecast step the machine file is in the way: a folder of the same name.
+  const std::string machineFile = Settings("zubStation").FilePath(Settings::MACHINE);
+  auto blockMachineFile = ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+    EXPECT_NE(box->GetMessage().find("In the next step"), wxString::npos);
+    fs::remove(machineFile);
+    fs::create_directories(machineFile);
+    return wxID_OK;
+  });
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK), Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
+                ExpectMessage("now starts at boot", wxOK), blockMachineFile, Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
+                ExpectMessage("Can not write the settings file " + machineFile, wxOK, "Error"),
+                ExpectMessage("The configuration has been cancelled.", wxOK));
+  EXPECT_FALSE(frame->Ended());
+  EXPECT_EQ(Calls(), "") << "no service was restarted";
+  EXPECT_EQ(Settings("zubPlayer").ReadFrom(Settings::USER, "Password"), std::nullopt)
+      << "the client is not pointed at a server that was not set up";
+}
+
+TEST_F(AdminGuiTest, UninstallStopsBothServicesWithoutAWaitBoxAndEnds) {
+  ASSERT_TRUE(ServiceControl("Icecast").Start());
+  ASSERT_TRUE(ServiceControl("zubStation").Start());
+  uninstallMode = true;
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("Please uninstall Icecast manually afterwards.", wxOK, "zubAdmin"));
+  EXPECT_TRUE(frame->Ended());
+  EXPECT_FALSE(Running("icecast2"));
+  EXPECT_FALSE(Running("zubStation"));
+  // Already stopped: still the box, and the end.
+  frame = nullptr;
+  wxTheApp->ProcessIdle();  // deletes the closed windows
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("Please uninstall Icecast manually afterwards.", wxOK));
+  EXPECT_TRUE(frame->Ended());
+}
+
+TEST_F(AdminGuiTest, RestartReportsAMissingServiceAndGoesOnWithTheNext) {
+  fs::remove(root.File("etc/init.d/icecast2"));
+  NewFrame();
+  SendMenu(frame, ID_RESTART_SERVICES);
+  EXPECT_EQ(Calls(), "zubStation stop\nzubStation status\nzubStation start\nzubStation status\n");
+  EXPECT_TRUE(Running("zubStation"));
+  EXPECT_TRUE(frame->IsEnabled()) << "enabled again afterwards";
+}
+
+TEST_F(AdminGuiTest, TheIcecastDialogShowsTheFileAndAMissingFileIsReported) {
+  NewFrame();
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST), ExpectDialog<CDlgIcecast>([](CDlgIcecast* d) {
+                  d->TransferDataToWindow();
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(ID_ADMIN_NAME))->GetValue(), "admin");
+                  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(ID_SOURCE_PASSWORD))->GetValue(), "hackme");
+                  EXPECT_TRUE(d->FindWindow(ID_SOURCE_PASSWORD)->HasFlag(wxTE_PASSWORD));
+                  return wxID_CANCEL;
+                }));
+  EXPECT_FALSE(configAccepted);
+
+  configAccepted = true;
+  fs::remove(IcecastXmlPath());
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST),
+                ExpectMessage("Can not open icecast config file at location: " + IcecastXmlPath() +
+                                  "\n\nMaybe you have no Administrator rights?",
+                              wxOK, "Error"));
+  EXPECT_TRUE(configAccepted) << "a failure leaves the flag as it was";
+}
+
+TEST_F(AdminGuiTest, CancelWritesNothingAndClearsTheFlag) {
+  NewFrame();
+  configAccepted = true;
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_SERVER), Cancel<CDlgzubStation>());
+  EXPECT_FALSE(configAccepted);
+  EXPECT_FALSE(fs::exists(Settings("zubStation").FilePath(Settings::MACHINE)));
+}
+
+struct FieldCase {
+  const char* name;
+  std::map<int, std::string> fields;
+  const char* refusal;  // nullptr: accepted
+};
+
+class ServerDialogCases : public AdminGuiTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(ServerDialogCases, RefusesEmptyFieldsAndUnusablePorts) {
+  CServerSettings settings{"a", "b", "/c", 9898};
+  CDlgzubStation dialog(nullptr, &settings, "zubStation Settings");
+  dialog.TransferDataToWindow();
+  for (const auto& [id, text] : GetParam().fields)
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id))->SetValue(wxString::FromUTF8(text));
+  if (GetParam().refusal) {
+    bool accepted = true;
+    wxTEST_DIALOG(accepted = dialog.TransferDataFromWindow(), ExpectMessage(GetParam().refusal, wxOK, "zubAdmin"));
+    EXPECT_FALSE(accepted);
+  } else {
+    EXPECT_TRUE(dialog.TransferDataFromWindow());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerDialogCases,
+    ::testing::Values(FieldCase{"Complete", {{ID_PORT, "9000"}}, nullptr},
+                      FieldCase{"PortWithTrailingText", {{ID_PORT, "9000x"}}, nullptr},
+                      FieldCase{"EmptyPassword", {{ID_CLIENT_PASSWORD, ""}}, "Please fill out all fields."},
+                      FieldCase{"EmptyPath", {{ID_DATABASE_PATH, ""}}, "Please fill out all fields."},
+                      FieldCase{"PortZero", {{ID_PORT, "x"}}, "Please enter a port from 1 to 65534."},
+                      FieldCase{"PortTooHigh", {{ID_PORT, "65535"}}, "Please enter a port from 1 to 65534."},
+                      FieldCase{"PortNegative", {{ID_PORT, "-1"}}, "Please enter a port from 1 to 65534."}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AdminGuiTest, TheIcecastDialogRefusesAnEmptyField) {
+  CIcecastSettings settings;  // no admin password yet
+  settings.sourcePassword = settings.relayPassword = "x";
+  CDlgIcecast dialog(nullptr, &settings, "Icecast Settings");
+  dialog.TransferDataToWindow();
+  bool accepted = true;
+  wxTEST_DIALOG(accepted = dialog.TransferDataFromWindow(), ExpectMessage("Please fill out all fields.", wxOK));
+  EXPECT_FALSE(accepted);
+}
+
+// Not root: both settings steps say so before asking anything, and nothing changes.
+TEST_F(AdminGuiTest, WithoutRootTheSettingsStepsSaySoAndChangeNothing) {
+  const std::string machine = fs::path(Settings("zubStation").FilePath(Settings::MACHINE)).parent_path();
+  fs::create_directories(machine);
+  ASSERT_EQ(chmod(machine.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(root.File("etc/icecast2").c_str(), 0555), 0);
+  NewFrame();
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(seteuid(65534), 0);  // as a user without rights, within this test only
+  }
+  configAccepted = true;
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_SERVER),
+                ExpectMessage("Changing the server settings needs root rights", wxOK, "Error"));
+  EXPECT_FALSE(configAccepted);
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST),
+                ExpectMessage("Changing the Icecast settings needs root rights", wxOK, "Error"));
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(ReadFile(IcecastXmlPath()), original);
+  EXPECT_FALSE(fs::exists(machine + "/zubStation.conf"));
+}
+
+TEST(AdminCommandLineTest, OnlyTheExactFirstArgumentCounts) {
+  const struct {
+    std::vector<wxString> args;
+    bool setup, uninstall;
+  } cases[] = {
+      {{"zubAdmin"}, false, false},
+      {{"zubAdmin", "-setup"}, true, false},
+      {{"zubAdmin", "-uninstall"}, false, true},
+      {{"zubAdmin", "-SETUP"}, false, false},
+      {{"zubAdmin", "x", "-setup"}, false, false},
+      {{"zubAdmin", "-setup", "-uninstall"}, true, false},
+  };
+  for (const auto& c : cases) {
+    setupMode = uninstallMode = false;
+    ParseAdminCommandLine(static_cast<int>(c.args.size()), c.args.data());
+    EXPECT_EQ(setupMode, c.setup) << c.args.back();
+    EXPECT_EQ(uninstallMode, c.uninstall) << c.args.back();
+  }
+  setupMode = uninstallMode = false;
+}
+
+// Another application object replaces the running one as wx's instance; put it back.
+TEST(AdminAppTest, ASecondInstanceOfTheSameUserOnlyReportsTheError) {
+  wxAppConsole* const running = wxApp::GetInstance();
+  wxString folder;
+  ASSERT_TRUE(wxGetEnv("XDG_RUNTIME_DIR", &folder));
+  const wxString lock = folder + "/zubAdmin-" + wxGetUserId();
+  {
+    // A running instance's lock holds its process id (here our parent's, which lives).
+    std::ofstream file(lock.ToStdString(), std::ios::binary);
+    file << getppid() << '\0';
+  }
+  chmod(lock.fn_str(), 0600);
+  {
+    MyApp app;
+    EXPECT_FALSE(app.OnInit());
+    EXPECT_EQ(wxTheApp->GetTopWindow(), nullptr);
+    app.OnExit();
+  }
+  wxApp::SetInstance(running);
+  wxRemoveFile(lock);
+}
+
+}  // namespace
+}  // namespace zubtest
