@@ -8,6 +8,7 @@
 
 #include "admin/IcecastConfig.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestIcecast.h"
 
 namespace {
 
@@ -107,6 +108,25 @@ TEST_F(DebianIcecastXmlTest, AResultThatIsNoXmlIsRefusedAndTheFileStays) {
   ASSERT_TRUE(xml.Set("source-password", std::string("bad\x01", 4)));  // no character XML allows
   EXPECT_THROW(xml.Save(), IcecastConfigError);
   EXPECT_EQ(ReadFile(path), original);
+}
+
+// The real Icecast, started on Debian's file as zubAdmin rewrote it, takes the new source
+// password and no longer the old one.
+TEST_F(DebianIcecastXmlTest, RealIcecastTakesTheNewSourcePasswordAndRefusesTheOld) {
+  IcecastXml xml = IcecastXml::Load(path);
+  CIcecastSettings settings;
+  ReadIcecastSettings(xml, &settings);
+  ASSERT_EQ(settings.sourcePassword, "hackme");
+  settings.sourcePassword = "n3w&<source>";
+  settings.adminPassword = "n3w-admin";
+  SetIcecastSettings(xml, settings, true);
+  xml.Save();
+
+  TestIcecast icecast(TestIcecast::GivenConfig{path});
+  ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
+  EXPECT_EQ(icecast.SourceLogin("/zubtest", "n3w&<source>"), 200) << icecast.ErrorLog();
+  EXPECT_EQ(icecast.SourceLogin("/zubtest2", "hackme"), 401);
+  EXPECT_EQ(icecast.SourceLogin("/zubtest3", "n3w&amp;&lt;source&gt;"), 401) << "the escaped form is no password";
 }
 
 struct LineCase {

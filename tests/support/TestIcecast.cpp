@@ -71,10 +71,44 @@ std::string XmlEscape(const std::string& s) {
   return out;
 }
 
+// Replaces the first element name (opening tag without attributes, up to its closing tag) whole.
+void ReplaceFirstElement(std::string* xml, const std::string& name, const std::string& replacement) {
+  const size_t begin = xml->find("<" + name + ">");
+  const std::string close = "</" + name + ">";
+  const size_t end = xml->find(close, begin);
+  if (begin != std::string::npos && end != std::string::npos) xml->replace(begin, end + close.size() - begin, replacement);
+}
+
+std::string AdaptGivenConfig(std::string xml, int port, const std::string& logdir, const std::string& owner) {
+  ReplaceFirstElement(&xml, "port", "<port>" + std::to_string(port) + "</port><bind-address>127.0.0.1</bind-address>");
+  ReplaceFirstElement(&xml, "logdir", "<logdir>" + logdir + "</logdir>");
+  ReplaceFirstElement(&xml, "security", "<security><chroot>0</chroot>" + owner + "</security>");
+  return xml;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[n >> 18 & 63];
+    out += digits[n >> 12 & 63];
+    out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
 
 TestIcecast::TestIcecast(const std::string& sourcePassword)
     : sourcePassword(sourcePassword), port(FreeLoopbackPort()) {
+  WriteConfig();
+}
+
+TestIcecast::TestIcecast(const GivenConfig& config) : givenConfig(ReadFile(config.path)), port(FreeLoopbackPort()) {
   WriteConfig();
 }
 
@@ -92,6 +126,10 @@ void TestIcecast::WriteConfig() {
       chown((d + "/log").c_str(), user->pw_uid, grp->gr_gid);
       owner = "<changeowner><user>icecast2</user><group>icecast</group></changeowner>";
     }
+  }
+  if (!givenConfig.empty()) {
+    WriteFile(d + "/icecast.xml", AdaptGivenConfig(givenConfig, port, d + "/log", owner));
+    return;
   }
   std::string xml =
       "<icecast>\n"
@@ -185,6 +223,19 @@ std::string TestIcecast::HttpGet(const std::string& path) const {
   close(fd);
   size_t body = response.find("\r\n\r\n");
   return body == std::string::npos ? std::string() : response.substr(body + 4);
+}
+
+int TestIcecast::SourceLogin(const std::string& mount, const std::string& password) const {
+  int fd = ConnectLoopback(port);
+  if (fd < 0) return 0;
+  std::string response;
+  if (SendText(fd, "SOURCE " + mount + " HTTP/1.0\r\nAuthorization: Basic " + Base64("source:" + password) +
+                       "\r\nContent-Type: audio/mpeg\r\n\r\n"))
+    response = ReceiveSome(fd, 5000);
+  close(fd);
+  // "HTTP/1.0 200 OK"
+  if (response.rfind("HTTP/", 0) != 0 || response.find(' ') == std::string::npos) return 0;
+  return std::atoi(response.c_str() + response.find(' ') + 1);
 }
 
 TestListener::TestListener(int port, const std::string& mount) : port(port), mount(mount) {}

@@ -29,6 +29,13 @@ namespace zubtest {
 class TestIcecast {
 public:
   explicit TestIcecast(const std::string& sourcePassword = "zub-source-secret");
+  // Runs Icecast on a given icecast.xml (Debian's, say, as zubAdmin left it). A copy of it is
+  // used, in which only what a test run needs is changed: the first listen port, a loopback
+  // bind, the log folder and, as root, the user Icecast becomes. Passwords stay as they are.
+  struct GivenConfig {
+    std::string path;
+  };
+  explicit TestIcecast(const GivenConfig& config);
   ~TestIcecast();
   TestIcecast(const TestIcecast&) = delete;
   TestIcecast& operator=(const TestIcecast&) = delete;
@@ -46,6 +53,9 @@ public:
   std::string ErrorLog() const;
   // The body of GET path (for instance "/status-json.xsl"), or "" on failure.
   std::string HttpGet(const std::string& path) const;
+  // The HTTP status with which Icecast answers a source login ("SOURCE mount" as user
+  // "source"): 200 accepted, 401 refused; 0 when there is no answer.
+  int SourceLogin(const std::string& mount, const std::string& password) const;
 
 private:
   void WriteConfig();
@@ -53,6 +63,7 @@ private:
 
   TempFolder dir;
   std::string sourcePassword;
+  std::string givenConfig;  // the text of a given icecast.xml, or empty for our own
   int port = 0;
   pid_t pid = -1;
   bool started = false;  // once started, the port stays for restarts
