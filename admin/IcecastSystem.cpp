@@ -60,8 +60,9 @@ std::optional<std::string> ShellAssignment(const std::string& fragment, const st
 }
 
 std::string IcecastConfigPath() {
+  // Only the machine's setting: a user's own could send root to rewrite another file.
   std::string path;
-  if (Settings("zubAdmin").Read(ICECAST_CONFIG_SETTING, &path) && !path.empty()) return path;
+  if (Settings("zubAdmin").ReadFrom(Settings::MACHINE, ICECAST_CONFIG_SETTING, &path) && !path.empty()) return path;
   const std::optional<std::string> configured = ShellAssignment(ReadText(IcecastDefaultsPath()), "CONFIGFILE");
   if (configured && !configured->empty()) return SystemRoot() + *configured;
   return SystemRoot() + "/etc/icecast2/icecast.xml";

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-// zubAdmin's setting that names icecast.xml in place of Debian's.
+// zubAdmin's machine setting that names icecast.xml in place of Debian's.
 inline constexpr const char* ICECAST_CONFIG_SETTING = "IcecastConfigFile";
 
-// The setting IcecastConfigFile of zubAdmin; else CONFIGFILE of /etc/default/icecast2; else
+// The machine setting IcecastConfigFile of zubAdmin; else CONFIGFILE of /etc/default/icecast2; else
 // /etc/icecast2/icecast.xml.
 std::string IcecastConfigPath();
 std::string IcecastDefaultsPath();

@@ -25,7 +25,9 @@ TEST_F(IcecastSystemTest, ConfigFileFromTheSettingThenDebiansDefaultsThenTheUsua
   EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/icecast.xml"));
   WriteFile(root.File("etc/default/icecast2"), "# comment\nCONFIGFILE=\"/etc/icecast2/other.xml\"\nUSERID=icecast2\n");
   EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/other.xml"));
-  WriteFile(config.File("Quillomere/zubAdmin.conf"), "IcecastConfigFile=/opt/icecast/icecast.xml\n");
+  WriteFile(config.File("Quillomere/zubAdmin.conf"), "IcecastConfigFile=/home/me/evil.xml\n");
+  EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/other.xml")) << "a user's setting does not count";
+  WriteFile(config.File("machine/zubAdmin.conf"), "IcecastConfigFile=/opt/icecast/icecast.xml\n");
   EXPECT_EQ(IcecastConfigPath(), "/opt/icecast/icecast.xml");
 }
 

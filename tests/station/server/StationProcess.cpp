@@ -37,7 +37,9 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
        << "UserPassword=" << ScrambleToHex(config.userPassword, DefaultScrambleTable()) << "\n"
        << "AdminPassword=" << ScrambleToHex(config.adminPassword, DefaultScrambleTable()) << "\n"
        << "IcecastPassword=" << ScrambleToHex(config.icecastPassword, DefaultScrambleTable()) << "\n";
-  zubtest::WriteFile(folder + "/config/Quillomere/zubStation.conf", conf.str());
+  const bool ownSettings = config.machineSettingsFolder.empty();
+  const std::string machine = ownSettings ? folder + "/machine" : config.machineSettingsFolder;
+  if (ownSettings) zubtest::WriteFile(folder + "/config/Quillomere/zubStation.conf", conf.str());
   // The power-off stand-in only counts.
   zubtest::WriteFile(folder + "/poweroff", "#!/bin/sh\necho off >> \"$(dirname \"$0\")/poweroffs\"\n",
                      0755);
@@ -45,7 +47,7 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   fs::copy_file(ZUB_STATION_PAUSE_FILE, folder + "/__zubStationPauseStream__.mp3", ignored);
 
   std::vector<std::string> env = {
-      "XDG_CONFIG_HOME=" + folder + "/config", "ZUB_MACHINE_CONFIG_DIR=" + folder + "/machine",
+      "XDG_CONFIG_HOME=" + folder + "/config", "ZUB_MACHINE_CONFIG_DIR=" + machine,
       "ZUB_EVENT_LOG_FILE=" + folder + "/events.log", "ZUB_POWEROFF_COMMAND=" + folder + "/poweroff"};
   env.insert(env.end(), config.environment.begin(), config.environment.end());
   SpawnOptions options;

@@ -15,6 +15,9 @@ struct StationConfig {
   int port = 0;
   int icecastPort = 8000;
   std::vector<std::string> environment;  // "NAME=value", in place of what the tests inherit
+  // When set, zubStation reads the machine settings that another program wrote into this
+  // folder (zubAdmin in its tests), and the values above are not written for it.
+  std::string machineSettingsFolder;
 };
 
 class StationProcess {
