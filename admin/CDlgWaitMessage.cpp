@@ -14,7 +14,7 @@ wxSizer* CreateDlgWaitMessageLayout(wxWindow* parent, bool fit, bool setSizer) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(parent, ID_TEXT,
                             wxGetTranslation("*** Starting Icecast service. This saves you a reboot. ***\n\nPlease wait..."),
-                            wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
+                            wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE),
            0, wxALIGN_CENTER | wxALL, 5);
   if (setSizer) {
     parent->SetSizer(top);
@@ -36,10 +36,10 @@ void DispatchPendingEvents() {
 }
 
 void ShowWaitMessage(CDlgWaitMessage* dialog, const wxString& text) {
+  // The box keeps the size of its first, longest text: a box that shrank and moved would leave
+  // pieces of the old text on the screen.
   if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(ID_TEXT))) label->SetLabel(wxGetTranslation(text));
-  dialog->GetSizer()->SetSizeHints(dialog);
   dialog->Layout();
-  dialog->Centre();
   dialog->Refresh();
   dialog->Update();
   wxYield();

@@ -1,0 +1,102 @@
+// The whole system as an administrator sets it up: zubAdmin's settings and Icecast passwords,
+// then the real Icecast and the real zubStation started on them, then zubPlayer's command code,
+// with the port and password zubAdmin gave it, plays a song that a listener receives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "StationProcess.h"
+#include "admin/IcecastConfig.h"
+#include "admin/ServerSettings.h"
+#include "client/ClientCommands.h"
+#include "client/ConnectionSettings.h"
+#include "core/Player.h"
+#include "platform/Settings.h"
+#include "protocol/Wire.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestIcecast.h"
+#include "tools/DemoDatabase.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace zubtest;
+namespace fs = std::filesystem;
+
+TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
+  TempFolder temp;
+  ScopedEnv machine("ZUB_MACHINE_CONFIG_DIR", temp.File("machine"));
+  ScopedEnv user("XDG_CONFIG_HOME", temp.File("user"));
+  ScopedEnv noSudo("SUDO_UID", "");
+  ScopedEnv noPkexec("PKEXEC_UID", "");
+  const ScrambleKey key = AdminScrambleKey();
+
+  // The music and its database.
+  const std::string music = temp.File("music");
+  fs::create_directories(music);
+  fs::create_directories(temp.File("db"));
+  ToneSpec tone;
+  tone.frequency = 660;
+  tone.seconds = 4;
+  tone.artist = "Qorvindale";
+  tone.title = "Whole System";
+  ASSERT_TRUE(MakeToneMp3(music + "/tone.mp3", tone));
+  WriteDemoDatabase(temp.File("db/demo.zubdb"), music);
+
+  // zubAdmin: Icecast's passwords in a copy of Debian's icecast.xml, then zubStation's settings.
+  const std::string icecastXml = temp.File("icecast.xml");
+  ASSERT_TRUE(WriteFile(icecastXml, ReadFile("/etc/icecast2/icecast.xml"), 0640));
+  IcecastXml xml = IcecastXml::Load(icecastXml);
+  CIcecastSettings icecastSettings;
+  ReadIcecastSettings(xml, &icecastSettings);
+  icecastSettings.adminPassword = "whole admin";
+  icecastSettings.sourcePassword = "whole <source> & more";
+  icecastSettings.relayPassword = "whole relay";
+  SetIcecastSettings(xml, icecastSettings, true);
+  xml.Save();
+  ASSERT_EQ(WriteIcecastPassword(icecastSettings.sourcePassword, key), "");
+
+  Socket probe;  // a free port for zubStation
+  ASSERT_TRUE(ListenTcp(0, &probe));
+  const int32_t port = LocalPort(probe.Fd());
+  probe.Close();
+  const CServerSettings server{"station admin", "client secret", temp.File("db"), port};
+  ASSERT_EQ(WriteServerSettings(server, key), "");
+  ASSERT_EQ(WriteClientSettings(server.Port, server.UserPassword, key), "");
+
+  TestIcecast icecast(TestIcecast::GivenConfig{icecastXml});
+  ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
+  StationConfig config;
+  config.port = port;
+  config.machineSettingsFolder = temp.File("machine");
+  StationProcess station(temp.File("station"), config);
+
+  // zubPlayer as it starts: its settings, with the port and password from zubAdmin.
+  CConnectionSettings settings;
+  settings.Load(Settings("zubPlayer"), ReadScrambleKey());
+  EXPECT_EQ(settings.Port, port);
+  EXPECT_EQ(settings.Password, "client secret");
+  settings.Server = "127.0.0.1";
+  settings.Mountpoint = "whole";
+  settings.Database = "demo";
+  CStreamSettings stream;
+  stream.StreamUrl = icecast.Url();
+  stream.StreamBitrate = STREAM_UNCHANGED;
+  stream.StreamSampleRate = STREAM_UNCHANGED;
+  stream.StreamAudioFormat = STREAM_UNCHANGED;
+
+  std::vector<FileEntry> files;
+  OpenService(settings, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
+  ASSERT_EQ(files.size(), 1u) << station.Log();
+  SendListCommand(settings, CMD_ADD_TO_PLAYLIST, {files[0].id});
+  ExchangeCommandValue(settings, CMD_SET_PLAYER_STATUS, PLAYER_PLAYING, false);
+
+  TestListener listener(icecast.Port(), "/whole");
+  ASSERT_TRUE(listener.Start()) << station.Log();
+  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Whole System", 15s)) << station.Log();
+  EXPECT_TRUE(listener.WaitForBytes(20000, 15s));
+  ExchangeCommand(settings, CMD_RELEASE_SERVICE, false);
+}
+
+}  // namespace
