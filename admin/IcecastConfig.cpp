@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 
 #include "platform/SafeSave.h"
+#include "platform/UniqueFd.h"
 
 const IcecastField ICECAST_FIELDS[5] = {
     {"admin-user", &CIcecastSettings::adminUser},
@@ -25,17 +26,6 @@ const char* const RIGHTS_HINT = "\n\nMaybe you have no Administrator rights?";
 
 std::string OpenError(const std::string& path) {
   return "Can not open icecast config file at location: " + path + RIGHTS_HINT;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Numeric character references and the five predefined entities; anything else stays as it is.
@@ -184,7 +174,7 @@ void IcecastXml::Save() const {
                              "\nwould not be well-formed XML (" + why + "); it was left as it was.");
   SafeSave save(path);
   if (!save.IsOpen()) throw IcecastConfigError(OpenError(path));
-  if (!WriteAll(save.Fd(), text) || !save.Commit())
+  if (!WriteAll(save.Fd(), text.data(), text.size()) || !save.Commit())
     throw IcecastConfigError("Can not write icecast config file at location: " + path + " (" +
                              std::strerror(errno) + "); it was left as it was.");
 }
