@@ -70,7 +70,7 @@ void MyFrame::RunUninstall() {
 }
 
 void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
-  const ScrambleKey key = AdminScrambleKey();
+  const ScrambleKey key = ReadScrambleKey();
   ReadServerSettings(Settings("zubStation"), key, &serverSettings);
   // Nothing is asked that could not be written.
   if (const std::string denied = MachineRightsError(); !denied.empty()) {
@@ -108,7 +108,7 @@ void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {
     SetIcecastSettings(xml, icecastSettings, setupMode);
     xml.Save();
     // Only now that Icecast expects it is the password handed to zubStation.
-    const std::string error = WriteIcecastPassword(icecastSettings.sourcePassword, AdminScrambleKey());
+    const std::string error = WriteIcecastPassword(icecastSettings.sourcePassword, ReadScrambleKey());
     if (!error.empty()) throw IcecastConfigError(error);
     configAccepted = true;
     if (setupMode) {

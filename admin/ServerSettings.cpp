@@ -1,6 +1,5 @@
 #include "admin/ServerSettings.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -26,22 +25,6 @@ std::string WriteMachine(const std::string& name, const std::string& value) {
 }
 
 }  // namespace
-
-long ParsePortText(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-    if (value <= INT32_MAX) value = value * 10 + (text[i] - '0');
-  if (value > INT32_MAX) value = INT32_MAX;
-  return negative ? -value : value;
-}
-
-ScrambleKey AdminScrambleKey() {
-  return ScrambleKeyFromSetting(Settings(SCRAMBLE_TABLE_PROGRAM).ReadFrom(Settings::MACHINE, SCRAMBLE_TABLE_NAME));
-}
 
 void ReadServerSettings(const Settings& station, const ScrambleKey& key, CServerSettings* settings) {
   settings->AdminPassword = UnscrambleHex(station.ReadString("AdminPassword", ""), key);
@@ -87,7 +70,6 @@ std::string WriteClientSettings(int32_t port, const std::string& password, const
     if (!asUser->Ok()) return "Can not act as the user " + user->name + " to write their zubPlayer settings.";
   }
   Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
-  player.Write("Port", port);
-  player.Write("Password", ScrambleToHex(password, key));
+  SaveServerAccess(player, port, password, key);
   return FlushError(player, Settings::USER);
 }

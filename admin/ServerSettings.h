@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "client/ConnectionSettings.h"
 #include "protocol/Protocol.h"
 #include "protocol/Scrambler.h"
 
@@ -17,14 +18,6 @@ struct CServerSettings {
   std::string DatabasePath;
   int32_t Port = DEFAULT_PORT;
 };
-
-// The number at the start of a port text (blanks, an optional sign, digits); 0 when none.
-long ParsePortText(const std::string& text);
-// Port and Port + 1 (the push port) must both be ports.
-inline bool IsUsablePort(long port) { return port >= 1 && port <= 65534; }
-
-// The scrambler's key of this machine.
-ScrambleKey AdminScrambleKey();
 
 // A missing text reads as empty, a missing Port (or one that is no number) as 9898.
 void ReadServerSettings(const Settings& station, const ScrambleKey& key, CServerSettings* settings);

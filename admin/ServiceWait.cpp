@@ -65,12 +65,12 @@ bool StartServiceAndWait(ServiceAccess& service, const WaitHooks& hooks) { retur
 
 bool StopServiceAndWait(ServiceAccess& service, const WaitHooks& hooks) { return RequestAndWait(service, hooks, false); }
 
-std::unique_ptr<ServiceAccess> OpenService(const std::string& name) { return std::make_unique<SystemService>(name); }
+std::unique_ptr<ServiceAccess> OpenSystemService(const std::string& name) { return std::make_unique<SystemService>(name); }
 
 bool StartServiceAndWait(const std::string& name, std::function<void()> dispatchEvents) {
-  return StartServiceAndWait(*OpenService(name), RealWaitHooks(std::move(dispatchEvents)));
+  return StartServiceAndWait(*OpenSystemService(name), RealWaitHooks(std::move(dispatchEvents)));
 }
 
 bool StopServiceAndWait(const std::string& name, std::function<void()> dispatchEvents) {
-  return StopServiceAndWait(*OpenService(name), RealWaitHooks(std::move(dispatchEvents)));
+  return StopServiceAndWait(*OpenSystemService(name), RealWaitHooks(std::move(dispatchEvents)));
 }

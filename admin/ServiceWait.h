@@ -34,7 +34,7 @@ bool StartServiceAndWait(ServiceAccess& service, const WaitHooks& hooks);
 bool StopServiceAndWait(ServiceAccess& service, const WaitHooks& hooks);
 
 // The named system service ("Icecast", "zubStation") through ServiceControl.
-std::unique_ptr<ServiceAccess> OpenService(const std::string& name);
+std::unique_ptr<ServiceAccess> OpenSystemService(const std::string& name);
 bool StartServiceAndWait(const std::string& name, std::function<void()> dispatchEvents = nullptr);
 bool StopServiceAndWait(const std::string& name, std::function<void()> dispatchEvents = nullptr);
 

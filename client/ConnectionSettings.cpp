@@ -40,12 +40,16 @@ void CConnectionSettings::Load(const Settings& config, const ScrambleKey& key) {
 
 void CConnectionSettings::Save(Settings& config, const ScrambleKey& key) const {
   config.Write("Server", Server);
-  config.Write("Port", Port);
+  SaveServerAccess(config, Port, Password, key);
   config.Write("Mountpoint", Mountpoint);
   config.Write("Database", Database);
-  config.Write("Password", ScrambleToHex(Password, key));
   config.Write("AutoFillThreshold", AutoFillThreshold);
   config.Write("Timer", Timer);
+}
+
+void SaveServerAccess(Settings& config, int32_t port, const std::string& password, const ScrambleKey& key) {
+  config.Write("Port", port);
+  config.Write("Password", ScrambleToHex(password, key));
 }
 
 ScrambleKey ReadScrambleKey() {

@@ -34,5 +34,9 @@ struct CConnectionSettings {
   bool operator==(const CConnectionSettings&) const = default;
 };
 
+// The two values that zubAdmin also writes for the zubPlayer of its machine: Port, and Password
+// in its hexadecimal form made with key.
+void SaveServerAccess(Settings& config, int32_t port, const std::string& password, const ScrambleKey& key);
+
 // The scrambler's key of this machine (the machine setting, else the built-in table).
 ScrambleKey ReadScrambleKey();

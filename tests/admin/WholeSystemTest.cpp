@@ -30,7 +30,7 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   ScopedEnv user("XDG_CONFIG_HOME", temp.File("user"));
   ScopedEnv noSudo("SUDO_UID", "");
   ScopedEnv noPkexec("PKEXEC_UID", "");
-  const ScrambleKey key = AdminScrambleKey();
+  const ScrambleKey key = ReadScrambleKey();
 
   // The music and its database.
   const std::string music = temp.File("music");
@@ -67,6 +67,12 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
 
   TestIcecast icecast(TestIcecast::GivenConfig{icecastXml});
   ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
+  {
+    // This Icecast listens on a free port, not Debian's 8000: zubStation must know it.
+    Settings station("zubStation");
+    station.Write("IcecastPort", icecast.Port(), Settings::MACHINE);
+    ASSERT_TRUE(station.Flush());
+  }
   StationConfig config;
   config.port = port;
   config.machineSettingsFolder = temp.File("machine");
