@@ -1,10 +1,10 @@
 #include "admin/CDlgIcecast.h"
 
 #include <wx/intl.h>
+#include <wx/textctrl.h>
 
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
-#include "admin/DialogLayout.h"
 
 wxBEGIN_EVENT_TABLE(CDlgIcecast, wxDialog)
   EVT_BUTTON(ID_HELP_BUTTON, CDlgIcecast::OnHelp)
@@ -12,28 +12,35 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-const FieldRow FIELDS[] = {
-    {"Admin Name", ID_ADMIN_NAME, 0, "The login name of the administrator"},
-    {"Admin Password", ID_ADMIN_PASSWORD, wxTE_PASSWORD, "The password of the administrator"},
-    {"Source Password", ID_SOURCE_PASSWORD, wxTE_PASSWORD,
-     "The password for sources that connect to icecast. For example zubStation is a source."},
-    {"Relay Password", ID_RELAY_PASSWORD, wxTE_PASSWORD, "The password for relays that connect to this server."},
+struct FieldRow {
+  const char* label;
+  int id;
+  long style;
+  const char* toolTip;
+  std::string CIcecastSettings::*field;
 };
 
-// The record's field behind each text field, in the order of FIELDS.
-std::string CIcecastSettings::* const RECORD_FIELDS[] = {
-    &CIcecastSettings::adminUser,
-    &CIcecastSettings::adminPassword,
-    &CIcecastSettings::sourcePassword,
-    &CIcecastSettings::relayPassword,
+const FieldRow FIELDS[] = {
+    {"Admin Name", ID_ADMIN_NAME, 0, "The login name of the administrator", &CIcecastSettings::adminUser},
+    {"Admin Password", ID_ADMIN_PASSWORD, wxTE_PASSWORD, "The password of the administrator",
+     &CIcecastSettings::adminPassword},
+    {"Source Password", ID_SOURCE_PASSWORD, wxTE_PASSWORD,
+     "The password for sources that connect to icecast. For example zubStation is a source.",
+     &CIcecastSettings::sourcePassword},
+    {"Relay Password", ID_RELAY_PASSWORD, wxTE_PASSWORD, "The password for relays that connect to this server.",
+     &CIcecastSettings::relayPassword},
 };
+
+wxTextCtrl* Field(wxWindow* dialog, int id) { return static_cast<wxTextCtrl*>(dialog->FindWindow(id)); }
 
 }  // namespace
 
 wxSizer* CreateDlgIcecastLayout(wxWindow* parent, bool fit, bool setSizer) {
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(CreateFieldGrid(parent, FIELDS, std::size(FIELDS)), 0, wxEXPAND | wxALL, 5);
-  return FinishDialogLayout(parent, top, fit, setSizer);
+  DialogGrid grid(parent);
+  for (const FieldRow& row : FIELDS)
+    grid.AddText(wxGetTranslation(row.label), row.id, -1, wxGetTranslation(row.toolTip), row.style);
+  grid.AddButtons(ID_HELP_BUTTON);
+  return grid.Finish(fit, setSizer);
 }
 
 CDlgIcecast::CDlgIcecast(wxWindow* parent, CIcecastSettings* settings, const wxString& title)
@@ -44,15 +51,15 @@ CDlgIcecast::CDlgIcecast(wxWindow* parent, CIcecastSettings* settings, const wxS
 }
 
 bool CDlgIcecast::TransferDataToWindow() {
-  for (size_t i = 0; i < std::size(FIELDS); ++i) SetFieldText(this, FIELDS[i].id, settings->*RECORD_FIELDS[i]);
+  for (const FieldRow& row : FIELDS) shown.Show(Field(this, row.id), settings->*row.field);
   return true;
 }
 
 bool CDlgIcecast::TransferDataFromWindow() {
   bool complete = true;
-  for (size_t i = 0; i < std::size(FIELDS); ++i) {
-    settings->*RECORD_FIELDS[i] = FieldText(this, FIELDS[i].id);
-    complete = complete && !(settings->*RECORD_FIELDS[i]).empty();
+  for (const FieldRow& row : FIELDS) {
+    shown.Take(Field(this, row.id), settings->*row.field);
+    complete = complete && !(settings->*row.field).empty();
   }
   if (!complete) AdminMessage(this, "Please fill out all fields.");
   return complete;

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 
 #include "admin/IcecastConfig.h"
+#include "gui/DialogLayout.h"
 
 class CDlgIcecast : public wxDialog {
 public:
@@ -16,6 +17,7 @@ private:
   void OnHelp(wxCommandEvent& event);
 
   CIcecastSettings* settings;
+  ShownValues shown;
   wxDECLARE_EVENT_TABLE();
 };
 

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "admin/AdminIds.h"
+#include "gui/DialogLayout.h"
 
 wxBEGIN_EVENT_TABLE(CDlgWaitMessage, wxDialog)
 wxEND_EVENT_TABLE()
@@ -16,11 +17,7 @@ wxSizer* CreateDlgWaitMessageLayout(wxWindow* parent, bool fit, bool setSizer) {
                             wxGetTranslation("*** Starting Icecast service. This saves you a reboot. ***\n\nPlease wait..."),
                             wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE),
            0, wxALIGN_CENTER | wxALL, 5);
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (fit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, fit, setSizer);
 }
 
 CDlgWaitMessage::CDlgWaitMessage(wxWindow* parent, const wxString& title)

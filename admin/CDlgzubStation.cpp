@@ -1,11 +1,13 @@
 #include "admin/CDlgzubStation.h"
 
 #include <wx/intl.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
-#include "admin/DialogLayout.h"
+#include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CDlgzubStation, wxDialog)
   EVT_BUTTON(ID_HELP_BUTTON, CDlgzubStation::OnHelp)
@@ -23,20 +25,22 @@ const char* const INTRO =
     "In this directory are located ALL your mp3 files in any number of (nested) subdirectories.\n"
     "Your Database Path should then be '/data/mp3'.";
 
-const FieldRow FIELDS[] = {
-    {"Admin Password", ID_ADMIN_PASSWORD, wxTE_PASSWORD, "The password of the administrator"},
-    {"Client Password", ID_CLIENT_PASSWORD, wxTE_PASSWORD, "The password of clients connecting to zubStation"},
-    {"Database Path", ID_DATABASE_PATH, 0, "The path to the databases"},
-    {"Port", ID_PORT, 0, nullptr},
-};
+wxTextCtrl* Field(wxWindow* dialog, int id) { return static_cast<wxTextCtrl*>(dialog->FindWindow(id)); }
 
 }  // namespace
 
 wxSizer* CreateDlgzubStationLayout(wxWindow* parent, bool fit, bool setSizer) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(parent, ID_TEXT, wxGetTranslation(INTRO)), 0, wxALL, 5);
-  top->Add(CreateFieldGrid(parent, FIELDS, std::size(FIELDS)), 0, wxEXPAND | wxALL, 5);
-  return FinishDialogLayout(parent, top, fit, setSizer);
+  DialogGrid grid(parent);
+  grid.AddText(_("Admin Password"), ID_ADMIN_PASSWORD, -1, _("The password of the administrator"), wxTE_PASSWORD);
+  grid.AddText(_("Client Password"), ID_CLIENT_PASSWORD, -1, _("The password of clients connecting to zubStation"),
+               wxTE_PASSWORD);
+  grid.AddText(_("Database Path"), ID_DATABASE_PATH, -1, _("The path to the databases"));
+  grid.AddText(_("Port"), ID_PORT, -1, wxString());
+  grid.AddButtons(ID_HELP_BUTTON);
+  top->Add(grid.Finish(false, false), 1, wxEXPAND | wxALL, 5);
+  return HandSizerToParent(parent, top, fit, setSizer);
 }
 
 CDlgzubStation::CDlgzubStation(wxWindow* parent, CServerSettings* settings, const wxString& title)
@@ -47,18 +51,18 @@ CDlgzubStation::CDlgzubStation(wxWindow* parent, CServerSettings* settings, cons
 }
 
 bool CDlgzubStation::TransferDataToWindow() {
-  SetFieldText(this, ID_ADMIN_PASSWORD, settings->AdminPassword);
-  SetFieldText(this, ID_CLIENT_PASSWORD, settings->UserPassword);
-  SetFieldText(this, ID_DATABASE_PATH, settings->DatabasePath);
-  SetFieldText(this, ID_PORT, std::to_string(settings->Port));
+  shown.Show(Field(this, ID_ADMIN_PASSWORD), settings->AdminPassword);
+  shown.Show(Field(this, ID_CLIENT_PASSWORD), settings->UserPassword);
+  shown.Show(Field(this, ID_DATABASE_PATH), settings->DatabasePath);
+  shown.Show(Field(this, ID_PORT), std::to_string(settings->Port));
   return true;
 }
 
 bool CDlgzubStation::TransferDataFromWindow() {
-  settings->AdminPassword = FieldText(this, ID_ADMIN_PASSWORD);
-  settings->UserPassword = FieldText(this, ID_CLIENT_PASSWORD);
-  settings->DatabasePath = FieldText(this, ID_DATABASE_PATH);
-  const long port = ParsePortText(FieldText(this, ID_PORT));
+  shown.Take(Field(this, ID_ADMIN_PASSWORD), settings->AdminPassword);
+  shown.Take(Field(this, ID_CLIENT_PASSWORD), settings->UserPassword);
+  shown.Take(Field(this, ID_DATABASE_PATH), settings->DatabasePath);
+  const long port = ParsePortText(FromWx(Field(this, ID_PORT)->GetValue()));
   settings->Port = static_cast<int32_t>(port);
   if (settings->AdminPassword.empty() || settings->UserPassword.empty() || settings->DatabasePath.empty()) {
     AdminMessage(this, "Please fill out all fields.");

@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 
 #include "admin/ServerSettings.h"
+#include "gui/DialogLayout.h"
 
 class CDlgzubStation : public wxDialog {
 public:
@@ -17,6 +18,7 @@ private:
   void OnHelp(wxCommandEvent& event);
 
   CServerSettings* settings;
+  ShownValues shown;
   wxDECLARE_EVENT_TABLE();
 };
 

@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "admin/MyFrame.h"
+#include "gui/SingleInstance.h"
 
 void ParseAdminCommandLine(int argc, const wxString* argv) {
   if (argc < 2) return;
@@ -13,11 +14,8 @@ void ParseAdminCommandLine(int argc, const wxString* argv) {
 }
 
 bool MyApp::OnInit() {
-  checker = std::make_unique<wxSingleInstanceChecker>();
-  wxString lockFolder;  // the user's runtime folder; wx's default (the home folder) without one
-  wxGetEnv("XDG_RUNTIME_DIR", &lockFolder);
-  if (!checker->Create(wxString::Format("zubAdmin-%s", wxGetUserId()), lockFolder) || checker->IsAnotherRunning()) {
-    checker.reset();
+  checker = ClaimSingleInstance("zubAdmin");
+  if (!checker) {
     wxLogError(_("Another program instance is already running, aborting."));
     return false;
   }

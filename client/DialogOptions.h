@@ -4,7 +4,7 @@
 #include <wx/dialog.h>
 
 #include "client/ConnectionSettings.h"
-#include "client/DialogLayout.h"
+#include "gui/DialogLayout.h"
 
 class wxSizer;
 

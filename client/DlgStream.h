@@ -4,7 +4,7 @@
 // the server takes the record when it creates the service.
 #include <wx/dialog.h>
 
-#include "client/DialogLayout.h"
+#include "gui/DialogLayout.h"
 #include "protocol/StreamSettings.h"
 
 class wxSizer;

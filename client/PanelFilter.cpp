@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "client/ClientIds.h"
-#include "client/DialogLayout.h"
+#include "gui/DialogLayout.h"
 #include "client/MyFrame.h"
 
 wxBEGIN_EVENT_TABLE(CPanelFilter, wxPanel)

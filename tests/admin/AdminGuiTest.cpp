@@ -317,15 +317,7 @@ TEST(AdminCommandLineTest, OnlyTheExactFirstArgumentCounts) {
 // Another application object replaces the running one as wx's instance; put it back.
 TEST(AdminAppTest, ASecondInstanceOfTheSameUserOnlyReportsTheError) {
   wxAppConsole* const running = wxApp::GetInstance();
-  wxString folder;
-  ASSERT_TRUE(wxGetEnv("XDG_RUNTIME_DIR", &folder));
-  const wxString lock = folder + "/zubAdmin-" + wxGetUserId();
-  {
-    // A running instance's lock holds its process id (here our parent's, which lives).
-    std::ofstream file(lock.ToStdString(), std::ios::binary);
-    file << getppid() << '\0';
-  }
-  chmod(lock.fn_str(), 0600);
+  ForeignInstance other("zubAdmin");
   {
     MyApp app;
     EXPECT_FALSE(app.OnInit());
@@ -333,7 +325,6 @@ TEST(AdminAppTest, ASecondInstanceOfTheSameUserOnlyReportsTheError) {
     app.OnExit();
   }
   wxApp::SetInstance(running);
-  wxRemoveFile(lock);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The two-column grid that zubPlayer's dialogs and its filter panel are built from: labels on
-// the left (right-aligned), controls on the right (the column stretches), a border of 5 around
-// every item.
+// The two-column grid that the dialogs of zubPlayer and zubAdmin and zubPlayer's filter panel
+// are built from: labels on the left (right-aligned), controls on the right (the column
+// stretches), a border of 5 around every item.
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +13,13 @@ class wxSizer;
 class wxSpinCtrl;
 class wxTextCtrl;
 class wxWindow;
+
+// The id of every label.
+constexpr int ID_DIALOG_LABEL = 10000;
+
+// What every layout builder ends with: with setSizer the parent takes top, with fit as well it
+// is sized to top's minimum. Returns top.
+wxSizer* HandSizerToParent(wxWindow* parent, wxSizer* top, bool fit, bool setSizer);
 
 class DialogGrid {
 public:
@@ -26,8 +33,9 @@ public:
   void AddChoice(const wxString& label, int id, int width, const std::vector<std::string>& entries,
                  const wxString& tooltip = wxString());
   void AddCheck(const wxString& text, int id, const wxString& tooltip = wxString());
-  // "OK" (the default button) and "Cancel" beside each other, under a spacer.
-  void AddButtons();
+  // "OK" (the default button) and "Cancel" beside each other, under a spacer; with a helpId,
+  // "Help" between them.
+  void AddButtons(int helpId = -1);
 
   // Hands the grid to the parent as asked and returns it.
   wxSizer* Finish(bool fit, bool setSizer);

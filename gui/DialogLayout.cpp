@@ -1,4 +1,4 @@
-#include "client/DialogLayout.h"
+#include "gui/DialogLayout.h"
 
 #include <algorithm>
 
@@ -10,7 +10,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "client/ClientIds.h"
 #include "gui/TextConvert.h"
 
 namespace {
@@ -19,12 +18,20 @@ const int kCentred = wxALIGN_CENTER_VERTICAL | wxALL;
 const int kStretched = wxEXPAND | wxALL;
 }  // namespace
 
+wxSizer* HandSizerToParent(wxWindow* parent, wxSizer* top, bool fit, bool setSizer) {
+  if (setSizer) {
+    parent->SetSizer(top);
+    if (fit) top->SetSizeHints(parent);
+  }
+  return top;
+}
+
 DialogGrid::DialogGrid(wxWindow* parent) : parent(parent), grid(new wxFlexGridSizer(2, 0, 0)) {
   grid->AddGrowableCol(1);
 }
 
 void DialogGrid::AddLabel(const wxString& label) {
-  auto* text = new wxStaticText(parent, ID_LABEL, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  auto* text = new wxStaticText(parent, ID_DIALOG_LABEL, label, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   grid->Add(text, 0, wxALIGN_RIGHT | kCentred, kBorder);
 }
 
@@ -66,23 +73,18 @@ void DialogGrid::AddCheck(const wxString& text, int id, const wxString& tooltip)
   grid->Add(check, 0, kCentred, kBorder);
 }
 
-void DialogGrid::AddButtons() {
+void DialogGrid::AddButtons(int helpId) {
   AddSpacer();
-  auto* buttons = new wxFlexGridSizer(2, 0, 0);
+  auto* buttons = new wxFlexGridSizer(helpId == -1 ? 2 : 3, 0, 0);
   auto* ok = new wxButton(parent, wxID_OK, "OK");
   ok->SetDefault();
   buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, kBorder);
+  if (helpId != -1) buttons->Add(new wxButton(parent, helpId, "Help"), 0, wxALIGN_CENTER | wxALL, kBorder);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALIGN_CENTER | wxALL, kBorder);
   grid->Add(buttons, 0, kCentred, kBorder);
 }
 
-wxSizer* DialogGrid::Finish(bool fit, bool setSizer) {
-  if (setSizer) {
-    parent->SetSizer(grid);
-    if (fit) grid->SetSizeHints(parent);
-  }
-  return grid;
-}
+wxSizer* DialogGrid::Finish(bool fit, bool setSizer) { return HandSizerToParent(parent, grid, fit, setSizer); }
 
 void ShownValues::Show(wxTextCtrl* control, const std::string& value) {
   control->SetValue(ToWx(value));
