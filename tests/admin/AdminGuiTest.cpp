@@ -217,6 +217,20 @@ TEST_F(AdminGuiTest, TheIcecastDialogShowsTheFileAndAMissingFileIsReported) {
   EXPECT_TRUE(configAccepted) << "a failure leaves the flag as it was";
 }
 
+// zubStation gets the source password only once Icecast's file holds it: a rewrite that fails
+// leaves both as they were.
+TEST_F(AdminGuiTest, AFailedIcecastWriteStoresNoSourcePassword) {
+  NewFrame();
+  configAccepted = false;
+  std::map<int, std::string> fields = ICECAST_FIELDS_TYPED;
+  fields[ID_SOURCE_PASSWORD] = "src\x01";  // pasted; no XML file can hold it
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST), Fill<CDlgIcecast>(fields),
+                ExpectMessage("would not be well-formed XML", wxOK, "Error"));
+  EXPECT_EQ(ReadFile(IcecastXmlPath()), original);
+  EXPECT_EQ(MachineValue("IcecastPassword"), "<none>");
+  EXPECT_FALSE(configAccepted);
+}
+
 TEST_F(AdminGuiTest, CancelWritesNothingAndClearsTheFlag) {
   NewFrame();
   configAccepted = true;
