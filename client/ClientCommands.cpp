@@ -20,6 +20,27 @@ void SendListCommand(const CConnectionSettings& settings, int32_t code, const st
   SendIntList(socket.Fd(), values);
 }
 
+void SendMoveCommand(const CConnectionSettings& settings, const MoveRequest& move) {
+  Socket socket = OpenCommandConnection(CMD_MOVE_PLAYLIST_ITEMS, settings);
+  SendMoveRequest(socket.Fd(), move);
+}
+
+void ApplyFilterCommand(const CConnectionSettings& settings, const FilterRequest& request,
+                        const std::function<void(const std::vector<FileEntry>&)>& files) {
+  Socket socket = OpenCommandConnection(CMD_APPLY_FILTER, settings);
+  const int fd = socket.Fd();
+  WireReader in(fd);
+  SendFilterRequest(fd, request);
+  files(ReceiveFileList(in));
+  SendAck(fd);
+}
+
+std::vector<ServiceRecord> ListServices(const CConnectionSettings& settings) {
+  Socket socket = OpenCommandConnection(CMD_LIST_SERVICES, settings);
+  WireReader in(socket.Fd());
+  return ReceiveServiceList(in);
+}
+
 void OpenService(const CConnectionSettings& settings, const CStreamSettings& stream, int32_t presetIndex,
                  const OpenServiceSteps& steps) {
   Socket socket = OpenCommandConnection(CMD_OPEN_SERVICE, settings);

@@ -20,6 +20,16 @@ void ExchangeCommandValue(const CConnectionSettings& settings, int32_t code, int
 // CMD_ADD_TO_PLAYLIST (file ids) or CMD_DELETE_FROM_PLAYLIST (queue positions, highest first).
 void SendListCommand(const CConnectionSettings& settings, int32_t code, const std::vector<int32_t>& values);
 
+// CMD_MOVE_PLAYLIST_ITEMS: a drop on the playlist.
+void SendMoveCommand(const CConnectionSettings& settings, const MoveRequest& move);
+
+// CMD_APPLY_FILTER. The new file list is handed over before it is acknowledged.
+void ApplyFilterCommand(const CConnectionSettings& settings, const FilterRequest& request,
+                        const std::function<void(const std::vector<FileEntry>&)>& files);
+
+// CMD_LIST_SERVICES: every service of the server, in its name order.
+std::vector<ServiceRecord> ListServices(const CConnectionSettings& settings);
+
 // CMD_OPEN_SERVICE. When the server has no player for the service yet, the service part
 // (database, auto-fill threshold, timer minutes) and the stream settings go with it. Each part
 // of the reply is handed over as it arrives, before it is acknowledged.

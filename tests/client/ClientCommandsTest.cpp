@@ -78,6 +78,24 @@ std::vector<CommandCase> CommandCases() {
       {"Release", [](auto& s) { ExchangeCommand(s, CMD_RELEASE_SERVICE, false); }, CMD_RELEASE_SERVICE, "", ""},
       {"ShutdownMachine", [](auto& s) { ExchangeCommand(s, CMD_SHUTDOWN_MACHINE, false); }, CMD_SHUTDOWN_MACHINE,
        "", ""},
+      {"MoveItems", [](auto& s) { SendMoveCommand(s, {{2, 2}, {{1, 12}, {2, 13}}}); }, CMD_MOVE_PLAYLIST_ITEMS,
+       Int(2) + Int(2) + Int(2) + Int(2) + Int(1) + Int(12) + Int(2) + Int(13), ""},
+      {"ApplyFilter",
+       [](auto& s) {
+         std::vector<FileEntry> files;
+         ApplyFilterCommand(s, {1, "*rock*"}, [&](const std::vector<FileEntry>& f) { files = f; });
+         EXPECT_EQ(files, (std::vector<FileEntry>{{"a.mp3", 10}}));
+       },
+       CMD_APPLY_FILTER, Int(1) + Str("*rock*") + Int(0), Int(1) + Str("a.mp3") + Int(10)},
+      {"ListServices",
+       [](auto& s) {
+         EXPECT_EQ(ListServices(s), (std::vector<ServiceRecord>{
+                                        {"kitchen", 0, "den", "10.0.0.2 ", 3, 1, TIMER_STOP, 12}}));
+       },
+       CMD_LIST_SERVICES, "",
+       Int(1) + Str("kitchen") + Int(0) + Str("den") + Str("10.0.0.2 ") + Int(3) + Int(1) + Int(1) + Int(12)},
+      {"TerminateReadsItsReply", [](auto& s) { ExchangeCommandValue(s, CMD_TERMINATE_SERVICE, 2, true); },
+       CMD_TERMINATE_SERVICE, Int(2), Int(0)},
   };
 }
 
