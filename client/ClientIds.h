@@ -59,4 +59,7 @@ enum EClientId {
   ID_FILTER_PRESET = 10019,
   ID_FILTER_ALL_FILES = 10020,
   ID_FILTER_NAME = 10021,
+  // Services dialog (the list and its refresh timer share the id).
+  ID_SERVICES_LIST = 10022,
+  ID_SERVICES_TERMINATE = 10023,
 };

@@ -12,6 +12,7 @@
 #include "client/ClientIds.h"
 #include "client/CommandConnection.h"
 #include "client/DialogOptions.h"
+#include "client/DndPlaylist.h"
 #include "client/DlgStream.h"
 #include "client/PanelFilter.h"
 #include "client/Pictures.h"
@@ -47,6 +48,9 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
   EVT_LIST_ITEM_DESELECTED(ID_PLAYLIST, MyFrame::OnPlaylistDeselected)
   EVT_LIST_ITEM_RIGHT_CLICK(ID_PLAYLIST, MyFrame::OnPlaylistRightClick)
   EVT_LIST_KEY_DOWN(ID_PLAYLIST, MyFrame::OnPlaylistKeyDown)
+  EVT_LIST_BEGIN_DRAG(ID_DATABASE_LIST, MyFrame::OnDatabaseBeginDrag)
+  EVT_LIST_BEGIN_DRAG(ID_PLAYLIST, MyFrame::OnPlaylistBeginDrag)
+  EVT_MENU(ID_MENU_SERVICES, MyFrame::OnServices)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -84,6 +88,7 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
   databaseList = MakeList(this, ID_DATABASE_LIST, wxSize(1000, 1000));
   auiManager.AddPane(databaseList, wxAuiPaneInfo().Name("Database").CenterPane().PaneBorder(true).Resizable(true));
   playlist = MakeList(this, ID_PLAYLIST, wxSize(160, 120));
+  playlist->SetDropTarget(new CPlaylistDropTarget(playlist));
   auiManager.AddPane(playlist, wxAuiPaneInfo()
                                    .Name("Playlist")
                                    .Caption("Playlist")

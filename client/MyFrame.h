@@ -21,6 +21,7 @@
 #include "protocol/StreamSettings.h"
 
 class CPanelFilter;
+struct CDndPlaylistItem;
 class wxToolBar;
 
 // A preset as the server last sent it.
@@ -52,7 +53,8 @@ public:
 
   // Command senders: each opens its own connection. Errors are shown, not passed on.
   void SendCommand(int32_t code, bool readReply);
-  void SendCommandValue(int32_t code, int32_t value, bool readReply);
+  // True when the exchange succeeded.
+  bool SendCommandValue(int32_t code, int32_t value, bool readReply);
   void ShowSocketError(const CSockException& error);
 
   // Synchronisation: empties the lists, opens (or joins) the service and shows its state.
@@ -60,6 +62,14 @@ public:
   void ClearLists();
   // The Name field of the filter panel shows the chosen preset's wildcard.
   void ShowPresetSearch();
+  // The filter panel's "Apply": the server's list filtered by the preset or "All Files" and the
+  // name wildcard.
+  void ApplyFilter();
+  // Items dropped on the playlist below hoverRow (-1: at the end) move there, on the server too.
+  // False (nothing changed) when the items do not fit the playlist.
+  bool DropOnPlaylist(const std::vector<CDndPlaylistItem>& items, long hoverRow);
+  // The own service is gone from the server: the window shows none and the player stopped.
+  void ForgetService();
 
   // The tools and the File menu show playerState, autoFill, shuffle, repeat and minutesLeft.
   void UpdatePlayerControls();
@@ -109,6 +119,7 @@ private:
   void ShowFailures(const std::function<void()>& exchange);
   void ShowErrorText(const wxString& text);
   void DeletePlaylistHead();
+  void DragSelectedRows(wxListCtrl* list);
 
   void OnExit(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -128,6 +139,7 @@ private:
   void OnPlayerTool(wxCommandEvent& event);
   void OnTimer(wxCommandEvent& event);
   void OnRepeat(wxCommandEvent& event);
+  void OnServices(wxCommandEvent& event);
 
   void OnDatabaseSelected(wxListEvent& event);
   void OnDatabaseDeselected(wxListEvent& event);
@@ -138,6 +150,8 @@ private:
   void OnPlaylistDeselected(wxListEvent& event);
   void OnPlaylistRightClick(wxListEvent& event);
   void OnPlaylistKeyDown(wxListEvent& event);
+  void OnDatabaseBeginDrag(wxListEvent& event);
+  void OnPlaylistBeginDrag(wxListEvent& event);
 
   wxDECLARE_EVENT_TABLE();
 };

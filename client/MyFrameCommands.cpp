@@ -36,8 +36,13 @@ void MyFrame::SendCommand(int32_t code, bool readReply) {
   ShowFailures([&] { ExchangeCommand(connectionSettings, code, readReply); });
 }
 
-void MyFrame::SendCommandValue(int32_t code, int32_t value, bool readReply) {
-  ShowFailures([&] { ExchangeCommandValue(connectionSettings, code, value, readReply); });
+bool MyFrame::SendCommandValue(int32_t code, int32_t value, bool readReply) {
+  bool sent = false;
+  ShowFailures([&] {
+    ExchangeCommandValue(connectionSettings, code, value, readReply);
+    sent = true;
+  });
+  return sent;
 }
 
 void MyFrame::OnAddToPlaylist(wxCommandEvent& /*event*/) {

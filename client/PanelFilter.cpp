@@ -13,6 +13,7 @@
 wxBEGIN_EVENT_TABLE(CPanelFilter, wxPanel)
   EVT_CHECKBOX(ID_FILTER_ALL_FILES, CPanelFilter::OnAllFiles)
   EVT_CHOICE(ID_FILTER_PRESET, CPanelFilter::OnPreset)
+  EVT_BUTTON(wxID_OK, CPanelFilter::OnApply)
 wxEND_EVENT_TABLE()
 
 wxSizer* CreatePanelFilterLayout(wxWindow* parent, bool fit, bool setSizer) {
@@ -45,4 +46,8 @@ void CPanelFilter::OnAllFiles(wxCommandEvent& /*event*/) { PresetChoice()->Enabl
 
 void CPanelFilter::OnPreset(wxCommandEvent& /*event*/) {
   if (auto* frame = dynamic_cast<MyFrame*>(GetParent())) frame->ShowPresetSearch();
+}
+
+void CPanelFilter::OnApply(wxCommandEvent& /*event*/) {
+  if (auto* frame = dynamic_cast<MyFrame*>(GetParent())) frame->ApplyFilter();
 }

@@ -23,6 +23,7 @@ public:
 private:
   void OnAllFiles(wxCommandEvent& event);
   void OnPreset(wxCommandEvent& event);
+  void OnApply(wxCommandEvent& event);
 
   wxDECLARE_EVENT_TABLE();
 };
