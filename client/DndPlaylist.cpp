@@ -38,10 +38,14 @@ void CPlaylistDropTarget::OnLeave() {
   hoverRow = -1;
 }
 
-void CPlaylistDropTarget::UpdateHover(wxCoord x, wxCoord y) {
+long CPlaylistDropTarget::RowAt(wxCoord x, wxCoord y) const {
   int flags = 0;
   const long row = list->HitTest(wxPoint(x, y), flags);
-  const long hovered = row >= 0 && row < list->GetItemCount() ? row : -1;
+  return row >= 0 && row < list->GetItemCount() ? row : -1;
+}
+
+void CPlaylistDropTarget::UpdateHover(wxCoord x, wxCoord y) {
+  const long hovered = RowAt(x, y);
   if (hovered != hoverRow) {
     EndHighlight();
     if (hovered >= 0) {
@@ -57,9 +61,10 @@ void CPlaylistDropTarget::EndHighlight() {
     list->SetItemState(hoverRow, 0, wxLIST_STATE_SELECTED);
 }
 
-wxDragResult CPlaylistDropTarget::OnData(wxCoord /*x*/, wxCoord /*y*/, wxDragResult suggested) {
+wxDragResult CPlaylistDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult suggested) {
   if (!GetData()) return wxDragNone;
-  const long row = hoverRow;
+  // GTK reports the leave before the drop: the row comes from the drop's own point.
+  const long row = RowAt(x, y);
   OnLeave();
   if (data->Items().empty()) return suggested;
   auto* frame = dynamic_cast<MyFrame*>(list->GetParent());

@@ -43,6 +43,8 @@ public:
   long HoverRow() const { return hoverRow; }
 
 private:
+  // The row at the point; -1 when the point is on none.
+  long RowAt(wxCoord x, wxCoord y) const;
   // Deselects the highlighted row unless it was selected before the pointer came.
   void EndHighlight();
 

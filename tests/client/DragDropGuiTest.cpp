@@ -117,14 +117,16 @@ TEST_F(DragDropGuiTest, ARealDragFromTheDatabaseListOntoThePlaylist) {
   std::vector<std::string> args{"xdotool", "mousemove"};
   auto add = [&](std::vector<std::string> more) { args.insert(args.end(), more.begin(), more.end()); };
   add(xy(from.x, from.y));
-  add({"sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove"});
-  add(xy(from.x + 10, from.y + 3));
-  add({"sleep", "0.2", "mousemove"});
-  add(xy(from.x + 30, from.y + 10));
-  add({"sleep", "0.3", "mousemove"});
-  add(xy(to.x, to.y - 2));
-  add({"sleep", "0.3", "mousemove"});
-  add(xy(to.x, to.y));
+  add({"sleep", "0.2", "mousedown", "1"});
+  // The list starts a drag after a few moves with the button down; GTK's drag then follows.
+  for (int step = 1; step <= 5; ++step) {
+    add({"sleep", "0.1", "mousemove"});
+    add(xy(from.x + 6 * step, from.y + 2 * step));
+  }
+  for (int step = 0; step <= 4; ++step) {
+    add({"sleep", "0.2", "mousemove"});
+    add(xy(to.x, to.y - 40 + 10 * step));
+  }
   add({"sleep", "0.3", "mouseup", "1"});
   Mark();
   const pid_t pid = StartProgram(args);
