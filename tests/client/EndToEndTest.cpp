@@ -4,12 +4,11 @@
 
 #include <filesystem>
 
-#include "StationProcess.h"
 #include "client/ClientCommands.h"
 #include "core/Player.h"
 #include "protocol/Protocol.h"
-#include "protocol/Wire.h"
 #include "tools/DemoDatabase.h"
+#include "tests/client/RealStation.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
 #include "tests/support/TempFolder.h"
@@ -35,23 +34,8 @@ TEST(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
   }
   WriteDemoDatabase(temp.Path() + "/db/demo.zubdb", music);
 
-  Socket probe;  // a free port for the server
-  ASSERT_TRUE(ListenTcp(0, &probe));
-  StationConfig config;
-  config.userPassword = "e2e user";
-  config.icecastPassword = icecast.SourcePassword();
-  config.databaseFolder = temp.Path() + "/db";
-  config.icecastPort = icecast.Port();
-  config.port = LocalPort(probe.Fd());
-  probe.Close();
-  StationProcess station(temp.Path() + "/station", config);
-
-  CConnectionSettings settings;
-  settings.Server = "127.0.0.1";
-  settings.Port = config.port;
-  settings.Password = config.userPassword;
-  settings.Mountpoint = "e2e";
-  settings.Database = "demo";
+  const zubtest::RealStation station(temp.Path() + "/station", temp.Path() + "/db", icecast);
+  const CConnectionSettings settings = station.Settings("e2e", "demo");
   CStreamSettings stream;
   stream.StreamUrl = icecast.Url();
   stream.StreamBitrate = STREAM_UNCHANGED;
@@ -74,7 +58,7 @@ TEST(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
 
   zubtest::TestListener listener(icecast.Port(), "/e2e");
   ASSERT_TRUE(listener.Start());
-  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 880", 15s)) << station.Log();
+  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 880", 15s)) << station.process->Log();
   EXPECT_TRUE(listener.WaitForBytes(20000, 15s));
 
   // Joining again finds the player and the song playing.

@@ -4,12 +4,11 @@
 
 #include <filesystem>
 
-#include "StationProcess.h"
 #include "client/ClientCommands.h"
 #include "client/CommandConnection.h"
 #include "client/ServiceRows.h"
 #include "protocol/Protocol.h"
-#include "protocol/Wire.h"
+#include "tests/client/RealStation.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestIcecast.h"
 #include "tools/DemoDatabase.h"
@@ -28,26 +27,12 @@ TEST(ServicesEndToEndTest, ListsTheServicesInNameOrderAndTerminatesOneByItsRow) 
   zubtest::TempFolder temp;
   std::filesystem::create_directories(temp.Path() + "/music");
   std::filesystem::create_directories(temp.Path() + "/db");
-  Socket probe;  // a free port for the server
-  ASSERT_TRUE(ListenTcp(0, &probe));
-  StationConfig config;
-  config.userPassword = "e2e user";
-  config.icecastPassword = icecast.SourcePassword();
-  config.icecastPort = icecast.Port();
-  config.databaseFolder = temp.Path() + "/db";
-  config.port = LocalPort(probe.Fd());
-  probe.Close();
-  StationProcess station(temp.Path() + "/station", config);
-
-  CConnectionSettings settings;
-  settings.Server = "127.0.0.1";
-  settings.Port = config.port;
-  settings.Password = config.userPassword;
+  const zubtest::RealStation station(temp.Path() + "/station", temp.Path() + "/db", icecast);
+  CConnectionSettings settings = station.Settings("", "demo");
   EXPECT_TRUE(ListServices(settings).empty());
 
   // Three services opened on a database without songs.
   WriteDemoDatabase(temp.Path() + "/db/demo.zubdb", temp.Path() + "/music");
-  settings.Database = "demo";
   CStreamSettings stream;
   stream.StreamUrl = icecast.Url();
   for (const char* name : {"kitchen", "attic", "garden"}) {

@@ -1,0 +1,41 @@
+#pragma once
+// The real zubStation for zubPlayer's end-to-end tests: on a free loopback port, its databases
+// in databaseFolder, streaming to the test Icecast; and the client settings that reach it.
+#include <memory>
+#include <string>
+
+#include "StationProcess.h"
+#include "client/ConnectionSettings.h"
+#include "protocol/Wire.h"
+#include "tests/support/TestIcecast.h"
+
+namespace zubtest {
+
+struct RealStation {
+  RealStation(const std::string& folder, const std::string& databaseFolder, const TestIcecast& icecast) {
+    Socket probe;  // a free port for the server
+    if (ListenTcp(0, &probe)) config.port = LocalPort(probe.Fd());
+    probe.Close();
+    config.userPassword = "e2e user";
+    config.icecastPassword = icecast.SourcePassword();
+    config.icecastPort = icecast.Port();
+    config.databaseFolder = databaseFolder;
+    process = std::make_unique<StationProcess>(folder, config);
+  }
+
+  // Server, Port and Password of this station; the service is the caller's.
+  CConnectionSettings Settings(const std::string& mountpoint, const std::string& database) const {
+    CConnectionSettings settings;
+    settings.Server = "127.0.0.1";
+    settings.Port = config.port;
+    settings.Password = config.userPassword;
+    settings.Mountpoint = mountpoint;
+    settings.Database = database;
+    return settings;
+  }
+
+  StationConfig config;
+  std::unique_ptr<StationProcess> process;
+};
+
+}  // namespace zubtest
