@@ -1,5 +1,6 @@
 #include "tests/guitest/GuiTest.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,9 @@ ExpectFileDialog::ExpectFileDialog(const std::string& path, int answer,
                                    std::optional<std::string> shownFolder)
     : path(path), answer(answer), shownFolder(std::move(shownFolder)) {}
 
+ExpectFileDialog::ExpectFileDialog(const std::string& path, std::function<void()> then)
+    : path(path), answer(wxID_OK), then(std::move(then)) {}
+
 int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   if (answer != wxID_OK) return answer;
   // Before a choice GTK shows the start folder; without one, the current folder.
@@ -179,11 +183,32 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   dialog->HandleWindowEvent(ok);
   dialog->Hide();
   dialog->*FileDialogAccess::folder = shownFolder ? wxString::FromUTF8(*shownFolder) : start;
+  if (then) then();
   return wxID_OK;
 }
 
 wxString ExpectFileDialog::GetDefaultDescription() const {
   return "file dialog choosing " + wxString::FromUTF8(path);
+}
+
+int ExpectDirDialog::OnInvoked(wxDirDialog* dialog) const {
+  const wxString wanted = wxString::FromUTF8(path);
+  dialog->SetPath(wanted);
+  dialog->Show();
+  RunGtkUntil([] { return false; }, 100);
+  // The chooser's own accept (GTK_RESPONSE_ACCEPT), found at run time in the toolkit wx uses.
+  using Respond = void (*)(void*, int);
+  auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+  EXPECT_NE(respond, nullptr);
+  if (respond) respond(dialog->GetHandle(), -3);
+  EXPECT_TRUE(RunGtkUntil([&] { return dialog->GetPath() == wanted; }, 2000))
+      << "the directory chooser did not take " << path;
+  dialog->Hide();
+  return wxID_OK;
+}
+
+wxString ExpectDirDialog::GetDefaultDescription() const {
+  return "directory dialog choosing " + wxString::FromUTF8(path);
 }
 
 int TypeIntoFileDialog::OnInvoked(wxFileDialog* dialog) const {

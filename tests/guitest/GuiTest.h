@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dirdlg.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -85,11 +86,13 @@ private:
 // the chosen file (GetPath), and GetDirectory() is the folder the chooser was showing when the
 // user confirmed. That is the dialog's start folder, where a typed name or full path leaves it,
 // unless shownFolder says otherwise (empty after a pick from "Recent"). Any other answer than
-// wxID_OK is returned without showing anything.
+// wxID_OK is returned without showing anything. then runs once the file is chosen, before the
+// program reads the choice (a file that goes away in between, say).
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
   explicit ExpectFileDialog(const std::string& path, int answer = wxID_OK,
                             std::optional<std::string> shownFolder = std::nullopt);
+  ExpectFileDialog(const std::string& path, std::function<void()> then);
 
 protected:
   int OnInvoked(wxFileDialog* dialog) const override;
@@ -99,6 +102,21 @@ private:
   std::string path;
   int answer;
   std::optional<std::string> shownFolder;
+  std::function<void()> then;
+};
+
+// A directory dialog answered through the real GTK chooser: the folder is set and the chooser
+// accepts it as its OK button would, so the dialog reports the path the way it does for a user.
+class ExpectDirDialog : public wxExpectModalBase<wxDirDialog, ExpectDirDialog> {
+public:
+  explicit ExpectDirDialog(const std::string& path) : path(path) {}
+
+protected:
+  int OnInvoked(wxDirDialog* dialog) const override;
+  wxString GetDefaultDescription() const override;
+
+private:
+  std::string path;
 };
 
 // The real GTK file chooser, run modally, into which a person's keys are typed with xdotool:

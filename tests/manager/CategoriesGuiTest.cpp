@@ -5,7 +5,6 @@
 #include "manager/CManageCategories.h"
 #include "manager/CMoveCategory.h"
 #include "manager/CRename.h"
-#include "tests/manager/ChooseFile.h"
 #include "tests/manager/ManagerGuiFixture.h"
 
 namespace zubtest {
@@ -165,9 +164,9 @@ TEST_F(CategoriesGuiTest, CategoryFilesOpenEditSaveAndGoBackToTheDatabase) {
   const std::string gone = CategoryFile(".Gone\n", "gone.zubcat");
   const wxString missing = wxString::FromUTF8(gone);
   wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE),
-                ChooseFile(missing, [gone] { std::filesystem::remove(gone); }),
+                ExpectFileDialog(gone, [gone] { std::filesystem::remove(gone); }),
                 ExpectMessage("The file '" + missing + "' does not exist!", wxOK, "Error"),
-                ChooseFile(wxString::FromUTF8(file)));
+                ExpectFileDialog(file));
   EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [" + wxString::FromUTF8(file) + "]");
   EXPECT_TRUE(dialog->FindWindow(ID_CATEGORY_EDIT_DB)->IsEnabled());
   EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST, 1), std::vector<std::string>{"0"});
@@ -178,7 +177,7 @@ TEST_F(CategoriesGuiTest, CategoryFilesOpenEditSaveAndGoBackToTheDatabase) {
   // Edit DB asks; saving writes the file where the dialog pointed.
   const std::string saved = dir.File("saved.zubcat");
   wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_EDIT_DB), ExpectMessage("Save current changes?", wxYES),
-                ChooseFile(wxString::FromUTF8(saved)));
+                ExpectFileDialog(saved));
   EXPECT_EQ(ReadFile(saved), ".+0 Decade\r\n+0 Sixties\r\n+1 Seventies\r\n.end\r\n");
   EXPECT_EQ(dialog->GetTitle(), "Manage Categories - [internal DB]");
   EXPECT_TRUE(dialog->changed);  // the database's own mark came back
@@ -190,7 +189,7 @@ TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
   for (int way = 0; way < 3; ++way) {
     auto dialog = Open();
     wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE),
-                  ChooseFile(wxString::FromUTF8(file)));
+                  ExpectFileDialog(file));
     wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Mood"));
     EXPECT_TRUE(dialog->changed);
     if (way == 0) {
@@ -214,7 +213,7 @@ TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
 TEST_F(CategoriesGuiTest, UnreadableAndUnwritableFilesAreReported) {
   const std::string bad = CategoryFile("Rock\n.Genre\n");
   auto dialog = Open();
-  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ChooseFile(wxString::FromUTF8(bad)),
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ExpectFileDialog(bad),
                 ExpectMessage("A sub category comes before the first main category.", wxOK, "Error"),
                 ExpectMessage("The category file could not be read.", wxOK, "Error"));
   EXPECT_EQ(dialog->workingSet, frame->database.get());
@@ -224,7 +223,7 @@ TEST_F(CategoriesGuiTest, UnreadableAndUnwritableFilesAreReported) {
   std::filesystem::create_directories(dir.File("gone"));
   const std::string unwritable = dir.File("gone/c.zubcat");
   wxTEST_DIALOG(EXPECT_FALSE(dialog->SaveCategoryFile()),
-                ChooseFile(wxString::FromUTF8(unwritable), [this] { std::filesystem::remove_all(dir.File("gone")); }),
+                ExpectFileDialog(unwritable, [this] { std::filesystem::remove_all(dir.File("gone")); }),
                 ExpectMessage("Could not open or create the file", wxOK, "Error"),
                 ExpectMessage("The category file could not be written.", wxOK, "Error"));
 }
@@ -236,7 +235,7 @@ TEST_F(CategoriesGuiTest, WithoutADatabaseAFileCanStillBeEdited) {
   EXPECT_EQ(dialog->GetTitle(), "Manage Categories");
   EXPECT_EQ(ListOf(dialog.get(), ID_CATEGORY_MAIN_LIST)->GetItemCount(), 0);
   ClickButton(dialog.get(), ID_MAIN_NEW);  // nothing to edit: no dialog
-  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ChooseFile(wxString::FromUTF8(file)));
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ExpectFileDialog(file));
   EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), std::vector<std::string>{"Decade"});
   EXPECT_FALSE(dialog->FindWindow(ID_CATEGORY_EDIT_DB)->IsEnabled());
 }

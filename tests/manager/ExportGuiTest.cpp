@@ -8,7 +8,6 @@
 #include "manager/CDRecord.h"
 #include "manager/CDlgExport.h"
 #include "platform/Settings.h"
-#include "tests/manager/ChooseFile.h"
 #include "tests/manager/ManagerGuiFixture.h"
 #include "tests/support/TestProcess.h"
 
@@ -58,7 +57,7 @@ TEST_F(ExportGuiTest, NumberedFilesGoToTheChosenFolderInListOrder) {
   // The chooser cancelled first: nothing is copied and the dialog stays for another try.
   wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDialog<wxDirDialog>([](wxDirDialog*) { return wxID_CANCEL; }),
                 ExpectMessage("There was an error during export:\n\nOperation aborted by user.", wxOK, "Error"));
-  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ChooseDirectory(wxString::FromUTF8(out)),
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out),
                 ExpectMessage("Export completed.", wxOK, "Note"));
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"1_a.mp3", "2_b.mp3", "3_c.ogg"}));
   EXPECT_EQ(ReadFile(out + "/1_a.mp3"), "a.mp3");
@@ -69,12 +68,12 @@ TEST_F(ExportGuiTest, TheDatabaseCopyListsTheFilesAndNeverReplacesTheDatabase) {
   const std::string before = ReadFile(database);
   CDlgExport dialog(frame, wxID_ANY, "Export Files");
   Tick(dialog, ID_EXPORT_DATABASE);
-  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ChooseDirectory(wxString::FromUTF8(dir.Path())),
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(dir.Path()),
                 ExpectMessage("holds the open database itself", wxOK, "Error"));
   EXPECT_EQ(ReadFile(database), before);
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.mp3")));  // refused before any copy
 
-  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ChooseDirectory(wxString::FromUTF8(out)),
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out),
                 ExpectMessage("Export completed.", wxOK, "Note"));
   mp3DataBase copy(out + "/db.zubdb");
   copy.Load();
