@@ -12,6 +12,7 @@
 
 #include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
+#include "gui/DialogLayout.h"
 #include "gui/TextConvert.h"
 #include "manager/CDRecord.h"
 #include "manager/CFileSystemExport.h"
@@ -210,9 +211,5 @@ wxSizer* CreateDlgExportLayout(wxWindow* parent, bool callFit, bool setSizer) {
   buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
 
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }

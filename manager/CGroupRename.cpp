@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui/DialogLayout.h"
 #include "manager/ManagerIds.h"
 
 namespace {
@@ -21,12 +22,6 @@ void AddButtons(wxWindow* parent, wxFlexGridSizer* top) {
   buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
   top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
-}
-
-void Finish(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer) {
-  if (!setSizer) return;
-  parent->SetSizer(top);
-  if (callFit) top->SetSizeHints(parent);
 }
 
 }  // namespace
@@ -68,6 +63,6 @@ wxSizer* CreateGroupRenameLayout(wxWindow* parent, bool callFit, bool setSizer) 
            wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
   top->Add(new wxTextCtrl(parent, ID_REPLACEMENT_TEXT), 0, wxGROW | wxALL, 5);
   AddButtons(parent, top);
-  Finish(parent, top, callFit, setSizer);
+  HandSizerToParent(parent, top, callFit, setSizer);
   return top;
 }

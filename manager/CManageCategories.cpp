@@ -12,6 +12,7 @@
 
 #include "core/CategoryText.h"
 #include "core/mp3DataBase.h"
+#include "gui/DialogLayout.h"
 #include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
 #include "manager/CMoveCategory.h"
@@ -528,9 +529,5 @@ wxSizer* CreateManageCategoriesLayout(wxWindow* parent, bool callFit, bool setSi
   ok->SetDefault();
   okCell->Add(ok, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }

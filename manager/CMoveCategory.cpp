@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/DialogLayout.h"
 #include "gui/TextConvert.h"
 #include "manager/CategoryLists.h"
 #include "manager/ManagerIds.h"
@@ -88,9 +89,5 @@ wxSizer* CreateMoveCategoryLayout(wxWindow* parent, bool callFit, bool setSizer)
   ok->Disable();
   buttons->Add(ok, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }

@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui/DialogLayout.h"
 #include "manager/ManagerIds.h"
 
 CRename::CRename(wxWindow* parent, wxWindowID id, const wxString& title, const wxString& name,
@@ -35,9 +36,5 @@ wxSizer* CreateRenameLayout(wxWindow* parent, bool callFit, bool setSizer) {
   ok->SetDefault();
   buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }

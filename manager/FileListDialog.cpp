@@ -10,6 +10,7 @@
 #include "manager/ManagerIds.h"
 #include "manager/CGroupRename.h"
 #include "manager/CRename.h"
+#include "gui/DialogLayout.h"
 #include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(FileListDialog, wxDialog)
@@ -195,9 +196,5 @@ wxSizer* CreateFileListLayout(wxWindow* parent, bool callFit, bool setSizer,
     if (b.id == ID_FILES_DONE) button->SetDefault();
     column->Add(button, 0, wxGROW | wxALL, 5);
   }
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }

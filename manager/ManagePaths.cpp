@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/DialogLayout.h"
 #include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
@@ -117,9 +118,5 @@ wxSizer* CreateManagePathsLayout(wxWindow* parent, bool callFit, bool setSizer) 
   buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"), 0, wxALIGN_CENTER | wxALL, 5);
 
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/stattext.h>
 
+#include "gui/DialogLayout.h"
 #include "manager/ManagerIds.h"
 
 wxBEGIN_EVENT_TABLE(MyWaitMessage, wxDialog)
@@ -37,9 +38,5 @@ wxSizer* CreateWaitMessageLayout(wxWindow* parent, bool callFit, bool setSizer) 
                                 "     Re-Sync in progress. Please wait...     ", wxDefaultPosition,
                                 wxDefaultSize, 0, "staticText");
   box->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
-  if (setSizer) {
-    parent->SetSizer(box);
-    if (callFit) box->SetSizeHints(parent);
-  }
-  return box;
+  return HandSizerToParent(parent, box, callFit, setSizer);
 }

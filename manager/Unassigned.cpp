@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/DialogLayout.h"
 #include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
@@ -148,9 +149,5 @@ wxSizer* CreateUnassignedLayout(wxWindow* parent, bool callFit, bool setSizer) {
   auto* done = new wxButton(parent, ID_UNASSIGNED_DONE, "Done");
   done->SetDefault();
   buttons->Add(done, 0, wxALIGN_CENTER | wxALL, 5);
-  if (setSizer) {
-    parent->SetSizer(top);
-    if (callFit) top->SetSizeHints(parent);
-  }
-  return top;
+  return HandSizerToParent(parent, top, callFit, setSizer);
 }
