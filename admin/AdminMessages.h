@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes of zubAdmin and its help page.
+// Message boxes of zubAdmin.
 #include <wx/string.h>
 #include <wx/window.h>
 
@@ -7,5 +7,3 @@
 void AdminMessage(wxWindow* parent, const wxString& text);
 // A failure: captioned "Error".
 void AdminError(wxWindow* parent, const wxString& text);
-// Opens the installed README in the browser.
-void OpenHelpPage();

@@ -5,6 +5,7 @@
 
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
+#include "gui/HelpPage.h"
 
 wxBEGIN_EVENT_TABLE(CDlgIcecast, wxDialog)
   EVT_BUTTON(ID_HELP_BUTTON, CDlgIcecast::OnHelp)

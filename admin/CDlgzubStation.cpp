@@ -7,6 +7,7 @@
 
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
+#include "gui/HelpPage.h"
 #include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CDlgzubStation, wxDialog)

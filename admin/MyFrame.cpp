@@ -6,6 +6,7 @@
 
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
+#include "gui/HelpPage.h"
 #include "admin/AppIcon.h"
 
 bool setupMode = false;

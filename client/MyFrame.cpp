@@ -18,6 +18,7 @@
 #include "client/Pictures.h"
 #include "client/StreamSettingsStore.h"
 #include "platform/Settings.h"
+#include "gui/HelpPage.h"
 #include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
@@ -55,7 +56,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 const char* const kProgram = "zubPlayer";
-const char* const kHelpPage = "file:///usr/share/doc/qorvindale/README.md";
 const char* const kFirstRunText =
     "This seems to be a fresh installation of zubPlayer. You will now be guided to setup server and stream "
     "options.";
@@ -248,7 +248,7 @@ void MyFrame::OnClose(wxCloseEvent& /*event*/) {
   Destroy();
 }
 
-void MyFrame::OnHelp(wxCommandEvent& /*event*/) { wxLaunchDefaultBrowser(kHelpPage, wxBROWSER_NEW_WINDOW); }
+void MyFrame::OnHelp(wxCommandEvent& /*event*/) { OpenHelpPage(); }
 
 void MyFrame::OnAbout(wxCommandEvent& /*event*/) {
   wxMessageBox(

@@ -9,14 +9,13 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
 #include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
-#include "manager/HelpPage.h"
+#include "gui/HelpPage.h"
 #include "manager/Dublettes.h"
 #include "manager/MainLayout.h"
 #include "manager/ManagerIds.h"
@@ -247,10 +246,7 @@ void MainFrame::OnAbout(wxCommandEvent& /*event*/) {
       "About", wxOK | wxICON_INFORMATION, this);
 }
 
-void MainFrame::OnHelp(wxCommandEvent& /*event*/) {
-  const std::string page = FindHelpPage(FromWx(wxStandardPaths::Get().GetExecutablePath()));
-  if (!page.empty()) wxLaunchDefaultBrowser("file://" + ToWx(page));
-}
+void MainFrame::OnHelp(wxCommandEvent& /*event*/) { OpenHelpPage(); }
 
 void MainFrame::OnSize(wxSizeEvent& event) {
   if (panel) panel->SetSize(0, 0, GetClientSize().GetWidth(), GetClientSize().GetHeight());

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "manager/HelpPage.h"
+#include "gui/HelpPage.h"
 #include "tests/support/TempFolder.h"
 
 namespace zubtest {
@@ -20,7 +20,7 @@ TEST(HelpPage, IsTheReadmeBelowTheFolderAboveTheProgram) {
 }
 
 TEST(HelpPage, TheBuiltProgramFindsTheReadmeOfItsBuildTree) {
-  const std::string page = FindHelpPage(ZUB_MANAGER_PROGRAM);
+  const std::string page = FindHelpPage(ZUB_BUILT_PROGRAM);
   ASSERT_FALSE(page.empty());
   EXPECT_NE(ReadFile(page).find("# Qorvindale"), std::string::npos);
 }

@@ -1,6 +1,11 @@
-#include "manager/HelpPage.h"
+#include "gui/HelpPage.h"
 
 #include <unistd.h>
+
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "gui/TextConvert.h"
 
 namespace {
 const char* const kReadme = "/share/doc/qorvindale/README.md";
@@ -16,4 +21,9 @@ std::string FindHelpPage(const std::string& programPath) {
   }
   const std::string installed = std::string(ZUB_INSTALL_PREFIX) + kReadme;
   return Readable(installed) ? installed : std::string();
+}
+
+void OpenHelpPage() {
+  const std::string page = FindHelpPage(FromWx(wxStandardPaths::Get().GetExecutablePath()));
+  if (!page.empty()) wxLaunchDefaultBrowser("file://" + ToWx(page), wxBROWSER_NEW_WINDOW);
 }
