@@ -260,6 +260,7 @@ void mp3DataBase::ScanDirectory(const std::string& directory) {
   try {
     ScanTree(state, directory);
   } catch (...) {
+    // Whatever stopped the scan, what was found stands; the failure is passed on.
     scan = nullptr;
     FinishScan(state);
     throw;

@@ -140,6 +140,7 @@ char* Stream::ReadString() {
   try {
     Read(text, length);
   } catch (...) {
+    // Any failure of the read: the text is not handed out, so it is freed here and passed on.
     std::free(text);
     throw;
   }

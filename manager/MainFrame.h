@@ -113,7 +113,7 @@ public:
   std::string playingTitle;
 
 protected:
-  // Seams for the parts of the system that come with later work or that tests replace.
+  // Seams that tests replace.
   virtual std::unique_ptr<Player> CreatePlayer();
   virtual bool CanWriteDatabase(const std::string& path);
   // Runs the duplicates dialog: 0 Terminate; anything else scans again.

@@ -6,13 +6,17 @@
 #include "protocol/Scrambler.h"
 #include "protocol/StreamSettings.h"
 
-struct StationOptions {
+// What the jukebox server takes from the settings (its options add their own bounds).
+struct ServerSettings {
   std::string adminPassword;    // plain text
   std::string userPassword;     // plain text; the clients' password
   std::string icecastPassword;  // plain text; the Icecast source password
   std::string databasePath;     // ends with '/'
   int port = DEFAULT_PORT;      // 1-65534; pushes go to the client on port + 1
   int icecastPort = DEFAULT_ICECAST_PORT;  // the local Icecast; no other port gets its password
+};
+
+struct StationOptions : ServerSettings {
   ScrambleKey scrambleKey = DefaultScrambleTable();  // what the stored passwords were read with
   bool scrambleTableInvalid = false;                 // a ScrambleTable setting was refused
 };

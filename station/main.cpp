@@ -14,14 +14,8 @@ namespace {
 StationHooks ListenerHooks() {
   StationHooks hooks;
   hooks.startListener = [] {
-    const StationOptions& read = Options();
     ServerOptions options;
-    options.adminPassword = read.adminPassword;
-    options.userPassword = read.userPassword;
-    options.icecastPassword = read.icecastPassword;
-    options.databasePath = read.databasePath;
-    options.port = read.port;
-    options.icecastPort = read.icecastPort;
+    static_cast<ServerSettings&>(options) = Options();
     StartListener(options);
   };
   hooks.stopListener = [] { StopListener(); };

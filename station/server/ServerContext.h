@@ -10,16 +10,11 @@
 #include "core/MersenneTwister.h"
 #include "core/Player.h"
 #include "protocol/StreamSettings.h"
+#include "station/Options.h"
 #include "station/server/ConnectionTable.h"
 #include "station/server/ServiceMap.h"
 
-struct ServerOptions {
-  std::string adminPassword;
-  std::string userPassword;
-  std::string icecastPassword;
-  std::string databasePath;  // always ends with '/'
-  int port = 9898;
-  int icecastPort = DEFAULT_ICECAST_PORT;  // the only port that receives the Icecast password
+struct ServerOptions : ServerSettings {
   // Bounds that keep one client from exhausting the server.
   ConnectionLimits connections;
   int maxServices = 100;
