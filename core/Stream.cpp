@@ -9,21 +9,21 @@
 
 #include "core/Exception.h"
 #include "core/FileFunctions.h"
+#include "platform/UniqueFd.h"
 #include "util/ByteOrder.h"
 
 Stream::Stream(const std::string& path, const char* mode) : path(path) {
   textMode = std::strchr(mode, 'b') == nullptr;
   if (mode[0] == 'r' && !std::strchr(mode, '+')) {
     // Not blocking on a FIFO while we look at what the path names.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) Fail(ERR_FILE_OPEN);
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) Fail(ERR_FILE_OPEN);
     struct stat info;
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file = fdopen(fd, mode))) {
-      close(fd);
+    const int flags = fcntl(fd.Get(), F_GETFL);
+    if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file = fdopen(fd.Get(), mode)))
       Fail(ERR_FILE_OPEN);
-    }
+    fd.Release();  // the FILE owns it now
     return;
   }
   // 'e': the descriptor is not inherited by the decoders and encoders that other code starts.
@@ -35,13 +35,11 @@ Stream::Stream(const std::string& path, const char* mode) : path(path) {
 
 Stream::Stream(int fd, const std::string& path, const char* mode) : path(path) {
   textMode = std::strchr(mode, 'b') == nullptr;
-  const int copy = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) Fail(ERR_FILE_OPEN);
-  file = fdopen(copy, mode);
-  if (!file) {
-    close(copy);
-    Fail(ERR_FILE_OPEN);
-  }
+  UniqueFd copy(fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) Fail(ERR_FILE_OPEN);
+  file = fdopen(copy.Get(), mode);
+  if (!file) Fail(ERR_FILE_OPEN);
+  copy.Release();  // the FILE owns it now
 }
 
 long long Stream::Size() const {

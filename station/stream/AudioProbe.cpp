@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "station/stream/TranscodePipe.h"
 
 namespace {
@@ -65,11 +66,10 @@ off_t Mp3AudioStart(int fd) {
 }
 
 bool LooksLikeMp3(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
   std::vector<uint8_t> data(SCAN_BYTES);
-  const ssize_t got = ::pread(fd, data.data(), data.size(), Mp3AudioStart(fd));
-  ::close(fd);
+  const ssize_t got = ::pread(fd.Get(), data.data(), data.size(), Mp3AudioStart(fd.Get()));
   data.resize(got > 0 ? static_cast<size_t>(got) : 0);
   for (size_t i = 0; i + 4 <= data.size(); ++i) {
     auto first = ParseFrameHeader(&data[i]);

@@ -12,10 +12,10 @@
 #include "station/stream/TranscodePipe.h"
 
 std::unique_ptr<SongSource> SongSource::OpenFile(const std::string& path, bool mp3) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (mp3) lseek(fd, Mp3AudioStart(fd), SEEK_SET);
-  return std::unique_ptr<SongSource>(new SongSource(fd, false));
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return nullptr;
+  if (mp3) lseek(fd.Get(), Mp3AudioStart(fd.Get()), SEEK_SET);
+  return std::unique_ptr<SongSource>(new SongSource(fd.Release(), false));
 }
 
 std::unique_ptr<SongSource> SongSource::FromPipe(int fd) {
@@ -23,10 +23,7 @@ std::unique_ptr<SongSource> SongSource::FromPipe(int fd) {
 }
 
 SongSource::~SongSource() {
-  if (pipe)
-    PipeClose(fd);
-  else
-    close(fd);
+  if (pipe) PipeClose(fd.Release());
 }
 
 namespace {
@@ -46,7 +43,7 @@ size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()
       continue;
     }
     if (pipe) {
-      pollfd p = {fd, POLLIN, 0};
+      pollfd p = {fd.Get(), POLLIN, 0};
       int ready = poll(&p, 1, 100);
       if (ready < 0 && errno != EINTR) break;
       if (ready <= 0) {
@@ -56,13 +53,13 @@ size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()
     }
     if (pipe) {
       ahead.resize(READ_AHEAD);
-      ssize_t n = read(fd, ahead.data(), ahead.size());
+      ssize_t n = read(fd.Get(), ahead.data(), ahead.size());
       ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
       aheadPos = 0;
       if (n == 0 || (n < 0 && errno != EINTR)) break;
       continue;
     }
-    ssize_t n = read(fd, buffer + got, size - got);
+    ssize_t n = read(fd.Get(), buffer + got, size - got);
     if (n > 0)
       got += static_cast<size_t>(n);
     else if (n == 0 || errno != EINTR)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 class SongSource {
 public:
   // The file's bytes as they are, but for an MP3 file's ID3v2 tags: a stream carries its title
@@ -27,7 +29,7 @@ public:
 
 private:
   SongSource(int fd, bool pipe) : fd(fd), pipe(pipe) {}
-  int fd;
+  UniqueFd fd;  // a pipe's is closed by PipeClose, which also ends its processes
   bool pipe;
   // A pipe is drained in large gulps: the encoder then works in bursts instead of waking for
   // every block that the paced stream takes.
