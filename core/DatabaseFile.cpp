@@ -347,8 +347,8 @@ void mp3DataBase::ReadTagList(Stream& stream, long long fileSize) {
   bool sorted = tags->IsSorted();
   try {
     for (int i = 0; i < tagCount; ++i) {
-      std::unique_ptr<Cmp3Tag> tag(new Cmp3Tag(stream));
-      std::unique_ptr<Cmp3File> file(new Cmp3File(*this, stream));
+      auto tag = std::make_unique<Cmp3Tag>(stream);
+      auto file = std::make_unique<Cmp3File>(*this, stream);
       const int last = tags->GetCount() - 1;
       if (sorted && last >= 0 && CompareBytes(tags->GetAt(last)->name, tag->name) >= 0) sorted = false;
       Cmp3Tag* t = tag.get();

@@ -1,5 +1,7 @@
 #include "tools/DemoDatabase.h"
 
+#include <memory>
+
 #include "core/mp3DataBase.h"
 
 namespace {
@@ -8,13 +10,13 @@ const char* const kGenres[] = {"Rock", "Jazz", "Ambient"};
 const char* const kMoods[] = {"Calm", "Lively"};
 
 void AddMainCategory(mp3DataBase& db, const char* name, int id, const char* const* subs, int n) {
-  auto* main = new Cmp3MainCategory(name, id);
-  for (int i = 0; i < n; ++i) main->subCategories.Add(new Cmp3SubCategory(subs[i], i));
-  db.mainCategories.Add(main);
+  auto main = std::make_unique<Cmp3MainCategory>(name, id);
+  for (int i = 0; i < n; ++i) main->subCategories.Add(std::make_unique<Cmp3SubCategory>(subs[i], i));
+  db.mainCategories.Add(std::move(main));
 }
 
-CFilter* Preset(const char* name, uint8_t maxRating) {
-  auto* preset = new CFilter("*", maxRating, 0, 0);
+std::unique_ptr<CFilter> Preset(const char* name, uint8_t maxRating) {
+  auto preset = std::make_unique<CFilter>("*", maxRating, 0, 0);
   preset->SetPresetName(name);
   return preset;
 }
@@ -24,7 +26,7 @@ void WriteDemoDatabase(const std::string& databaseFile, const std::string& music
   mp3DataBase db(databaseFile);
   AddMainCategory(db, "Genre", GENRE, kGenres, 3);
   AddMainCategory(db, "Mood", MOOD, kMoods, 2);
-  db.searchPaths->Insert(new std::string(musicFolder));
+  db.searchPaths->Insert(std::make_unique<std::string>(musicFolder));
   db.Rescan(false);
   for (int i = 0; i < db.files->GetCount(); ++i) {
     Cmp3Tag* tag = db.files->GetAt(i)->tag;
@@ -34,8 +36,8 @@ void WriteDemoDatabase(const std::string& databaseFile, const std::string& music
     tag->categories.SetSubMask(MOOD, 1u << (i % 2));
   }
   db.presets.Insert(Preset("Best", 1));
-  CFilter* rock = Preset("Rock", 6);
+  std::unique_ptr<CFilter> rock = Preset("Rock", 6);
   rock->categorySets[CATEGORY_SET_INCLUDE].SetSubMask(GENRE, 1u << 0);
-  db.presets.Insert(rock);
+  db.presets.Insert(std::move(rock));
   db.Save();
 }
