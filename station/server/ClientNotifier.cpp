@@ -47,15 +47,12 @@ CClientNotifier::Owner CClientNotifier::GetOwner() {
   return owner;
 }
 
-bool CClientNotifier::Claim(const std::string& host, const std::string& address,
-                            const std::string& password, std::string* ownerHost) {
+std::optional<std::string> CClientNotifier::Claim(const std::string& host, const std::string& address,
+                                                  const std::string& password) {
   std::lock_guard<std::mutex> lock(dataMutex);
-  if (!owner.host.empty() && owner.host != host) {
-    *ownerHost = owner.host;
-    return false;
-  }
+  if (!owner.host.empty() && owner.host != host) return owner.host;
   owner = Owner{host, address, password};
-  return true;
+  return std::nullopt;
 }
 
 void CClientNotifier::Release() {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,9 +43,9 @@ public:
   };
   Owner GetOwner();
   // A client connects: it takes a released service over, or, as its owner, has its address and
-  // password recorded again. False (ownerHost filled) when another host owns the service.
-  bool Claim(const std::string& host, const std::string& address, const std::string& password,
-             std::string* ownerHost);
+  // password recorded again. Returns the owner's host when another host owns the service.
+  std::optional<std::string> Claim(const std::string& host, const std::string& address,
+                                   const std::string& password);
   void Release();
 
   // What the service changed without its owner, to be pushed (the queue lock may be held).

@@ -34,30 +34,29 @@ bool IsLocal(in_addr_t address, const std::vector<in_addr_t>& own) {
 
 }  // namespace
 
-bool ResolveLocalHost(const std::string& host, std::string* numericAddress) {
-  if (host.empty()) return false;
+std::optional<std::string> ResolveLocalHost(const std::string& host) {
+  if (host.empty()) return std::nullopt;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> hold(found, freeaddrinfo);
   const std::vector<in_addr_t> own = InterfaceAddresses();
   for (addrinfo* it = found; it != nullptr; it = it->ai_next) {
-    if (!IsLocal(reinterpret_cast<sockaddr_in*>(it->ai_addr)->sin_addr.s_addr, own)) return false;
+    if (!IsLocal(reinterpret_cast<sockaddr_in*>(it->ai_addr)->sin_addr.s_addr, own)) return std::nullopt;
   }
   char text[INET_ADDRSTRLEN];
   inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
             sizeof text);
-  *numericAddress = text;
-  return true;
+  return std::string(text);
 }
 
 bool PinStreamUrlToLocalIcecast(std::string* url, int icecastPort, std::string* reason) {
   StreamUrlParts parts;
   if (!ParseStreamUrl(*url, &parts, nullptr)) return true;
-  std::string numeric;
-  if (!ResolveLocalHost(parts.host, &numeric)) {
+  const std::optional<std::string> numeric = ResolveLocalHost(parts.host);
+  if (!numeric) {
     *reason = "the Icecast host \"" + parts.host +
               "\" is not on this machine (the Icecast password is only sent to this machine)";
     return false;
@@ -68,6 +67,6 @@ bool PinStreamUrlToLocalIcecast(std::string* url, int icecastPort, std::string* 
     return false;
   }
   const size_t hostStart = 7;  // after "http://"
-  url->replace(hostStart, parts.host.size(), numeric);
+  url->replace(hostStart, parts.host.size(), *numeric);
   return true;
 }

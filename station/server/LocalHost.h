@@ -1,11 +1,12 @@
 #pragma once
 // Whether a stream URL names this machine's Icecast: the Icecast password is sent nowhere else.
+#include <optional>
 #include <string>
 
-// True when every IPv4 address of host is a loopback address or one of this machine's own
-// addresses; numericAddress then receives the first of them in dotted form, so that the
-// connection goes to the address that was checked and not to a later answer of the resolver.
-bool ResolveLocalHost(const std::string& host, std::string* numericAddress);
+// When every IPv4 address of host is a loopback address or one of this machine's own addresses,
+// the first of them in dotted form, so that the connection goes to the address that was checked
+// and not to a later answer of the resolver; otherwise none.
+std::optional<std::string> ResolveLocalHost(const std::string& host);
 
 // The stream URL with its host checked and replaced by the checked address. False (url left
 // alone, reason filled) when the host is not on this machine or does not resolve, or when the

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "protocol/Handshake.h"
@@ -110,25 +111,18 @@ namespace {
 
 // Which password a proof must show. Administration codes need AdminPassword when one is set;
 // the other codes take UserPassword or AdminPassword. The matching password is returned (it
-// proves the pushes to this client); false when none matches.
-bool CheckAccess(const ServerOptions& options, const HandshakeRequest& request,
-                 std::string* matched) {
+// proves the pushes to this client); none when none matches.
+std::optional<std::string> CheckAccess(const ServerOptions& options, const HandshakeRequest& request) {
   const std::string& admin = options.adminPassword;
   const std::string& user = options.userPassword;
   if (IsAdminCommand(request.command)) {
     const std::string& needed = admin.empty() ? user : admin;
-    *matched = needed;
-    return request.ProvesPassword(needed);
+    if (request.ProvesPassword(needed)) return needed;
+    return std::nullopt;
   }
-  if (request.ProvesPassword(user)) {
-    *matched = user;
-    return true;
-  }
-  if (!admin.empty() && request.ProvesPassword(admin)) {
-    *matched = admin;
-    return true;
-  }
-  return false;
+  if (request.ProvesPassword(user)) return user;
+  if (!admin.empty() && request.ProvesPassword(admin)) return admin;
+  return std::nullopt;
 }
 
 // address: the peer's owner address text. handshakeDone: the client proved its password; false
@@ -137,12 +131,13 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
                    const std::function<bool()>& handshakeDone) {
 
   const HandshakeRequest request = ReceiveCommandHandshake(fd);
-  std::string password;
-  if (!CheckAccess(context.options, request, &password)) {
+  const std::optional<std::string> proven = CheckAccess(context.options, request);
+  if (!proven) {
     SendAuthResult(fd, AUTH_WRONG_PASSWORD);
     throw std::runtime_error("Error: Authentication failed (wrong password)");
   }
   if (!handshakeDone()) return;
+  const std::string& password = *proven;
   if (IsAdminCommand(request.command)) {
     SendAuthResult(fd, AUTH_OK);
     AdminCommand(context, request.command, fd);
@@ -173,10 +168,10 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
       return;
     }
   }
-  std::string ownerHost;
-  if (!service->notifier->Claim(request.senderHost, address, password, &ownerHost)) {
+  if (const std::optional<std::string> other =
+          service->notifier->Claim(request.senderHost, address, password)) {
     SendAuthResult(fd, AUTH_WRONG_SERVICE);
-    SendString(fd, ownerHost);
+    SendString(fd, *other);
     return;
   }
   SendAuthResult(fd, AUTH_OK);
