@@ -14,6 +14,7 @@
 #include "client/DialogOptions.h"
 #include "client/DndPlaylist.h"
 #include "client/DlgStream.h"
+#include "client/NotifyListener.h"
 #include "client/PanelFilter.h"
 #include "client/Pictures.h"
 #include "client/StreamSettingsStore.h"
@@ -122,6 +123,7 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
     SyncWithServer();
   else
     RunFirstRunGuide();
+  StartNotifications();
 }
 
 MyFrame::~MyFrame() {
@@ -130,6 +132,8 @@ MyFrame::~MyFrame() {
     OpenCommandConnection(CMD_RELEASE_SERVICE, connectionSettings);
   } catch (const std::exception&) {
   }
+  // Before any member it reaches goes; batches it handed over die with the window's queue.
+  notifyListener.reset();
   auiManager.UnInit();
 }
 

@@ -4,6 +4,7 @@
 // presets, the player state and the switches, and sends the user's commands to the server.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +21,12 @@
 #include "protocol/SockException.h"
 #include "protocol/StreamSettings.h"
 
+class CNotifyListener;
 class CPanelFilter;
 struct CDndPlaylistItem;
 class wxToolBar;
+struct Notification;
+struct PlaylistBatch;
 
 // A preset as the server last sent it.
 struct CPreset {
@@ -75,6 +79,11 @@ public:
   void UpdatePlayerControls();
   void UpdateTimerLabel();
 
+  // The server's pushes, on the GUI thread: a batch of playlist changes (removals from the top
+  // first), and a change of the player's state.
+  void ApplyPlaylistBatch(const PlaylistBatch& batch);
+  void ApplyPlayerChange(const Notification& notification);
+
   // Rows of the two lists; the selection records follow every row the program deletes or
   // inserts (the list itself reports only the user's selections).
   void InsertRow(wxListCtrl* list, long row, const std::string& name, int32_t fileId);
@@ -109,8 +118,11 @@ public:
   bool shuffle = false;
   bool repeat = false;
   int32_t minutesLeft = NO_TIMER_MINUTES;
+  // Receives the server's pushes from the end of the constructor until the destructor.
+  std::unique_ptr<CNotifyListener> notifyListener;
 
 private:
+  void StartNotifications();
   void BuildMenuBar();
   void BuildToolBar();
   void RunFirstRunGuide();

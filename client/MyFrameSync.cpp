@@ -12,6 +12,7 @@
 #include "client/ClientIds.h"
 #include "client/DialogOptions.h"
 #include "client/MyFrame.h"
+#include "client/NotifyListener.h"
 #include "client/OptionsDecision.h"
 #include "client/PanelFilter.h"
 #include "gui/TextConvert.h"
@@ -92,6 +93,8 @@ void MyFrame::OnSettings(wxCommandEvent& /*event*/) {
     FrameLock lock(frameMutex);
     connectionSettings = edited;
   }
+  // After the new Port is in place: the listener reads it when it listens again.
+  if (decision.closeNotificationSocket) notifyListener->CloseNotificationSocket();
   switch (decision.step) {
     case OptionsDecision::RESTART_THEN_SYNC:
       SendCommand(CMD_RESTART_SERVICE, true);

@@ -17,6 +17,22 @@ std::string Int(int32_t value) {
 
 std::string Str(const std::string& text) { return Int(static_cast<int32_t>(text.size())) + text; }
 
+PushResult PushTo(int port, const std::string& password, const std::string& service, const std::string& bytes,
+                  bool hangUp) {
+  PushResult pushed;
+  Socket socket;
+  if (!ConnectTcp("127.0.0.1", port, &socket)) return pushed;
+  pushed.connected = true;
+  try {
+    pushed.result = SendPushHandshake(socket.Fd(), "station-host", password, service);
+    if (pushed.result != AUTH_OK) return pushed;
+    SendAll(socket.Fd(), bytes.data(), bytes.size());
+    if (!hangUp) pushed.ack = ReceiveInt(socket.Fd());
+  } catch (const CSockException&) {
+  }
+  return pushed;
+}
+
 FakeStation::FakeStation(std::string password) : password(std::move(password)) {
   if (!ListenTcp(0, &listener)) throw std::runtime_error("cannot listen");
   port = LocalPort(listener.Fd());

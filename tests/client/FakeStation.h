@@ -1,5 +1,5 @@
 #pragma once
-// A scripted stand-in for zubStation on a free loopback port. It answers the handshake as the
+// A scripted stand-in for zubStation on a free loopback port, and its pushes to a client. It answers the handshake as the
 // server does: it checks the header and version, sends a challenge, checks the password proof
 // (AUTH_WRONG_PASSWORD when it fails) and, when scripted, refuses the service as owned by
 // another host (AUTH_WRONG_SERVICE and the owner's name). After AUTH_OK it sends the scripted
@@ -27,6 +27,17 @@ namespace zubtest {
 // Wire bytes written out by hand in tests, independent of the code under test.
 std::string Int(int32_t value);
 std::string Str(const std::string& text);
+
+// The other direction, as zubStation's notifier pushes: connects to port (the client's Port + 1),
+// runs the push handshake with password and service and, after AUTH_OK, sends bytes (the
+// notification) and reads the acknowledgement. With hangUp it closes right after the bytes.
+struct PushResult {
+  bool connected = false;
+  int32_t result = -1;  // the handshake's answer; -1 when none came
+  int32_t ack = -1;     // the acknowledgement; -1 when none came
+};
+PushResult PushTo(int port, const std::string& password, const std::string& service, const std::string& bytes,
+                  bool hangUp = false);
 
 class FakeStation {
 public:
