@@ -6,6 +6,7 @@
 
 #include "client/DialogOptions.h"
 #include "client/DlgStream.h"
+#include "client/NotifyListener.h"
 #include "tests/client/PlayerGuiFixture.h"
 
 namespace zubtest {
@@ -146,6 +147,27 @@ TEST_F(SettingsHandlerTest, ADatabaseChangeRestartsTheService) {
   EXPECT_EQ(served[0].command, CMD_RESTART_SERVICE);
   EXPECT_EQ(served[1].command, CMD_OPEN_SERVICE);
   EXPECT_EQ(served[1].bytes.rfind(Str("party"), 0), 0u);
+}
+
+TEST_F(SettingsHandlerTest, APortChangeOpensOnTheNewPortAndListensOnItsNeighbour) {
+  Start(OpenReply());
+  const int oldPush = station.Port() + 1;
+  for (int i = 0; i < 200 && frame->notifyListener->ListeningPort() != oldPush; ++i) wxMilliSleep(10);
+  ASSERT_EQ(frame->notifyListener->ListeningPort(), oldPush);
+
+  FakeStation moved(kStationPassword);
+  moved.Script({FakeStation::Answer::Reply(OpenReply().Bytes())});
+  RunOptions([&](CDialogOptions* d) { Text(d, ID_OPTIONS_PORT)->SetValue(std::to_string(moved.Port())); });
+  const auto served = moved.WaitFor(1);
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].command, CMD_OPEN_SERVICE);
+
+  const int newPush = moved.Port() + 1;
+  for (int i = 0; i < 200 && frame->notifyListener->ListeningPort() != newPush; ++i) wxMilliSleep(10);
+  EXPECT_EQ(frame->notifyListener->ListeningPort(), newPush);
+  EXPECT_EQ(PushTo(newPush, kStationPassword, "kitchen", Int(NOTIFY_STOPPED)).ack, 0);
+  Socket old;
+  EXPECT_FALSE(ConnectTcp("127.0.0.1", oldPush, &old));
 }
 
 }  // namespace

@@ -34,7 +34,13 @@ PushResult PushTo(int port, const std::string& password, const std::string& serv
 }
 
 FakeStation::FakeStation(std::string password) : password(std::move(password)) {
-  if (!ListenTcp(0, &listener)) throw std::runtime_error("cannot listen");
+  // Port + 1 is where a client listens for pushes: it is taken from a port the system handed
+  // out as free just now (outgoing connections take their local ports elsewhere first).
+  for (int attempt = 0; attempt < 50 && !listener; ++attempt) {
+    Socket probe;
+    if (ListenTcp(0, &probe)) ListenTcp(LocalPort(probe.Fd()) - 1, &listener);
+  }
+  if (!listener) throw std::runtime_error("cannot listen");
   port = LocalPort(listener.Fd());
   thread = std::thread([this] { Run(); });
 }
