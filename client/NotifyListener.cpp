@@ -67,7 +67,7 @@ void CNotifyListener::Run() {
     }
     Socket connection;
     try {
-      connection = AcceptServerCallback(hooks.settings());
+      connection = AcceptServerCallback();
       if (!connection) continue;  // woken
       Receive(connection);
     } catch (...) {  // a socket failure, a refused handshake, a malformed notification
@@ -80,8 +80,8 @@ void CNotifyListener::Run() {
   listening = -1;
 }
 
-Socket CNotifyListener::AcceptServerCallback(const CConnectionSettings& settings) {
-  const int port = settings.Port + 1;
+Socket CNotifyListener::AcceptServerCallback() {
+  const int port = hooks.settings().Port + 1;
   if (listenPort != port) {
     listenSocket.Close();
     listening = -1;
@@ -115,6 +115,9 @@ Socket CNotifyListener::AcceptServerCallback(const CConnectionSettings& settings
   SetActive(connection.Fd());
   try {
     const HandshakeRequest request = ReceivePushHandshake(connection.Fd());
+    // Judged by the settings of now, not of when the wait began: a push for a service just
+    // switched to must not be refused.
+    const CConnectionSettings settings = hooks.settings();
     int32_t result = AUTH_OK;
     if (!request.ProvesPassword(settings.Password))
       result = AUTH_WRONG_PASSWORD;

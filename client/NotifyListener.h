@@ -49,9 +49,10 @@ public:
 private:
   void Run();
   // Makes sure the socket listens on Port + 1, accepts one connection and runs the receiving
-  // side of the handshake. Returns the accepted connection, or an empty socket when woken.
-  // Throws CSockException when it cannot listen or accept, or the handshake is refused.
-  Socket AcceptServerCallback(const CConnectionSettings& settings);
+  // side of the handshake with the Password and Mountpoint of that moment. Returns the accepted
+  // connection, or an empty socket when woken. Throws when it cannot listen or accept, or the
+  // handshake is refused.
+  Socket AcceptServerCallback();
   void Receive(Socket& connection);
   // The connection a stop must cut short (-1: none).
   void SetActive(int fd);

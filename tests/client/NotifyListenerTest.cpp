@@ -232,6 +232,18 @@ TEST_F(NotifyListenerTest, APortChangeListensOnTheNewPortAndATakenPortIsReported
   ASSERT_TRUE(received.WaitUntil([&] { return received.player.size() == 2; }));
 }
 
+TEST_F(NotifyListenerTest, APushIsJudgedByTheSettingsWhenItArrives) {
+  Start(FreePort() - 1);
+  ASSERT_TRUE(ListensOn(settings.Port + 1));
+  std::this_thread::sleep_for(50ms);  // waiting in accept with the old settings
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    settings.Mountpoint = "den";
+    settings.Password = "new secret";
+  }
+  EXPECT_EQ(Push(Int(NOTIFY_STOPPED), "new secret", "den").ack, 0);
+}
+
 TEST_F(NotifyListenerTest, StoppingCutsShortAPushThatStalls) {
   SetWireTimeout(std::chrono::hours(1));
   Start(FreePort() - 1);

@@ -13,9 +13,11 @@ namespace zubtest {
 
 struct RealStation {
   RealStation(const std::string& folder, const std::string& databaseFolder, const TestIcecast& icecast) {
-    Socket probe;  // a free port for the server
-    if (ListenTcp(0, &probe)) config.port = LocalPort(probe.Fd());
-    probe.Close();
+    // A free port for the server, with Port + 1 free too for the client's push listener.
+    for (int attempt = 0; attempt < 50 && config.port == 0; ++attempt) {
+      Socket above, port;
+      if (ListenTcp(0, &above) && ListenTcp(LocalPort(above.Fd()) - 1, &port)) config.port = LocalPort(port.Fd());
+    }
     config.userPassword = "e2e user";
     config.icecastPassword = icecast.SourcePassword();
     config.icecastPort = icecast.Port();
