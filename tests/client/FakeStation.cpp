@@ -70,6 +70,17 @@ std::vector<FakeStation::Connection> FakeStation::Served() {
   return served;
 }
 
+void FakeStation::WaitIdle() {
+  for (int i = 0; i < 2000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      pollfd p{listener.Fd(), POLLIN, 0};
+      if (!busy && ::poll(&p, 1, 0) == 0) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void FakeStation::Run() {
   for (;;) {
     pollfd p{listener.Fd(), POLLIN, 0};
@@ -79,10 +90,16 @@ void FakeStation::Run() {
       if (stopping) return;
     }
     if (!(p.revents & POLLIN)) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      busy = true;
+    }
     try {
       Serve(AcceptTcp(listener));
     } catch (const CSockException&) {
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    busy = false;
   }
 }
 

@@ -70,6 +70,9 @@ public:
   // Waits until count connections have been served (closed); returns all served so far.
   std::vector<Connection> WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::vector<Connection> Served();
+  // Waits until every connection made so far has been served: none is waiting to be accepted
+  // and none is being served.
+  void WaitIdle();
 
 private:
   void Run();
@@ -83,6 +86,7 @@ private:
   std::deque<Answer> script;
   std::vector<Connection> served;
   bool stopping = false;
+  bool busy = false;  // between seeing a connection and recording it
   std::thread thread;
 };
 

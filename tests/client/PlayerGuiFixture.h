@@ -63,7 +63,10 @@ protected:
   }
 
   // The connections served after the ones counted by Mark().
-  void Mark() { marked = station.Served().size(); }
+  void Mark() {
+    station.WaitIdle();
+    marked = station.Served().size();
+  }
   std::vector<FakeStation::Connection> SinceMark(size_t count) {
     auto all = station.WaitFor(marked + count);
     return std::vector<FakeStation::Connection>(all.begin() + static_cast<long>(std::min(marked, all.size())),
