@@ -12,7 +12,7 @@ constexpr std::chrono::seconds kRetryPause{1};
 }  // namespace
 
 CNotifyListener::CNotifyListener(Hooks hooks, std::chrono::milliseconds updatePeriod)
-    : hooks(std::move(hooks)), wakeUp(MakePipe()) {
+    : hooks(std::move(hooks)) {
   updater = std::make_unique<CPlaylistUpdater>(this->hooks.playlistBatch, updatePeriod);
   thread = std::thread([this] { Run(); });
 }
@@ -25,8 +25,7 @@ CNotifyListener::~CNotifyListener() {
     if (activeFd >= 0) ::shutdown(activeFd, SHUT_RDWR);
   }
   // Closing a socket does not end an accept waiting on it; the wake-up does.
-  const char byte = 0;
-  WriteAll(wakeUp.write.Get(), &byte, 1);
+  wakeUp.Signal();
   thread.join();
   // After the listener: it feeds the updater.
   updater.reset();
@@ -34,8 +33,7 @@ CNotifyListener::~CNotifyListener() {
 
 void CNotifyListener::CloseNotificationSocket() {
   reopen = true;
-  const char byte = 0;
-  WriteAll(wakeUp.write.Get(), &byte, 1);
+  wakeUp.Signal();
 }
 
 void CNotifyListener::SetActive(int fd) {
@@ -45,11 +43,8 @@ void CNotifyListener::SetActive(int fd) {
 }
 
 bool CNotifyListener::Pause(std::chrono::milliseconds timeout) {
-  pollfd wake{wakeUp.read.Get(), POLLIN, 0};
-  if (::poll(&wake, 1, static_cast<int>(timeout.count())) > 0 && (wake.revents & POLLIN)) {
-    char byte;
-    (void)!::read(wakeUp.read.Get(), &byte, 1);
-  }
+  pollfd wake{wakeUp.Fd(), POLLIN, 0};
+  if (::poll(&wake, 1, static_cast<int>(timeout.count())) > 0 && (wake.revents & POLLIN)) wakeUp.Clear();
   std::lock_guard<std::mutex> lock(activeMutex);
   return !stopping;
 }
@@ -98,11 +93,10 @@ Socket CNotifyListener::AcceptServerCallback() {
   }
   if (!listenSocket) throw CSockException(CSockException::FAILED);
 
-  pollfd fds[2] = {{listenSocket.Fd(), POLLIN, 0}, {wakeUp.read.Get(), POLLIN, 0}};
+  pollfd fds[2] = {{listenSocket.Fd(), POLLIN, 0}, {wakeUp.Fd(), POLLIN, 0}};
   if (::poll(fds, 2, -1) < 0) return Socket();
   if (fds[1].revents & POLLIN) {
-    char byte;
-    (void)!::read(wakeUp.read.Get(), &byte, 1);
+    wakeUp.Clear();
     return Socket();
   }
   Socket connection;

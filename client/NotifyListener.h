@@ -13,7 +13,7 @@
 
 #include "client/ConnectionSettings.h"
 #include "client/PlaylistUpdater.h"
-#include "platform/UniqueFd.h"
+#include "platform/WakeEvent.h"
 #include "protocol/Notifications.h"
 #include "protocol/Wire.h"
 
@@ -67,7 +67,7 @@ private:
   Socket listenSocket;
   std::atomic<int> listening{-1};
 
-  Pipe wakeUp;  // a byte wakes the listener from accept or its pause
+  WakeEvent wakeUp;  // wakes the listener from accept or its pause
   std::atomic<bool> reopen{false};
   std::mutex activeMutex;
   bool stopping = false;  // under activeMutex
