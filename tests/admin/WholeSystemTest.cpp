@@ -86,11 +86,7 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   settings.Server = "127.0.0.1";
   settings.Mountpoint = "whole";
   settings.Database = "demo";
-  CStreamSettings stream;
-  stream.StreamUrl = icecast.Url();
-  stream.StreamBitrate = STREAM_UNCHANGED;
-  stream.StreamSampleRate = STREAM_UNCHANGED;
-  stream.StreamAudioFormat = STREAM_UNCHANGED;
+  const CStreamSettings stream = icecast.PassThroughStream();
 
   std::vector<FileEntry> files;
   OpenService(settings, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});

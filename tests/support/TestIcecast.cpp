@@ -108,6 +108,15 @@ TestIcecast::TestIcecast(const std::string& sourcePassword)
   WriteConfig();
 }
 
+CStreamSettings TestIcecast::PassThroughStream() const {
+  CStreamSettings stream;
+  stream.StreamUrl = Url();
+  stream.StreamBitrate = STREAM_UNCHANGED;
+  stream.StreamSampleRate = STREAM_UNCHANGED;
+  stream.StreamAudioFormat = STREAM_UNCHANGED;
+  return stream;
+}
+
 TestIcecast::TestIcecast(const GivenConfig& config) : givenConfig(ReadFile(config.path)), port(FreeLoopbackPort()) {
   WriteConfig();
 }

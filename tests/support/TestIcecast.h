@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/StreamSettings.h"
 #include "tests/support/TestProcess.h"
 
 namespace zubtest {
@@ -49,6 +50,8 @@ public:
   int Port() const { return port; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
   const std::string& SourcePassword() const { return sourcePassword; }
+  // Stream settings that send songs to this Icecast as they are, without re-encoding.
+  CStreamSettings PassThroughStream() const;
   // Icecast's error log, for failure messages.
   std::string ErrorLog() const;
   // The body of GET path (for instance "/status-json.xsl"), or "" on failure.
