@@ -110,8 +110,11 @@ void CDlgServices::OnTerminate(wxCommandEvent& /*event*/) {
   if (selectedRow < 0) return;
   wxListCtrl* list = List();
   const std::string name = FromWx(list->GetItemText(selectedRow));
+  // The box of a failed terminate holds the timer's refreshes back as a refresh's box does.
+  reportingFailure = true;
   const bool terminated =
       frame->SendCommandValue(CMD_TERMINATE_SERVICE, static_cast<int32_t>(list->GetItemData(selectedRow)), true);
+  reportingFailure = false;
   // Only a service that is really gone takes the window's lists with it.
   if (terminated && name == frame->connectionSettings.Mountpoint) frame->ForgetService();
   FillList();

@@ -32,7 +32,8 @@ private:
 
   MyFrame* frame;
   int selectedRow = -1;
-  // A refresh's error box is open: the timer's refreshes wait, so no box stacks on it.
+  // An error box of a refresh or a terminate may be open: the timer's refreshes wait, so no
+  // box stacks on it.
   bool reportingFailure = false;
 
   wxDECLARE_EVENT_TABLE();

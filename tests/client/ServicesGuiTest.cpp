@@ -168,7 +168,12 @@ TEST_F(ServicesGuiTest, AFailedTerminateOfTheOwnServiceKeepsTheWindow) {
                     ClickButton(dialog, ID_SERVICES_TERMINATE);
                     return wxID_CANCEL;
                   }),
-                  ExpectMessage(c.box, wxOK, "Error"),   // the terminate
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {  // the terminate
+                    EXPECT_EQ(box->GetMessage(), c.box);
+                    // The timer ticks while the box is open: no second box on top of it.
+                    Tick(dynamic_cast<CDlgServices*>(wxWindow::FindWindowByName("dialog")));
+                    return wxID_OK;
+                  }),
                   ExpectMessage(c.box, wxOK, "Error"));  // the refresh after it
     frame->connectionSettings = good;
     EXPECT_EQ(frame->databaseList->GetItemCount(), 4);
