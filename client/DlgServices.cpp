@@ -24,7 +24,7 @@ wxSizer* CreateDlgServicesLayout(wxWindow* parent, bool fit, bool setSizer) {
   top->AddGrowableRow(0);
   auto* list = new wxListCtrl(parent, ID_SERVICES_LIST, wxDefaultPosition, wxSize(160, 120),
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxSUNKEN_BORDER, wxDefaultValidator, "listCtrl");
-  top->Add(list, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  top->Add(list, 0, wxEXPAND | wxALL, 5);
   auto* buttons = new wxFlexGridSizer(2, 0, 0);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                             "button"),
