@@ -1,5 +1,6 @@
 #pragma once
-// A connected pair of loopback TCP sockets and a fixture with a short wire time-out.
+// A connected pair of loopback TCP sockets, and a fixture whose wire time-out is short enough for
+// a test and long enough for a loaded (sanitizer) machine; the time-out tests shorten it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +25,7 @@ inline LoopbackPair MakeLoopbackPair() {
 
 class WireFixture : public ::testing::Test {
 protected:
-  void SetUp() override { SetWireTimeout(std::chrono::milliseconds(300)); }
+  void SetUp() override { SetWireTimeout(std::chrono::seconds(5)); }
   void TearDown() override { SetWireTimeout(std::chrono::seconds(30)); }
 };
 

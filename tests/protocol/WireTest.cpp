@@ -66,6 +66,7 @@ TEST_F(WireTest, BadCountsEndTheConnectionBeforeAnyAllocation) {
 }
 
 TEST_F(WireTest, SilentPeerTimesOutWith10060) {
+  SetWireTimeout(std::chrono::milliseconds(300));
   LoopbackPair p = MakeLoopbackPair();
   SendAll(p.near, "ab", 2);  // half an int, then nothing
   const auto start = std::chrono::steady_clock::now();
@@ -76,6 +77,7 @@ TEST_F(WireTest, SilentPeerTimesOutWith10060) {
 }
 
 TEST_F(WireTest, FullPeerTimesOutWith10060) {
+  SetWireTimeout(std::chrono::milliseconds(300));
   LoopbackPair p = MakeLoopbackPair();
   // Nobody reads: the socket buffers fill and the send step stops making progress.
   std::vector<char> block(1 << 20);
