@@ -1,6 +1,8 @@
 #include "tools/DemoDatabase.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/mp3DataBase.h"
 
@@ -39,5 +41,26 @@ void WriteDemoDatabase(const std::string& databaseFile, const std::string& music
   std::unique_ptr<CFilter> rock = Preset("Rock", 6);
   rock->categorySets[CATEGORY_SET_INCLUDE].SetSubMask(GENRE, 1u << 0);
   db.presets.Insert(std::move(rock));
+  db.Save();
+}
+
+void WriteLargeDatabase(const std::string& file, int n) {
+  mp3DataBase db(file);
+  auto* genre = new Cmp3MainCategory("Genre", 0);
+  genre->subCategories.Add(new Cmp3SubCategory("Rock", 0));
+  db.mainCategories.Add(genre);
+  for (int i = 0; i < n; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "song%06d.mp3", i);
+    const std::string* dir = db.AddDirectory("/music/folder" + std::to_string(i / 50));
+    auto* tag = new Cmp3Tag(name, static_cast<uint8_t>(1 + i % 6), 0, 0);
+    tag->categories.SetSubMask(0, 1);
+    auto* record = new Cmp3File(dir, 4000000);
+    record->index = i;
+    record->tag = tag;
+    tag->file = record;
+    db.files->Add(record);
+    db.tags->Insert(tag);
+  }
   db.Save();
 }

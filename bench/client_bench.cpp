@@ -1,0 +1,284 @@
+// zubPlayer's window against the real zubStation program, under a real (virtual) X display:
+//   xvfb-run -a build/bench/client_bench
+// Each figure is printed with a reference measured in the same run:
+//   1. synchronising with a service of 100,000 files (the window's lists filled and drawn), new
+//      and existing, against the bare CMD_OPEN_SERVICE exchange of a new service with no window
+//      (zubStation opening the same database and sending it);
+//   2. a pushed batch shown: from the hand-over to the GUI thread to the rows drawn, against the
+//      hand-over of an empty call; and from the push's acknowledgement to the rows drawn (this
+//      includes the wait for the next 100 ms drain);
+//   3. the longest stall of the GUI thread while a 10,000-entry playlist is pushed, against
+//      filling a bare hidden list with the same 10,000 rows.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "StationProcess.h"
+#include "client/ClientCommands.h"
+#include "client/MyFrame.h"
+#include "client/NotifyListener.h"
+#include "client/PlaylistUpdater.h"
+#include "platform/Settings.h"
+#include "protocol/Handshake.h"
+#include "protocol/Notifications.h"
+#include "protocol/WireBuffer.h"
+#include "protocol/WireReader.h"
+#include "tools/DemoDatabase.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFiles = 100000;
+constexpr int kRounds = 5;
+const char* const kPassword = "bench secret";
+
+class BenchApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+// A box would stop the run: it is answered at once, and counted.
+class AnswerAll : public wxModalDialogHook {
+public:
+  int boxes = 0;
+
+protected:
+  int Enter(wxDialog*) override {
+    ++boxes;
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// A port whose neighbour (the push port) is free as well.
+int FreePortPair() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    Socket above, port;
+    if (ListenTcp(0, &above) && ListenTcp(LocalPort(above.Fd()) - 1, &port)) return LocalPort(port.Fd());
+  }
+  return -1;
+}
+
+// One push as zubStation sends it; returns when the client acknowledged it.
+bool Push(int port, const std::string& service, const Notification& notification) {
+  Socket socket;
+  if (!ConnectTcp("127.0.0.1", port, &socket)) return false;
+  try {
+    if (SendPushHandshake(socket.Fd(), "bench", kPassword, service) != AUTH_OK) return false;
+    WireBuffer message;
+    AppendNotification(message, notification);
+    message.Send(socket.Fd());
+    WireReader in(socket.Fd());
+    ReceiveAck(in);
+    return true;
+  } catch (const CSockException&) {
+    return false;
+  }
+}
+
+// Runs the GUI thread's events (as its main loop would) until done holds.
+void RunUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    wxTheApp->Yield(true);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+std::vector<FileEntry> Entries(int n, int first) {
+  std::vector<FileEntry> entries;
+  for (int i = 0; i < n; ++i) entries.push_back({"pushed" + std::to_string(first + i) + ".mp3", first + i});
+  return entries;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  char pattern[] = "/tmp/zub-client-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string folder = pattern;
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("ZUB_MACHINE_CONFIG_DIR", (folder + "/machine").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+
+  std::filesystem::create_directories(folder + "/db");
+  WriteLargeDatabase(folder + "/db/large.zubdb", kFiles);
+  StationConfig config;
+  config.userPassword = kPassword;
+  config.databaseFolder = folder + "/db";
+  config.port = FreePortPair();
+  config.icecastPort = 1;  // no Icecast needed: the streams' connections simply fail
+  StationProcess station(folder + "/station", config);
+
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "no display: run under xvfb-run\n");
+    return 2;
+  }
+  wxTheApp->CallOnInit();
+  AnswerAll answers;
+  answers.Register();
+
+  CConnectionSettings settings;
+  settings.Server = "127.0.0.1";
+  settings.Port = config.port;
+  settings.Password = kPassword;
+  settings.Database = "large";
+  CStreamSettings stream;
+  stream.StreamUrl = "http://127.0.0.1:1";  // no Icecast needed
+  {
+    Settings stored("zubPlayer");
+    stored.Write("Server", settings.Server);
+    stored.Write("Port", settings.Port);
+    stored.Write("Mountpoint", "bench");
+    stored.Write("Database", settings.Database);
+    stored.Write("Password", ScrambleToHex(kPassword, DefaultScrambleTable()));
+    stored.Write("StreamUrl", stream.StreamUrl);
+    stored.Flush();
+  }
+  // 1. Synchronisation.
+  std::vector<double> reference, fresh, joined;
+  auto* frame = new MyFrame(nullptr, wxID_ANY, "zubPlayer", wxDefaultPosition, wxSize(1200, 900));
+  frame->Show();
+  RunUntil([&] { return frame->notifyListener->ListeningPort() == config.port + 1; });
+  for (int round = 0; round < kRounds; ++round) {
+    settings.Mountpoint = "reference" + std::to_string(round);
+    size_t files = 0;
+    auto start = Clock::now();
+    OpenService(settings, stream, -1,
+                {[&](const std::vector<FileEntry>& f) { files = f.size(); }, [](auto&) {}, [](auto&) {}});
+    reference.push_back(Ms(Clock::now() - start));
+    ExchangeCommand(settings, CMD_RESTART_SERVICE, true);  // frees the service again
+    if (files != static_cast<size_t>(kFiles)) std::fprintf(stderr, "reference got %zu files\n", files);
+
+    // A new service: zubStation opens the database, the window shows it.
+    frame->connectionSettings.Mountpoint = "window" + std::to_string(round);
+    start = Clock::now();
+    frame->SyncWithServer();
+    frame->Update();
+    fresh.push_back(Ms(Clock::now() - start));
+    if (frame->databaseList->GetItemCount() != kFiles) std::fprintf(stderr, "window shows too few files\n");
+    // The same service again ("Reconnect").
+    start = Clock::now();
+    frame->SyncWithServer();
+    frame->Update();
+    joined.push_back(Ms(Clock::now() - start));
+    ExchangeCommand(frame->connectionSettings, CMD_RESTART_SERVICE, true);
+  }
+  frame->connectionSettings.Mountpoint = "bench";
+  frame->SyncWithServer();
+  std::printf("synchronise %d files, new service: %.0f ms (%.2fx the bare open, %.0f ms)\n", kFiles,
+              Median(fresh), Median(fresh) / Median(reference), Median(reference));
+  std::printf("synchronise %d files, existing service: %.0f ms (%.2fx)\n", kFiles, Median(joined),
+              Median(joined) / Median(reference));
+
+  // 2. A batch handed over to the GUI thread, and a push end to end.
+  const int pushPort = config.port + 1;
+  std::vector<double> bare, handOver, endToEnd;
+  for (int i = 0; i < 50; ++i) {
+    std::atomic<bool> ran{false};
+    Clock::time_point posted;
+    std::thread worker([&] {
+      posted = Clock::now();
+      frame->CallAfter([&] { ran = true; });
+    });
+    worker.join();
+    RunUntil([&] { return ran.load(); });
+    bare.push_back(Ms(Clock::now() - posted));
+
+    const long before = frame->playlist->GetItemCount();
+    PlaylistBatch batch{0, Entries(5, i * 5)};
+    std::thread handing([&] {
+      posted = Clock::now();
+      frame->CallAfter([frame, batch] { frame->ApplyPlaylistBatch(batch); });
+    });
+    handing.join();
+    RunUntil([&] { return frame->playlist->GetItemCount() == before + 5; });
+    frame->playlist->Update();
+    handOver.push_back(Ms(Clock::now() - posted));
+
+    Clock::time_point acknowledged;
+    std::thread pusher([&] {
+      Push(pushPort, "bench", Notification{NOTIFY_ENTRIES_ADDED, Entries(3, 100000 + i * 3), 0});
+      acknowledged = Clock::now();
+    });
+    RunUntil([&] { return frame->playlist->GetItemCount() == before + 8; });
+    frame->playlist->Update();
+    const Clock::time_point shown = Clock::now();
+    pusher.join();
+    endToEnd.push_back(Ms(shown - acknowledged));
+  }
+  std::printf("batch handed over -> shown: median %.2f ms, max %.2f ms (bare hand-over %.2f ms, %.1fx)\n",
+              Median(handOver), Max(handOver), Median(bare), Median(handOver) / Median(bare));
+  std::printf("push acknowledged -> shown: median %.1f ms, max %.1f ms (%.2fx the 100 ms drain period)\n",
+              Median(endToEnd), Max(endToEnd), Max(endToEnd) / 100.0);
+
+  // 3. A 10,000-entry playlist pushed while the GUI thread runs.
+  constexpr int kPushed = 10000;
+  std::vector<double> fillBare;
+  for (int round = 0; round < kRounds; ++round) {
+    auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(200, 100), wxLC_REPORT | wxLC_NO_HEADER);
+    list->InsertColumn(0, "Column 1", wxLIST_FORMAT_LEFT, 2000);
+    const std::vector<FileEntry> entries = Entries(kPushed, 0);
+    const auto start = Clock::now();
+    list->Freeze();
+    for (int i = 0; i < kPushed; ++i) list->SetItemData(list->InsertItem(i, wxString::FromUTF8(entries[i].name)), i);
+    list->Thaw();
+    list->Update();
+    fillBare.push_back(Ms(Clock::now() - start));
+    list->Destroy();
+  }
+  std::vector<double> stalls;
+  for (int round = 0; round < kRounds; ++round) {
+    const long before = frame->playlist->GetItemCount();
+    std::thread pusher(
+        [&] { Push(pushPort, "bench", Notification{NOTIFY_ENTRIES_ADDED, Entries(kPushed, 200000), 0}); });
+    double longest = 0;
+    Clock::time_point last = Clock::now();
+    while (frame->playlist->GetItemCount() != before + kPushed) {
+      wxTheApp->Yield(true);
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, Ms(now - last));
+      last = now;
+    }
+    frame->playlist->Update();
+    longest = std::max(longest, Ms(Clock::now() - last));
+    pusher.join();
+    stalls.push_back(longest);
+    // Back to an empty playlist for the next round.
+    Push(pushPort, "bench", Notification{NOTIFY_HEAD_REMOVED, {}, static_cast<int32_t>(before + kPushed)});
+    RunUntil([&] { return frame->playlist->GetItemCount() == 0; });
+  }
+  std::printf("longest GUI stall while %d entries are pushed: median %.1f ms, max %.1f ms "
+              "(%.2fx a bare fill of %d rows, %.1f ms; %.2fx the 100 ms bound)\n",
+              kPushed, Median(stalls), Max(stalls), Median(stalls) / Median(fillBare), kPushed,
+              Median(fillBare), Max(stalls) / 100.0);
+  if (answers.boxes) std::printf("(%d boxes were answered: look at the station's log)\n", answers.boxes);
+
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+  wxEntryCleanup();
+  std::filesystem::remove_all(folder);
+  return 0;
+}
