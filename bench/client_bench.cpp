@@ -26,6 +26,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "bench/BenchWindows.h"
 #include "StationProcess.h"
 #include "client/ClientCommands.h"
 #include "client/MyFrame.h"
@@ -40,15 +41,13 @@
 
 namespace {
 
+using bench::Median;
+using bench::StartWindows;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 100000;
 constexpr int kRounds = 5;
 const char* const kPassword = "bench secret";
-
-class BenchApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
 
 // A box would stop the run: it is answered at once, and counted.
 class AnswerAll : public wxModalDialogHook {
@@ -65,10 +64,6 @@ protected:
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 // A port whose neighbour (the push port) is free as well.
@@ -131,12 +126,7 @@ int main(int argc, char** argv) {
   config.icecastPort = 1;  // no Icecast needed: the streams' connections simply fail
   StationProcess station(folder + "/station", config);
 
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "no display: run under xvfb-run\n");
-    return 2;
-  }
-  wxTheApp->CallOnInit();
+  if (!StartWindows(argc, argv)) return 2;
   AnswerAll answers;
   answers.Register();
 

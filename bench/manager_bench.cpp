@@ -25,6 +25,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include "bench/BenchWindows.h"
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
@@ -33,13 +34,11 @@
 
 namespace {
 
+using bench::Median;
+using bench::StartWindows;
+
 constexpr int kFiles = 100000;
 constexpr int kRounds = 5;
-
-class BenchApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
 
 // Boxes are answered at once: questions with Yes, notes with OK.
 class AnswerAll : public wxModalDialogHook {
@@ -55,11 +54,6 @@ double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 std::string Name(unsigned n) {
@@ -209,12 +203,7 @@ int main(int argc, char** argv) {
   setenv("ZUB_MACHINE_CONFIG_DIR", (folder + "/machine").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "no display: run under xvfb-run\n");
-    return 2;
-  }
-  wxTheApp->CallOnInit();
+  if (!StartWindows(argc, argv)) return 2;
   AnswerAll answers;
   answers.Register();
 
