@@ -60,3 +60,7 @@ constexpr int DEFAULT_PORT = 9898;
 constexpr bool IsAdminCommand(int32_t code) {
   return static_cast<uint32_t>(code) >= 10000u;
 }
+
+// The most entries a service's play queue holds. The server refuses a command that would take
+// the queue beyond it (it applies none of that command), and zubPlayer says so before sending.
+constexpr int32_t MAX_QUEUE_LENGTH = 10000;

@@ -12,6 +12,9 @@ inline constexpr const char* STREAM_UNCHANGED = "<unchanged>";
 
 // Icecast's own default port, the one of the default StreamUrl.
 inline constexpr int DEFAULT_ICECAST_PORT = 8000;
+// The address of this machine's Icecast that the server connects to (the one the default
+// StreamUrl's "localhost" resolves to); the source password goes nowhere else.
+inline constexpr const char* DEFAULT_ICECAST_ADDRESS = "127.0.0.1";
 
 struct CStreamSettings {
   std::string StreamUrl = "http://localhost:8000";

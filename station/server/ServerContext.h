@@ -18,7 +18,7 @@ struct ServerOptions : ServerSettings {
   // Bounds that keep one client from exhausting the server.
   ConnectionLimits connections;
   int maxServices = 100;
-  int maxQueueLength = 10000;
+  int maxQueueLength = MAX_QUEUE_LENGTH;
   int maxAutoFillThreshold = 1000;
 };
 
