@@ -3,9 +3,9 @@
 #include <wx/intl.h>
 #include <wx/textctrl.h>
 
+#include "admin/AdminHelp.h"
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
-#include "gui/HelpPage.h"
 
 wxBEGIN_EVENT_TABLE(CDlgIcecast, wxDialog)
   EVT_BUTTON(ID_HELP_BUTTON, CDlgIcecast::OnHelp)
@@ -66,4 +66,4 @@ bool CDlgIcecast::TransferDataFromWindow() {
   return complete;
 }
 
-void CDlgIcecast::OnHelp(wxCommandEvent& /*event*/) { OpenHelpPage(); }
+void CDlgIcecast::OnHelp(wxCommandEvent& /*event*/) { OpenAdminHelp(this); }

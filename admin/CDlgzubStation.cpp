@@ -5,9 +5,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "admin/AdminHelp.h"
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
-#include "gui/HelpPage.h"
 #include "gui/TextConvert.h"
 
 wxBEGIN_EVENT_TABLE(CDlgzubStation, wxDialog)
@@ -77,4 +77,4 @@ bool CDlgzubStation::TransferDataFromWindow() {
   return true;
 }
 
-void CDlgzubStation::OnHelp(wxCommandEvent& /*event*/) { OpenHelpPage(); }
+void CDlgzubStation::OnHelp(wxCommandEvent& /*event*/) { OpenAdminHelp(this); }

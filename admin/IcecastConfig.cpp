@@ -1,16 +1,21 @@
 #include "admin/IcecastConfig.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
+#include "protocol/StreamSettings.h"
 
 const IcecastField ICECAST_FIELDS[5] = {
     {"admin-user", &CIcecastSettings::adminUser},
@@ -61,6 +66,52 @@ bool DecodeEntity(const std::string& name, std::string* out) {
     *out += static_cast<char>(0x80 | (code & 0x3F));
   }
   return true;
+}
+
+struct FreeDocument {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocument = std::unique_ptr<xmlDoc, FreeDocument>;
+
+// The tree an XML parser, Icecast's among them, makes of the text; null when it is not
+// well-formed.
+XmlDocument ParseXml(const std::string& text) {
+  return XmlDocument(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+bool IsElement(const xmlNode* node, const std::string& name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name.c_str());
+}
+
+std::string Content(const xmlNode* node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string text = content ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  return text;
+}
+
+// Every element of that name at or below node and its later siblings, in document order.
+void CollectElements(const xmlNode* node, const std::string& name, std::vector<const xmlNode*>* found) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (IsElement(node, name)) found->push_back(node);
+    CollectElements(node->children, name, found);
+  }
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// An address that stands for every one of the machine's: Icecast listens on loopback too.
+bool IsWildcardAddress(const std::string& address) {
+  in_addr v4;
+  in6_addr v6;
+  if (::inet_pton(AF_INET, address.c_str(), &v4) == 1) return v4.s_addr == htonl(INADDR_ANY);
+  return ::inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6);
 }
 
 }  // namespace
@@ -167,6 +218,58 @@ bool IcecastXml::Set(const std::string& element, const std::string& value) {
   return !found.empty();
 }
 
+bool IcecastXml::Holds(const std::string& element) const {
+  const auto found = Find(element);
+  if (found.empty()) return false;
+  const XmlDocument doc = ParseXml(text);
+  if (!doc) return false;
+  std::vector<const xmlNode*> parsed;
+  CollectElements(xmlDocGetRootElement(doc.get()), element, &parsed);
+  if (parsed.size() != found.size()) return false;
+  for (size_t i = 0; i < found.size(); ++i)
+    if (Content(parsed[i]) != XmlUnescape(text.substr(found[i].first, found[i].second - found[i].first)))
+      return false;
+  return true;
+}
+
+std::optional<IcecastListen> IcecastXml::Listen(std::string* why) const {
+  const XmlDocument doc = ParseXml(text);
+  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root) {
+    *why = "it is no well-formed XML";
+    return std::nullopt;
+  }
+  const xmlNode* socket = root->children;
+  while (socket && !IsElement(socket, "listen-socket")) socket = socket->next;
+  if (!socket) {
+    *why = "it has no <listen-socket>";
+    return std::nullopt;
+  }
+  // Icecast takes the last of each within the socket.
+  std::string portText, address;
+  for (const xmlNode* child = socket->children; child; child = child->next) {
+    if (IsElement(child, "port")) portText = TrimBlanks(Content(child));
+    if (IsElement(child, "bind-address")) address = TrimBlanks(Content(child));
+  }
+  int port = 0;
+  const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+  if (portText.empty() || error != std::errc() || end != portText.data() + portText.size() || port < 1 ||
+      port > 65535) {
+    *why = "its first <listen-socket> names no <port> from 1 to 65535";
+    return std::nullopt;
+  }
+  IcecastListen listen{DEFAULT_ICECAST_ADDRESS, port};
+  if (!address.empty() && !IsWildcardAddress(address)) {
+    in_addr v4;
+    if (::inet_pton(AF_INET, address.c_str(), &v4) != 1) {
+      *why = "its first <listen-socket> binds to " + address + ", and zubStation reaches Icecast only at an IPv4 address";
+      return std::nullopt;
+    }
+    listen.address = address;
+  }
+  return listen;
+}
+
 void IcecastXml::Save() const {
   std::string why;
   if (!IsWellFormedXml(text, &why))
@@ -192,11 +295,30 @@ void ReadIcecastSettings(const IcecastXml& xml, CIcecastSettings* settings) {
   for (const IcecastField& f : ICECAST_FIELDS) settings->*f.field = xml.Get(f.element);
 }
 
-void SetIcecastSettings(IcecastXml& xml, const CIcecastSettings& settings, bool setupMode) {
+void SetIcecastSettings(IcecastXml& xml, const CIcecastSettings& settings, bool firstSetup) {
   for (const IcecastField& f : ICECAST_FIELDS) xml.Set(f.element, settings.*f.field);
-  if (setupMode) {
-    xml.Set("clients", "16");
-    xml.Set("sources", "4");
-    xml.Set("loglevel", "2");
+  if (firstSetup) SetFirstSetupLimits(xml);
+}
+
+void SetFirstSetupLimits(IcecastXml& xml) {
+  xml.Set("clients", "16");
+  xml.Set("sources", "4");
+  xml.Set("loglevel", "2");
+}
+
+void MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before, const CIcecastSettings& mine) {
+  IcecastXml merged = xml;
+  for (const IcecastField& f : ICECAST_FIELDS) {
+    const std::string& shown = before.*f.field;
+    const std::string& wanted = mine.*f.field;
+    if (wanted == shown) continue;  // what the file holds now stays
+    const std::string now = merged.Get(f.element);
+    if (now == wanted) continue;
+    if (now != shown)
+      throw IcecastConfigError("The icecast config file at location: " + xml.Path() +
+                               "\nwas changed while the dialog was open: its " + f.element +
+                               " is no longer the one the dialog showed, and you changed it too.");
+    merged.Set(f.element, wanted);
   }
+  xml = std::move(merged);
 }

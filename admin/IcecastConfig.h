@@ -4,6 +4,7 @@
 // unescaped when read and escaped when written; the rest of every line stays as it was. The
 // file is replaced whole, through a temporary file that takes its owner, group and mode, and
 // only when the result is well-formed XML.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,6 +25,14 @@ struct IcecastField {
 };
 extern const IcecastField ICECAST_FIELDS[5];
 
+// Where Icecast listens, as zubStation connects to it: the first <listen-socket>'s <port>, and
+// its <bind-address> (an IPv4 address), or DEFAULT_ICECAST_ADDRESS when none is given or it is a
+// wildcard.
+struct IcecastListen {
+  std::string address;
+  int port = 0;
+};
+
 // Failures carry the text shown to the user.
 class IcecastConfigError : public std::runtime_error {
 public:
@@ -40,6 +49,13 @@ public:
   std::string Get(const std::string& element) const;
   // Gives every active element the value; false when the file has none (nothing changes).
   bool Set(const std::string& element, const std::string& value);
+  // Whether Get reads and Set changes what Icecast reads: the element is active, and every
+  // occurrence an XML parser sees stands on one line in the form Set rewrites, with the text
+  // Get gives (not split over lines, without attributes, no CDATA).
+  bool Holds(const std::string& element) const;
+  // Where the file tells Icecast to listen; nullopt, and *why for the user, when it does not say
+  // so in a way zubStation can follow.
+  std::optional<IcecastListen> Listen(std::string* why) const;
   // Replaces the file with the text; throws IcecastConfigError when the text is no well-formed
   // XML or the file cannot be replaced (it is then as it was).
   void Save() const;
@@ -61,9 +77,16 @@ void WriteIcecastValue(const std::string& element, const std::string& path, cons
 
 // All five elements into settings.
 void ReadIcecastSettings(const IcecastXml& xml, CIcecastSettings* settings);
-// All five elements (an element the file lacks is not added), and in set-up mode the limits
-// clients 16, sources 4 and loglevel 2.
-void SetIcecastSettings(IcecastXml& xml, const CIcecastSettings& settings, bool setupMode);
+// All five elements (an element the file lacks is not added), and on a first set-up the limits
+// of SetFirstSetupLimits.
+void SetIcecastSettings(IcecastXml& xml, const CIcecastSettings& settings, bool firstSetup);
+// clients 16, sources 4, loglevel 2.
+void SetFirstSetupLimits(IcecastXml& xml);
+// What the user changed in the dialog (the fields in which mine differs from before, the values
+// it was opened with), applied to xml, the file as it is now: the file's own changes meanwhile
+// stay. Throws IcecastConfigError, leaving xml as it was, when the file changed a field meanwhile
+// that the user changed too, to another value.
+void MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before, const CIcecastSettings& mine);
 
 // Whether the text is well-formed XML; *why gets the parser's message when not.
 bool IsWellFormedXml(const std::string& text, std::string* why = nullptr);

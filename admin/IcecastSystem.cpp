@@ -64,7 +64,8 @@ std::string IcecastConfigPath() {
   std::string path;
   if (Settings("zubAdmin").ReadFrom(Settings::MACHINE, ICECAST_CONFIG_SETTING, &path) && !path.empty()) return path;
   const std::optional<std::string> configured = ShellAssignment(ReadText(IcecastDefaultsPath()), "CONFIGFILE");
-  if (configured && !configured->empty()) return SystemRoot() + *configured;
+  // The init script hands the name to Icecast as it is, and runs from "/".
+  if (configured && !configured->empty()) return SystemRoot() + ((*configured)[0] == '/' ? "" : "/") + *configured;
   return SystemRoot() + "/etc/icecast2/icecast.xml";
 }
 

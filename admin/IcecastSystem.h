@@ -7,8 +7,8 @@
 // zubAdmin's machine setting that names icecast.xml in place of Debian's.
 inline constexpr const char* ICECAST_CONFIG_SETTING = "IcecastConfigFile";
 
-// The machine setting IcecastConfigFile of zubAdmin; else CONFIGFILE of /etc/default/icecast2; else
-// /etc/icecast2/icecast.xml.
+// The machine setting IcecastConfigFile of zubAdmin; else CONFIGFILE of /etc/default/icecast2 (a
+// relative one below "/", where the init script starts Icecast); else /etc/icecast2/icecast.xml.
 std::string IcecastConfigPath();
 std::string IcecastDefaultsPath();
 

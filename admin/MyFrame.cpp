@@ -4,9 +4,9 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "admin/AdminHelp.h"
 #include "admin/AdminIds.h"
 #include "admin/AdminMessages.h"
-#include "gui/HelpPage.h"
 #include "admin/AppIcon.h"
 
 bool setupMode = false;
@@ -68,7 +68,7 @@ void MyFrame::OnSize(wxSizeEvent& event) { event.Skip(); }
 
 void MyFrame::OnEraseBackground(wxEraseEvent& event) { event.Skip(); }
 
-void MyFrame::OnHelp(wxCommandEvent& /*event*/) { OpenHelpPage(); }
+void MyFrame::OnHelp(wxCommandEvent& /*event*/) { OpenAdminHelp(this); }
 
 void MyFrame::OnAbout(wxCommandEvent& /*event*/) {
   wxMessageBox(_("zubAdmin 1.0\n\nSets up the jukebox server zubStation and the Icecast streaming server, "

@@ -5,10 +5,12 @@
 #include "admin/CDlgIcecast.h"
 #include "admin/CDlgWaitMessage.h"
 #include "admin/CDlgzubStation.h"
+#include "admin/IcecastStep.h"
 #include "admin/IcecastSystem.h"
 #include "admin/MyFrame.h"
+#include "admin/RootRights.h"
 #include "admin/ServiceWait.h"
-#include "platform/SafeSave.h"
+#include "gui/TextConvert.h"
 #include "platform/Settings.h"
 
 #include <chrono>
@@ -63,6 +65,13 @@ void MyFrame::RunSetup() {
 }
 
 void MyFrame::RunUninstall() {
+  if (const std::string denied = ServiceRightsError("Stopping the services", {"Icecast", "zubStation"},
+                                                    "Icecast and zubStation were not stopped.");
+      !denied.empty()) {
+    AdminError(this, ToWx(denied));
+    EndProgram();
+    return;
+  }
   StopServiceAndWait("Icecast");
   StopServiceAndWait("zubStation");
   AdminMessage(this, "Please uninstall Icecast manually afterwards.");
@@ -74,7 +83,7 @@ void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
   ReadServerSettings(Settings("zubStation"), key, &serverSettings);
   // Nothing is asked that could not be written.
   if (const std::string denied = MachineRightsError(); !denied.empty()) {
-    AdminError(this, wxString::FromUTF8(denied));
+    AdminError(this, ToWx(denied));
     configAccepted = false;
     return;
   }
@@ -86,7 +95,7 @@ void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
   std::string error = WriteServerSettings(serverSettings, key);
   if (error.empty()) error = WriteClientSettings(serverSettings.Port, serverSettings.UserPassword, key);
   if (!error.empty()) {
-    AdminError(this, wxString::FromUTF8(error));
+    AdminError(this, ToWx(error));
     configAccepted = false;
     return;
   }
@@ -98,31 +107,37 @@ void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {
   try {
     std::string denied = RightsError("Changing the Icecast settings", {path, StationMachineFile()});
     if (!denied.empty()) throw IcecastConfigError(denied);
-    IcecastXml xml = IcecastXml::Load(path);
-    ReadIcecastSettings(xml, &icecastSettings);
+    const bool firstSetup = setupMode && IsFirstSetup();
+    icecastSettings = ReadIcecastStep(path);
+    const CIcecastSettings shown = icecastSettings;
     CDlgIcecast dialog(this, &icecastSettings, _("Icecast Settings"));
     if (dialog.ShowModal() != wxID_OK) {
       configAccepted = false;
       return;
     }
-    SetIcecastSettings(xml, icecastSettings, setupMode);
-    xml.Save();
-    // Only now that Icecast expects it is the password handed to zubStation.
-    const std::string error = WriteIcecastPassword(icecastSettings.sourcePassword, ReadScrambleKey());
-    if (!error.empty()) throw IcecastConfigError(error);
+    const IcecastStepResult result = SaveIcecastStep(path, shown, icecastSettings, firstSetup, ReadScrambleKey());
     configAccepted = true;
+    std::string said = result.done;
+    std::string enableError;
     if (setupMode) {
-      std::string enableError;
       const std::string enabled = EnableIcecastAtBoot(&enableError);
-      if (!enabled.empty()) AdminMessage(this, wxString::FromUTF8(enabled));
-      if (!enableError.empty()) AdminError(this, wxString::FromUTF8(enableError));
+      if (!enabled.empty()) said += "\n\n" + enabled;
     }
+    AdminMessage(this, ToWx(said));
+    if (!result.warning.empty()) AdminError(this, ToWx(result.warning));
+    if (!enableError.empty()) AdminError(this, ToWx(enableError));
   } catch (const std::exception& e) {
-    AdminError(this, wxString::FromUTF8(e.what()));
+    AdminError(this, ToWx(e.what()));
   }
 }
 
 void MyFrame::OnRestartServices(wxCommandEvent& /*event*/) {
+  if (const std::string denied = ServiceRightsError("Restarting the services", {"Icecast", "zubStation"},
+                                                    "Nothing was changed.");
+      !denied.empty()) {
+    AdminError(this, ToWx(denied));
+    return;
+  }
   auto* wait = new CDlgWaitMessage(this, wxEmptyString);
   Disable();
   wait->Show();

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/SafeSave.h"
 #include "platform/InvokingUser.h"
 #include "platform/Settings.h"
 
@@ -16,12 +15,6 @@ const char* const STATION = "zubStation";
 std::string FlushError(Settings& settings, Settings::Scope scope) {
   if (settings.Flush()) return "";
   return "Can not write the settings file " + settings.FilePath(scope) + ": " + std::strerror(errno) + ".";
-}
-
-std::string WriteMachine(const std::string& name, const std::string& value) {
-  Settings station(STATION);
-  station.Write(name, value, Settings::MACHINE);
-  return FlushError(station, Settings::MACHINE);
 }
 
 }  // namespace
@@ -36,17 +29,6 @@ void ReadServerSettings(const Settings& station, const ScrambleKey& key, CServer
 
 std::string StationMachineFile() { return Settings(STATION).FilePath(Settings::MACHINE); }
 
-std::string RightsError(const std::string& what, std::initializer_list<std::string> files) {
-  for (const std::string& file : files) {
-    const int error = CheckCanReplace(file);
-    if (error == 0) continue;
-    return what + " needs root rights: " + file + " can not be written (" + std::strerror(error) +
-           ").\n\nStart zubAdmin as root, for example with \"sudo zubAdmin\" or \"pkexec zubAdmin\".\n"
-           "Nothing was changed.";
-  }
-  return "";
-}
-
 std::string MachineRightsError() { return RightsError("Changing the server settings", {StationMachineFile()}); }
 
 std::string WriteServerSettings(const CServerSettings& settings, const ScrambleKey& key) {
@@ -58,8 +40,19 @@ std::string WriteServerSettings(const CServerSettings& settings, const ScrambleK
   return FlushError(station, Settings::MACHINE);
 }
 
-std::string WriteIcecastPassword(const std::string& sourcePassword, const ScrambleKey& key) {
-  return WriteMachine("IcecastPassword", ScrambleToHex(sourcePassword, key));
+std::string WriteIcecastSettings(const std::string& sourcePassword, const std::optional<IcecastListen>& listen,
+                                 const ScrambleKey& key) {
+  Settings station(STATION);
+  station.Write("IcecastPassword", ScrambleToHex(sourcePassword, key), Settings::MACHINE);
+  if (listen) {
+    station.Write("IcecastAddress", listen->address, Settings::MACHINE);
+    station.Write("IcecastPort", listen->port, Settings::MACHINE);
+  }
+  return FlushError(station, Settings::MACHINE);
+}
+
+bool StationHasIcecastPassword() {
+  return Settings(STATION).ReadFrom(Settings::MACHINE, "IcecastPassword").has_value();
 }
 
 std::string WriteClientSettings(int32_t port, const std::string& password, const ScrambleKey& key) {

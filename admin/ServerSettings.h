@@ -3,9 +3,11 @@
 // the user's file first), zubStation's Icecast password, and the port and password of the
 // zubPlayer of the user at the desk.
 #include <cstdint>
-#include <initializer_list>
+#include <optional>
 #include <string>
 
+#include "admin/IcecastConfig.h"
+#include "admin/RootRights.h"
 #include "client/ConnectionSettings.h"
 #include "protocol/Protocol.h"
 #include "protocol/Scrambler.h"
@@ -26,12 +28,15 @@ void ReadServerSettings(const Settings& station, const ScrambleKey& key, CServer
 // were.
 // zubStation's machine settings file.
 std::string StationMachineFile();
-// "" when every file may be replaced; else a text that says that what needs root rights.
-std::string RightsError(const std::string& what, std::initializer_list<std::string> files);
-// The same for the server settings.
+// RightsError for the server settings.
 std::string MachineRightsError();
 std::string WriteServerSettings(const CServerSettings& settings, const ScrambleKey& key);
-std::string WriteIcecastPassword(const std::string& sourcePassword, const ScrambleKey& key);
+// zubStation's IcecastPassword and, when given, where it reaches Icecast (IcecastAddress,
+// IcecastPort), in one write.
+std::string WriteIcecastSettings(const std::string& sourcePassword, const std::optional<IcecastListen>& listen,
+                                 const ScrambleKey& key);
+// Whether the machine's zubStation settings hold an IcecastPassword (zubAdmin wrote them).
+bool StationHasIcecastPassword();
 // zubPlayer's Port and Password for the user who started zubAdmin (through sudo or pkexec: that
 // user, as that user), in the user scope.
 std::string WriteClientSettings(int32_t port, const std::string& password, const ScrambleKey& key);

@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "admin/AdminHelp.h"
 #include "admin/AdminIds.h"
 #include "admin/CDlgIcecast.h"
 #include "admin/CDlgzubStation.h"
@@ -41,10 +46,11 @@ std::string ServiceScript(const std::string& root, const std::string& name) {
 }
 
 // Fills the fields of a settings dialog by id as a user would, then presses OK: the answer is
-// OK only when the dialog accepts its fields.
+// OK only when the dialog accepts its fields. meanwhile runs while the dialog is open.
 template <class Dialog>
-ExpectDialog<Dialog> Fill(std::map<int, std::string> fields) {
-  return ExpectDialog<Dialog>([fields](Dialog* d) {
+ExpectDialog<Dialog> Fill(std::map<int, std::string> fields, std::function<void()> meanwhile = nullptr) {
+  return ExpectDialog<Dialog>([fields, meanwhile](Dialog* d) {
+    if (meanwhile) meanwhile();
     EXPECT_TRUE(d->TransferDataToWindow());
     for (const auto& [id, text] : fields) {
       auto* field = dynamic_cast<wxTextCtrl*>(d->FindWindow(id));
@@ -85,6 +91,13 @@ protected:
   }
 
   std::string IcecastXmlPath() { return root.File("etc/icecast2/icecast.xml"); }
+  // An edit of icecast.xml as its owner makes it, in an editor.
+  void EditIcecastXml(const std::string& from, const std::string& to) {
+    std::string text = ReadFile(IcecastXmlPath());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_TRUE(WriteFile(IcecastXmlPath(), text.replace(at, from.size(), to), 0640));
+  }
   std::string Calls() { return ReadFile(root.File("calls")); }
   bool Running(const std::string& name) { return fs::exists(root.File("run/" + name + ".running")); }
   std::string MachineValue(const std::string& name) {
@@ -305,6 +318,188 @@ TEST_F(AdminGuiTest, WithoutRootTheSettingsStepsSaySoAndChangeNothing) {
   }
   EXPECT_EQ(ReadFile(IcecastXmlPath()), original);
   EXPECT_FALSE(fs::exists(machine + "/zubStation.conf"));
+}
+
+// The dialog saves into icecast.xml as it is when OK is pressed: what its owner changed there
+// while the dialog was open stays, and only what the user changed goes in.
+TEST_F(AdminGuiTest, EditsMadeToIcecastXmlWhileTheDialogIsOpenStay) {
+  NewFrame();
+  auto editMeanwhile = [&] {
+    EditIcecastXml("<clients>100</clients>", "<clients>55</clients>");
+    EditIcecastXml("<admin-user>admin</admin-user>", "<admin-user>owner</admin-user>");
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST),
+                Fill<CDlgIcecast>({{ID_SOURCE_PASSWORD, "mine"}}, editMeanwhile),
+                ExpectMessage("now hold Icecast's source password", wxOK, "zubAdmin"));
+  const IcecastXml xml = IcecastXml::Load(IcecastXmlPath());
+  EXPECT_EQ(xml.Get("clients"), "55");
+  EXPECT_EQ(xml.Get("admin-user"), "owner");
+  EXPECT_EQ(xml.Get("source-password"), "mine");
+  EXPECT_EQ(MachineValue("IcecastPassword"), ScrambleToHex("mine", key));
+  EXPECT_TRUE(configAccepted);
+}
+
+TEST_F(AdminGuiTest, AValueChangedInIcecastXmlAndInTheDialogIsRefused) {
+  NewFrame();
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST),
+                Fill<CDlgIcecast>({{ID_SOURCE_PASSWORD, "mine"}},
+                                  [&] {
+                                    EditIcecastXml("<source-password>hackme</source-password>",
+                                                   "<source-password>theirs</source-password>");
+                                  }),
+                ExpectMessage("was changed while the dialog was open: its source-password", wxOK, "Error"));
+  EXPECT_EQ(IcecastXml::Load(IcecastXmlPath()).Get("source-password"), "theirs");
+  EXPECT_EQ(MachineValue("IcecastPassword"), "<none>");
+  EXPECT_FALSE(configAccepted);
+}
+
+struct UnreachableCase {
+  const char* name;
+  const char* sourcePassword;  // in place of Debian's line
+};
+
+class UnreachableSourcePassword : public AdminGuiTest, public ::testing::WithParamInterface<UnreachableCase> {};
+
+// zubStation must not get a source password that Icecast does not have.
+TEST_P(UnreachableSourcePassword, IsSaidBeforeTheDialogAndNothingChanges) {
+  EditIcecastXml("<source-password>hackme</source-password>", GetParam().sourcePassword);
+  const std::string edited = ReadFile(IcecastXmlPath());
+  NewFrame();
+  configAccepted = true;
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST),
+                ExpectMessage("holds no source password that zubAdmin can change", wxOK, "Error"));
+  EXPECT_EQ(ReadFile(IcecastXmlPath()), edited);
+  EXPECT_EQ(MachineValue("IcecastPassword"), "<none>");
+  EXPECT_TRUE(configAccepted) << "a failure leaves the flag as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreachableSourcePassword,
+    ::testing::Values(UnreachableCase{"CommentedOut", "<!-- <source-password>hackme</source-password> -->"},
+                      UnreachableCase{"SplitOverLines", "<source-password>\n            hackme\n        </source-password>"},
+                      UnreachableCase{"WithAttributes", "<source-password type=\"plain\">hackme</source-password>"}),
+    [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
+
+// Icecast on another port and address: zubStation is told, and the user sees what was written.
+TEST_F(AdminGuiTest, ConfiguringIcecastTellsZubStationWhereIcecastListens) {
+  EditIcecastXml("<port>8000</port>", "<port>8100</port>");
+  EditIcecastXml("<!-- <bind-address>127.0.0.1</bind-address> -->", "<bind-address>127.0.0.2</bind-address>");
+  NewFrame();
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST), Fill<CDlgIcecast>({}),
+                ExpectMessage("IcecastAddress=127.0.0.2, IcecastPort=8100", wxOK, "zubAdmin"));
+  EXPECT_EQ(MachineValue("IcecastAddress"), "127.0.0.2");
+  EXPECT_EQ(MachineValue("IcecastPort"), "8100");
+  EXPECT_EQ(MachineValue("IcecastPassword"), ScrambleToHex("hackme", key));
+}
+
+// Icecast's limits and log level are the first set-up's; a later set-up keeps what the owner
+// tuned since.
+TEST_F(AdminGuiTest, OnlyTheFirstSetupSetsIcecastsLimits) {
+  setupMode = true;
+  const auto setupUpToTheServerStep = [&] {
+    wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK), Fill<CDlgIcecast>({}),
+                  ExpectMessage("IcecastPort=8000", wxOK, "zubAdmin"), ExpectMessage("In the next step", wxOK),
+                  Cancel<CDlgzubStation>(), ExpectMessage("The configuration has been cancelled.", wxOK));
+  };
+  setupUpToTheServerStep();
+  EXPECT_EQ(IcecastXml::Load(IcecastXmlPath()).Get("clients"), "16");
+  EditIcecastXml("<clients>16</clients>", "<clients>40</clients>");
+  EditIcecastXml("<loglevel>2</loglevel>", "<loglevel>4</loglevel>");
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+
+  setupUpToTheServerStep();
+  const IcecastXml xml = IcecastXml::Load(IcecastXmlPath());
+  EXPECT_EQ(xml.Get("clients"), "40");
+  EXPECT_EQ(xml.Get("sources"), "4");
+  EXPECT_EQ(xml.Get("loglevel"), "4");
+}
+
+// While it lives, the test acts as a user without root's rights.
+class WithoutRootRights {
+public:
+  explicit WithoutRootRights(std::initializer_list<std::string> rootOnlyFolders) : root(geteuid() == 0) {
+    for (const std::string& folder : rootOnlyFolders) EXPECT_EQ(chmod(folder.c_str(), 0555), 0) << folder;
+    if (root) {
+      EXPECT_EQ(seteuid(65534), 0);
+    }
+  }
+  ~WithoutRootRights() {
+    if (root) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
+  }
+
+private:
+  bool root;
+};
+
+// Not root: restarting or stopping the services says so, and no service is touched.
+TEST_F(AdminGuiTest, WithoutRootRestartAndUninstallSaySoAndTouchNoService) {
+  ASSERT_TRUE(ServiceControl("Icecast").Start());
+  ASSERT_TRUE(ServiceControl("zubStation").Start());
+  const std::string calls = Calls();
+  NewFrame();
+  {
+    WithoutRootRights user({root.File("etc/init.d")});
+    wxTEST_DIALOG(SendMenu(frame, ID_RESTART_SERVICES),
+                  ExpectMessage("Restarting the services needs root rights.\n\nStart zubAdmin as root", wxOK, "Error"));
+    EXPECT_TRUE(frame->IsEnabled());
+    frame->Destroy();
+    uninstallMode = true;
+    wxTEST_DIALOG(NewFrame(), ExpectMessage("Stopping the services needs root rights.", wxOK, "Error"));
+    EXPECT_TRUE(frame->Ended());
+  }
+  EXPECT_EQ(Calls(), calls);
+  EXPECT_TRUE(Running("icecast2"));
+  EXPECT_TRUE(Running("zubStation"));
+}
+
+// Waits for a file that another process writes (renamed into place whole).
+bool WaitForFile(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// zubAdmin runs as root: Help opens the README as the user who started it through sudo, with
+// an environment of theirs; for root alone a box names the file. No browser runs as root.
+TEST_F(AdminGuiTest, HelpNeverStartsABrowserAsRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "zubAdmin's help as root needs root";
+  TempFolder desk;
+  ASSERT_EQ(chmod(desk.Path().c_str(), 0755), 0);
+  fs::create_directories(desk.File("out"));
+  ASSERT_EQ(chmod(desk.File("out").c_str(), 0777), 0);
+  // The desktop's opener: says as whom, with what, it was asked to open which file.
+  ASSERT_TRUE(WriteFile(desk.File("bin/xdg-open"),
+                        "#!/bin/sh\n"
+                        "{ id -u; echo \"$HOME\"; echo \"$DISPLAY\"; env | grep -c '^SUDO_'; echo \"$1\"; } > '" +
+                            desk.File("out/.opened") + "'\nmv '" + desk.File("out/.opened") + "' '" +
+                            desk.File("out/opened") + "'\n",
+                        0755));
+  ASSERT_EQ(chmod(desk.File("bin").c_str(), 0755), 0);
+  const std::string page = desk.File("README.md");
+  ASSERT_TRUE(WriteFile(page, "# zubAdmin\n", 0644));
+  ScopedEnv path{"PATH", desk.File("bin") + ":" + std::getenv("PATH")};
+  ScopedEnv noPkexec{"PKEXEC_UID", ""};
+  NewFrame();
+  {
+    ScopedEnv noSudo{"SUDO_UID", ""};
+    wxTEST_DIALOG(OpenHelpAsInvokingUser(frame, page),
+                  ExpectMessage("starts no browser as root.\n\nThe help is the file " + page, wxOK, "zubAdmin"));
+    EXPECT_FALSE(fs::exists(desk.File("out/opened")));
+  }
+  ScopedEnv sudo{"SUDO_UID", "65534"};
+  ScopedEnv sudoCommand{"SUDO_COMMAND", "/usr/bin/zubAdmin"};
+  OpenHelpAsInvokingUser(frame, page);
+  ASSERT_TRUE(WaitForFile(desk.File("out/opened")));
+  std::istringstream lines(ReadFile(desk.File("out/opened")));
+  std::vector<std::string> seen;
+  for (std::string line; std::getline(lines, line);) seen.push_back(line);
+  EXPECT_EQ(seen, (std::vector<std::string>{"65534", "/nonexistent", std::getenv("DISPLAY"), "0", page}));
 }
 
 TEST(AdminCommandLineTest, OnlyTheExactFirstArgumentCounts) {

@@ -29,9 +29,16 @@ protected:
   std::string original;
 };
 
-TEST_F(DebianIcecastXmlTest, ReadsTheFiveElements) {
+TEST_F(DebianIcecastXmlTest, ReadsTheFiveElementsAndWhereIcecastListens) {
   CIcecastSettings settings;
-  ReadIcecastSettings(IcecastXml::Load(path), &settings);
+  const IcecastXml xml = IcecastXml::Load(path);
+  ReadIcecastSettings(xml, &settings);
+  EXPECT_TRUE(xml.Holds("source-password"));
+  std::string why;
+  const std::optional<IcecastListen> listen = xml.Listen(&why);
+  ASSERT_TRUE(listen) << why;
+  EXPECT_EQ(listen->address, "127.0.0.1");
+  EXPECT_EQ(listen->port, 8000);
   EXPECT_EQ(settings.adminUser, "admin");
   EXPECT_EQ(settings.adminPassword, "hackme");
   EXPECT_EQ(settings.sourcePassword, "hackme");
@@ -134,6 +141,7 @@ struct LineCase {
   const char* text;
   const char* read;     // what Get("x") gives
   const char* written;  // the text after Set("x", "N&")
+  bool holds;           // whether Get and Set reach every x an XML parser sees
 };
 
 class IcecastLineCases : public ::testing::TestWithParam<LineCase> {};
@@ -144,6 +152,7 @@ TEST_P(IcecastLineCases, ReadAndRewrite) {
   WriteFile(dir.File("i.xml"), c.text);
   IcecastXml xml = IcecastXml::Load(dir.File("i.xml"));
   EXPECT_EQ(xml.Get("x"), c.read);
+  EXPECT_EQ(xml.Holds("x"), c.holds);
   xml.Set("x", "N&");
   EXPECT_EQ(xml.Text(), c.written);
 }
@@ -151,21 +160,109 @@ TEST_P(IcecastLineCases, ReadAndRewrite) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IcecastLineCases,
     ::testing::Values(
-        LineCase{"Plain", "<a>\n  <x>old</x>\n</a>\n", "old", "<a>\n  <x>N&amp;</x>\n</a>\n"},
-        LineCase{"Missing", "<a>\n  <y>old</y>\n</a>\n", "", "<a>\n  <y>old</y>\n</a>\n"},
-        LineCase{"Empty", "<a><x></x></a>", "", "<a><x>N&amp;</x></a>"},
+        LineCase{"Plain", "<a>\n  <x>old</x>\n</a>\n", "old", "<a>\n  <x>N&amp;</x>\n</a>\n", true},
+        LineCase{"Missing", "<a>\n  <y>old</y>\n</a>\n", "", "<a>\n  <y>old</y>\n</a>\n", false},
+        LineCase{"Empty", "<a><x></x></a>", "", "<a><x>N&amp;</x></a>", true},
         LineCase{"FirstOfSeveralIsReadAllAreWritten", "<a>\n<x>1</x>\n<b><x>2</x></b>\n</a>", "1",
-                 "<a>\n<x>N&amp;</x>\n<b><x>N&amp;</x></b>\n</a>"},
+                 "<a>\n<x>N&amp;</x>\n<b><x>N&amp;</x></b>\n</a>", true},
         LineCase{"TwoOnOneLineAndTheRestOfTheLine", "<a><x>1</x><x>2</x><y>3</y> <!-- c --></a>", "1",
-                 "<a><x>N&amp;</x><x>N&amp;</x><y>3</y> <!-- c --></a>"},
+                 "<a><x>N&amp;</x><x>N&amp;</x><y>3</y> <!-- c --></a>", true},
         LineCase{"CommentedOutOnItsLine", "<a>\n<!-- <x>c</x> -->\n<x>live</x>\n</a>", "live",
-                 "<a>\n<!-- <x>c</x> -->\n<x>N&amp;</x>\n</a>"},
-        LineCase{"InsideACommentBlock", "<a>\n<!--\n<x>c</x>\n-->\n</a>", "", "<a>\n<!--\n<x>c</x>\n-->\n</a>"},
-        LineCase{"SplitOverLines", "<a><x>\nold</x></a>", "", "<a><x>\nold</x></a>"},
-        LineCase{"EntitiesAreUnescaped", "<a><x>&lt;&amp;&#65;&#x42;&gt;&bogus;</x></a>", "<&AB>&bogus;",
-                 "<a><x>N&amp;</x></a>"},
-        LineCase{"SimilarNamesDoNotMatch", "<a><xy>1</xy><x>2</x></a>", "2", "<a><xy>1</xy><x>N&amp;</x></a>"}),
+                 "<a>\n<!-- <x>c</x> -->\n<x>N&amp;</x>\n</a>", true},
+        LineCase{"InsideACommentBlock", "<a>\n<!--\n<x>c</x>\n-->\n</a>", "", "<a>\n<!--\n<x>c</x>\n-->\n</a>",
+                 false},
+        LineCase{"SplitOverLines", "<a><x>\nold</x></a>", "", "<a><x>\nold</x></a>", false},
+        LineCase{"WithAttributes", "<a><x id=\"1\">old</x></a>", "", "<a><x id=\"1\">old</x></a>", false},
+        LineCase{"OneOfTwoUnreachable", "<a><x>1</x>\n<x\n>2</x></a>", "1", "<a><x>N&amp;</x>\n<x\n>2</x></a>", false},
+        LineCase{"InsideCdataIsText", "<a><![CDATA[<x>c</x>]]></a>", "c", "<a><![CDATA[<x>N&amp;</x>]]></a>", false},
+        LineCase{"EntitiesAreUnescaped", "<a><x>&lt;&amp;&#65;&#x42;&gt;</x></a>", "<&AB>", "<a><x>N&amp;</x></a>", true},
+        LineCase{"UnknownEntityIsNoXml", "<a><x>&bogus;</x></a>", "&bogus;", "<a><x>N&amp;</x></a>", false},
+        LineCase{"SimilarNamesDoNotMatch", "<a><xy>1</xy><x>2</x></a>", "2", "<a><xy>1</xy><x>N&amp;</x></a>", true}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// Where Icecast listens, as zubStation must connect to it.
+TEST(IcecastListenTest, TheFirstListenSocketsPortAndBindAddress) {
+  const struct {
+    const char* sockets;  // inside <icecast>
+    const char* address;  // nullptr: nothing zubStation can follow
+    int port;
+    const char* why;
+  } cases[] = {
+      {"<listen-socket><port>8100</port><bind-address>127.0.0.2</bind-address></listen-socket>"
+       "<listen-socket><port>9000</port></listen-socket>",
+       "127.0.0.2", 8100, ""},
+      {"<listen-socket>\n  <port> 8200 </port>\n  <!-- <bind-address>127.0.0.5</bind-address> -->\n</listen-socket>",
+       "127.0.0.1", 8200, ""},
+      {"<!-- <listen-socket><port>1</port></listen-socket> --><listen-socket><port>8300</port></listen-socket>",
+       "127.0.0.1", 8300, ""},
+      {"<listen-socket><port>8400</port><bind-address>0.0.0.0</bind-address></listen-socket>", "127.0.0.1", 8400, ""},
+      {"<listen-socket><port>8500</port><bind-address>::</bind-address></listen-socket>", "127.0.0.1", 8500, ""},
+      {"<listen-socket><port>\n8600</port></listen-socket>", "127.0.0.1", 8600, ""},
+      {"<listen-socket><port>8700</port><bind-address>::1</bind-address></listen-socket>", nullptr, 0, "IPv4"},
+      {"<listen-socket><port>8800</port><bind-address>localhost</bind-address></listen-socket>", nullptr, 0,
+       "binds to localhost"},
+      {"<paths><listen-socket><port>8900</port></listen-socket></paths>", nullptr, 0, "no <listen-socket>"},
+      {"<listen-socket><port>80x</port></listen-socket>", nullptr, 0, "no <port>"},
+      {"<listen-socket><port>65536</port></listen-socket>", nullptr, 0, "no <port>"},
+      {"<listen-socket><bind-address>127.0.0.1</bind-address></listen-socket>", nullptr, 0, "no <port>"},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    WriteFile(dir.File("i.xml"), std::string("<icecast>") + c.sockets + "</icecast>");
+    std::string why;
+    const std::optional<IcecastListen> listen = IcecastXml::Load(dir.File("i.xml")).Listen(&why);
+    if (c.address) {
+      ASSERT_TRUE(listen) << c.sockets << ": " << why;
+      EXPECT_EQ(listen->address, c.address) << c.sockets;
+      EXPECT_EQ(listen->port, c.port) << c.sockets;
+    } else {
+      EXPECT_FALSE(listen) << c.sockets;
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.sockets << ": " << why;
+    }
+  }
+}
+
+// The dialog's edits go into the file as it is now; what changed there meanwhile stays.
+TEST(IcecastMergeTest, OnlyTheUsersChangesGoIntoTheFileAsItIsNow) {
+  const CIcecastSettings shown{"admin", "a", "s", "relay", "r"};
+  const struct {
+    const char* name;
+    const char* now;  // the file when OK is pressed
+    CIcecastSettings mine;
+    const char* merged;  // nullptr: refused
+  } cases[] = {
+      {"NothingChangedMeanwhile", "<i><admin-user>admin</admin-user><source-password>s</source-password></i>",
+       {"admin", "a", "new", "relay", "r"}, "<i><admin-user>admin</admin-user><source-password>new</source-password></i>"},
+      {"OthersChangesStay", "<i><admin-user>root</admin-user><clients>5</clients><source-password>s</source-password></i>",
+       {"admin", "a", "new", "relay", "r"},
+       "<i><admin-user>root</admin-user><clients>5</clients><source-password>new</source-password></i>"},
+      {"UntouchedFieldsKeepTheirNewValue", "<i><source-password>theirs</source-password><relay-user>x</relay-user></i>",
+       shown, "<i><source-password>theirs</source-password><relay-user>x</relay-user></i>"},
+      {"BothToTheSameValue", "<i><source-password>new</source-password></i>", {"admin", "a", "new", "relay", "r"},
+       "<i><source-password>new</source-password></i>"},
+      {"BothToDifferentValues", "<i><admin-user>admin</admin-user><source-password>theirs</source-password></i>",
+       {"boss", "a", "new", "relay", "r"}, nullptr},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    WriteFile(dir.File("i.xml"), c.now);
+    IcecastXml xml = IcecastXml::Load(dir.File("i.xml"));
+    if (c.merged) {
+      MergeIcecastSettings(xml, shown, c.mine);
+      EXPECT_EQ(xml.Text(), c.merged) << c.name;
+    } else {
+      try {
+        MergeIcecastSettings(xml, shown, c.mine);
+        ADD_FAILURE() << c.name;
+      } catch (const IcecastConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("was changed while the dialog was open: its source-password"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(xml.Text(), c.now) << c.name << ": nothing of the merge is left, not even admin-user";
+    }
+  }
+}
 
 TEST(IcecastConfigTest, AFileThatCannotBeOpenedNamesItsPathAndTheRightsHint) {
   try {

@@ -25,6 +25,10 @@ TEST_F(IcecastSystemTest, ConfigFileFromTheSettingThenDebiansDefaultsThenTheUsua
   EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/icecast.xml"));
   WriteFile(root.File("etc/default/icecast2"), "# comment\nCONFIGFILE=\"/etc/icecast2/other.xml\"\nUSERID=icecast2\n");
   EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/other.xml"));
+  // The init script runs from "/", wherever zubAdmin was started.
+  WriteFile(root.File("etc/default/icecast2"), "CONFIGFILE=etc/icecast2/relative.xml\n");
+  EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/relative.xml"));
+  WriteFile(root.File("etc/default/icecast2"), "CONFIGFILE=\"/etc/icecast2/other.xml\"\n");
   WriteFile(config.File("Quillomere/zubAdmin.conf"), "IcecastConfigFile=/home/me/evil.xml\n");
   EXPECT_EQ(IcecastConfigPath(), root.File("etc/icecast2/other.xml")) << "a user's setting does not count";
   WriteFile(config.File("machine/zubAdmin.conf"), "IcecastConfigFile=/opt/icecast/icecast.xml\n");

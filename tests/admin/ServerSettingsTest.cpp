@@ -35,13 +35,17 @@ protected:
 TEST_F(ServerSettingsTest, ServerValuesGoToTheMachineFileScrambledAndReadBack) {
   CServerSettings settings{"admin pw", "abc", "/srv/music", 9000};
   ASSERT_EQ(WriteServerSettings(settings, key), "");
-  ASSERT_EQ(WriteIcecastPassword("source pw", key), "");
+  EXPECT_FALSE(StationHasIcecastPassword());
+  ASSERT_EQ(WriteIcecastSettings("source pw", IcecastListen{"127.0.0.2", 8100}, key), "");
+  EXPECT_TRUE(StationHasIcecastPassword());
 
   const std::string text = ReadFile(MachineFile("zubStation"));
   EXPECT_NE(text.find("UserPassword=" + ScrambleToHex("abc", key) + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("IcecastPassword=" + ScrambleToHex("source pw", key) + "\n"), std::string::npos);
   EXPECT_NE(text.find("DatabasePath=/srv/music\n"), std::string::npos);
   EXPECT_NE(text.find("Port=9000\n"), std::string::npos);
+  EXPECT_NE(text.find("IcecastAddress=127.0.0.2\n"), std::string::npos);
+  EXPECT_NE(text.find("IcecastPort=8100\n"), std::string::npos);
   EXPECT_EQ(text.find("admin pw"), std::string::npos) << "no password in the clear";
   EXPECT_EQ(FileMode(MachineFile("zubStation")), 0640);
   EXPECT_FALSE(fs::exists(UserFile("zubStation")));

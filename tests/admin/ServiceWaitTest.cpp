@@ -108,19 +108,19 @@ INSTANTIATE_TEST_SUITE_P(
 // For real: init scripts in a temporary root, run with their start-stop-daemon.
 class InitScriptWaitTest : public ::testing::Test {
 protected:
-  // A service whose start takes startSeconds before the program runs.
-  void InstallSlowService(const std::string& name, const char* startSeconds) {
+  // A service whose start goes on only once the file go exists.
+  void InstallSlowService(const std::string& name, const std::string& go) {
     ServiceControl control(name);
     ServiceDefinition d;
     d.description = "test service";
     d.command = {std::filesystem::canonical("/bin/sleep").string(), "60"};
     d.workingDirectory = "/var/lib/" + name;
     ASSERT_TRUE(control.Install(d)) << control.LastError();
-    // The generated script, with a slow start in front.
+    // The generated script, with a start that waits for go (a minute at most) in front.
     std::string script = ReadFile(control.DefinitionPath());
     const size_t start = script.find("  start)\n");
     ASSERT_NE(start, std::string::npos);
-    script.insert(start + 9, "    sleep " + std::string(startSeconds) + "\n");
+    script.insert(start + 9, "    i=0; while [ ! -e '" + go + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
     ASSERT_TRUE(WriteFile(control.DefinitionPath(), script, 0755));
   }
 
@@ -129,15 +129,20 @@ protected:
 };
 
 TEST_F(InitScriptWaitTest, StartWaitsForASlowScriptAndStopWaitsForTheEnd) {
-  InstallSlowService("zubSlowSvc", "2");
+  const std::string go = root.File("go");
+  InstallSlowService("zubSlowSvc", go);
   int dispatches = 0;
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_TRUE(StartServiceAndWait("zubSlowSvc", [&] { ++dispatches; }));
+  // The start goes on once the wait has found it pending and keeps the windows painted.
+  EXPECT_TRUE(StartServiceAndWait("zubSlowSvc", [&] {
+    if (++dispatches == 1) WriteFile(go, "");
+  }));
   const auto took = std::chrono::steady_clock::now() - began;
   EXPECT_EQ(ServiceControl("zubSlowSvc").QueryState(), SERVICE_STATE_RUNNING);
-  // Still pending after the first second: one pause of a tenth of the init script's hint.
-  EXPECT_EQ(dispatches, 1);
-  EXPECT_GE(took, std::chrono::milliseconds(1000 + ServiceControl::INIT_SCRIPT_WAIT_HINT_MS / 10));
+  // Pending past the request's grace, then pauses of a tenth of the init script's hint.
+  EXPECT_GE(dispatches, 1);
+  EXPECT_GE(took, std::chrono::milliseconds(ServiceControl::REQUEST_GRACE_MS +
+                                            ServiceControl::INIT_SCRIPT_WAIT_HINT_MS / 10));
 
   EXPECT_TRUE(StopServiceAndWait("zubSlowSvc"));
   EXPECT_EQ(ServiceControl("zubSlowSvc").QueryState(), SERVICE_STATE_STOPPED);
@@ -145,16 +150,18 @@ TEST_F(InitScriptWaitTest, StartWaitsForASlowScriptAndStopWaitsForTheEnd) {
 }
 
 TEST_F(InitScriptWaitTest, AServiceThatIsNotInstalledFailsAtOnce) {
-  const auto began = std::chrono::steady_clock::now();
-  EXPECT_FALSE(StartServiceAndWait("zubNoSuchSvc"));
-  EXPECT_FALSE(StopServiceAndWait("zubNoSuchSvc"));
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
+  Clock clock;
+  EXPECT_FALSE(StartServiceAndWait(*OpenSystemService("zubNoSuchSvc"), clock.Hooks()));
+  EXPECT_FALSE(StopServiceAndWait(*OpenSystemService("zubNoSuchSvc"), clock.Hooks()));
+  EXPECT_EQ(clock.sleeps, std::vector<uint32_t>{}) << "no pause";
 }
 
 TEST_F(InitScriptWaitTest, AStartThatFailsIsReportedWithoutWaiting) {
   WriteFile(root.File("etc/init.d/zubBrokenSvc"),
             "#!/bin/sh\ncase \"$1\" in start) exit 1;; status) exit 3;; esac\nexit 0\n", 0755);
-  EXPECT_FALSE(StartServiceAndWait("zubBrokenSvc"));
+  Clock clock;
+  EXPECT_FALSE(StartServiceAndWait(*OpenSystemService("zubBrokenSvc"), clock.Hooks()));
+  EXPECT_EQ(clock.sleeps, std::vector<uint32_t>{}) << "no pause";
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The whole system as an administrator sets it up: zubAdmin's settings and Icecast passwords,
-// then the real Icecast and the real zubStation started on them, then zubPlayer's command code,
+// Icecast moved to another port, then the real Icecast and the real zubStation started on them, then zubPlayer's command code,
 // with the port and password zubAdmin gave it, plays a song that a listener receives.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "StationProcess.h"
-#include "admin/IcecastConfig.h"
+#include "admin/IcecastStep.h"
 #include "admin/ServerSettings.h"
 #include "client/ClientCommands.h"
 #include "client/ConnectionSettings.h"
@@ -47,15 +47,12 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   // zubAdmin: Icecast's passwords in a copy of Debian's icecast.xml, then zubStation's settings.
   const std::string icecastXml = temp.File("icecast.xml");
   ASSERT_TRUE(WriteFile(icecastXml, ReadFile("/etc/icecast2/icecast.xml"), 0640));
-  IcecastXml xml = IcecastXml::Load(icecastXml);
-  CIcecastSettings icecastSettings;
-  ReadIcecastSettings(xml, &icecastSettings);
-  icecastSettings.adminPassword = "whole admin";
-  icecastSettings.sourcePassword = "whole <source> & more";
-  icecastSettings.relayPassword = "whole relay";
-  SetIcecastSettings(xml, icecastSettings, true);
-  xml.Save();
-  ASSERT_EQ(WriteIcecastPassword(icecastSettings.sourcePassword, key), "");
+  const CIcecastSettings shown = ReadIcecastStep(icecastXml);
+  CIcecastSettings typed = shown;
+  typed.adminPassword = "whole admin";
+  typed.sourcePassword = "whole <source> & more";
+  typed.relayPassword = "whole relay";
+  ASSERT_NO_THROW(SaveIcecastStep(icecastXml, shown, typed, IsFirstSetup(), key));
 
   Socket probe;  // a free port for zubStation
   ASSERT_TRUE(ListenTcp(0, &probe));
@@ -65,14 +62,20 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   ASSERT_EQ(WriteServerSettings(server, key), "");
   ASSERT_EQ(WriteClientSettings(server.Port, server.UserPassword, key), "");
 
+  // The administrator moves Icecast off Debian's 8000, to a free port, and configures it again
+  // without changing a password: zubAdmin tells zubStation the new port.
   TestIcecast icecast(TestIcecast::GivenConfig{icecastXml});
-  ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
   {
-    // This Icecast listens on a free port, not Debian's 8000: zubStation must know it.
-    Settings station("zubStation");
-    station.Write("IcecastPort", icecast.Port(), Settings::MACHINE);
-    ASSERT_TRUE(station.Flush());
+    std::string text = ReadFile(icecastXml);
+    const size_t at = text.find("<port>8000</port>");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 17, "<port>" + std::to_string(icecast.Port()) + "</port>");
+    ASSERT_TRUE(WriteFile(icecastXml, text, 0640));
+    const CIcecastSettings unchanged = ReadIcecastStep(icecastXml);
+    const IcecastStepResult result = SaveIcecastStep(icecastXml, unchanged, unchanged, IsFirstSetup(), key);
+    EXPECT_NE(result.done.find("IcecastPort=" + std::to_string(icecast.Port())), std::string::npos) << result.done;
   }
+  ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
   StationConfig config;
   config.port = port;
   config.machineSettingsFolder = temp.File("machine");

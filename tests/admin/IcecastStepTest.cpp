@@ -1,0 +1,119 @@
+// zubAdmin's Icecast step on a copy of Debian's icecast.xml and settings in temporary folders.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "admin/IcecastStep.h"
+#include "admin/ServerSettings.h"
+#include "platform/Settings.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace zubtest;
+
+class IcecastStepTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    original = ReadFile("/etc/icecast2/icecast.xml");
+    ASSERT_FALSE(original.empty()) << "Debian's icecast.xml (package icecast2)";
+    ASSERT_TRUE(WriteFile(path, original, 0640));
+  }
+  void Edit(const std::string& from, const std::string& to) {
+    std::string text = ReadFile(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_TRUE(WriteFile(path, text.replace(at, from.size(), to), 0640));
+  }
+  std::string Station(const std::string& name) {
+    return Settings("zubStation").ReadFrom(Settings::MACHINE, name).value_or("<none>");
+  }
+
+  TempFolder dir;
+  const std::string path = dir.File("icecast.xml");
+  ScopedEnv machineDir{"ZUB_MACHINE_CONFIG_DIR", dir.File("machine")};
+  ScopedEnv userDir{"XDG_CONFIG_HOME", dir.File("user")};
+  const ScrambleKey key = DefaultScrambleTable();
+  std::string original;
+};
+
+TEST_F(IcecastStepTest, ZubStationGetsWhatTheFileHoldsAndWhereIcecastListens) {
+  Edit("<port>8000</port>", "<port>8100</port>");
+  Edit("<!-- <bind-address>127.0.0.1</bind-address> -->", "<bind-address>127.0.0.2</bind-address>");
+  const CIcecastSettings shown = ReadIcecastStep(path);
+  CIcecastSettings mine = shown;
+  mine.sourcePassword = "new source";
+  const IcecastStepResult result = SaveIcecastStep(path, shown, mine, false, key);
+  EXPECT_EQ(result.warning, "");
+  EXPECT_NE(result.done.find("IcecastAddress=127.0.0.2, IcecastPort=8100"), std::string::npos) << result.done;
+  EXPECT_NE(result.done.find(Settings("zubStation").FilePath(Settings::MACHINE)), std::string::npos) << result.done;
+  EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex("new source", key));
+  EXPECT_EQ(Station("IcecastAddress"), "127.0.0.2");
+  EXPECT_EQ(Station("IcecastPort"), "8100");
+
+  // Icecast moved back to every address: zubStation's address is the default again.
+  Edit("<bind-address>127.0.0.2</bind-address>", "<bind-address>0.0.0.0</bind-address>");
+  const CIcecastSettings again = ReadIcecastStep(path);
+  EXPECT_EQ(again.sourcePassword, "new source");
+  SaveIcecastStep(path, again, again, false, key);
+  EXPECT_EQ(Station("IcecastAddress"), "127.0.0.1");
+}
+
+// A source password zubAdmin cannot change, found when the dialog would open or when it is
+// confirmed: nothing changes, and zubStation gets no password Icecast does not have.
+TEST_F(IcecastStepTest, ASourcePasswordThatCanNotBeChangedChangesNothing) {
+  const std::string active = "<source-password>hackme</source-password>";
+  for (const std::string& unreachable : {"<!-- " + active + " -->", std::string("<source-password\n>hackme</source-password>"),
+                                        std::string("<source-password type=\"x\">hackme</source-password>")}) {
+    ASSERT_TRUE(WriteFile(path, original, 0640));
+    const CIcecastSettings shown = ReadIcecastStep(path);
+    Edit(active, unreachable);  // while the dialog is open
+    const std::string meanwhile = ReadFile(path);
+    CIcecastSettings mine = shown;
+    mine.sourcePassword = "new source";
+    try {
+      SaveIcecastStep(path, shown, mine, false, key);
+      ADD_FAILURE() << unreachable;
+    } catch (const IcecastConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find("holds no source password that zubAdmin can change"), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("Nothing was changed."), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(path), meanwhile);
+    EXPECT_EQ(Station("IcecastPassword"), "<none>");
+    EXPECT_THROW(ReadIcecastStep(path), IcecastConfigError) << "the next dialog is not opened either";
+  }
+}
+
+TEST_F(IcecastStepTest, AListenSocketZubStationCanNotFollowIsAWarningAndThePasswordStillGoes) {
+  Edit("<!-- <bind-address>127.0.0.1</bind-address> -->", "<bind-address>::1</bind-address>");
+  ASSERT_EQ(WriteIcecastSettings("old", IcecastListen{"127.0.0.1", 8000}, key), "");
+  const CIcecastSettings shown = ReadIcecastStep(path);
+  CIcecastSettings mine = shown;
+  mine.sourcePassword = "new source";
+  const IcecastStepResult result = SaveIcecastStep(path, shown, mine, false, key);
+  EXPECT_NE(result.warning.find("binds to ::1"), std::string::npos) << result.warning;
+  EXPECT_NE(result.warning.find("IcecastAddress and IcecastPort"), std::string::npos) << result.warning;
+  EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex("new source", key));
+  EXPECT_EQ(Station("IcecastPort"), "8000") << "left as it was";
+}
+
+// The limits are the first set-up's: a later set-up leaves what the owner tuned.
+TEST_F(IcecastStepTest, OnlyTheFirstSetupSetsTheLimits) {
+  ASSERT_TRUE(IsFirstSetup());
+  CIcecastSettings shown = ReadIcecastStep(path);
+  SaveIcecastStep(path, shown, shown, IsFirstSetup(), key);
+  IcecastXml xml = IcecastXml::Load(path);
+  EXPECT_EQ(xml.Get("clients"), "16");
+  EXPECT_EQ(xml.Get("loglevel"), "2");
+  EXPECT_FALSE(IsFirstSetup()) << "zubStation's settings now hold the source password";
+
+  Edit("<clients>16</clients>", "<clients>40</clients>");
+  shown = ReadIcecastStep(path);
+  SaveIcecastStep(path, shown, shown, IsFirstSetup(), key);
+  xml = IcecastXml::Load(path);
+  EXPECT_EQ(xml.Get("clients"), "40");
+  EXPECT_EQ(xml.Get("sources"), "4");
+}
+
+}  // namespace
