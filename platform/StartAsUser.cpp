@@ -38,6 +38,9 @@ bool StartDetachedAsUser(const InvokingUser& user, const std::vector<std::string
                                       "setsid", "--fork", "env", "-i"};
   for (const std::string& entry : EnvironmentFor(user)) command.push_back(entry);
   command.insert(command.end(), argv.begin(), argv.end());
-  ChildProcess child(command);
+  SpawnOptions options;
+  // Not root's folder, which the user may not enter.
+  if (Exists(user.home)) options.workingFolder = user.home;
+  ChildProcess child(command, options);
   return child.Wait() == 0;
 }
