@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "gui/TextConvert.h"
 #include "manager/Burner.h"
 #include "manager/CDRecord.h"
 #include "manager/CDlgExport.h"
@@ -148,6 +149,25 @@ TEST_F(ExportGuiTest, ScanFindsTheWriterAndABurnCarriesFilesAndDatabase) {
   EXPECT_EQ(copy.unassignedTags.GetCount(), 0);
   EXPECT_EQ(copy.tags->GetCount(), 3);
   EXPECT_EQ(FindTag(copy, "a.mp3")->rating, 1);
+}
+
+// A desktop's UTF-8 locale: Joliet takes no name that is not UTF-8.
+TEST_F(ExportGuiTest, ABurnThatMkisofsRefusesNamesTheFileAndNeverStartsTheDrive) {
+  const ScopedEnv locale("LC_ALL", "C.UTF-8");
+  const std::string latin1 = dir.File("music/caf\xe9.mp3");
+  WriteFile(latin1, "song");
+  SendMenu(frame, ID_MENU_RESYNC);
+  Idle();
+  ASSERT_EQ(frame->GetRowCount(), 4);
+  std::filesystem::create_directories(Settings::UserFolder());
+  WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  ChooseDevice(dialog, "Writer");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
+                ExpectMessage(ToWx("The file '" + latin1 + "' cannot go on the disc.\n\nmkisofs says:\nIncorrectly encoded "
+                                   "string (caf\xe9.mp3)"),
+                              wxOK, "Error"));
+  EXPECT_EQ(ReadFile(dir.File("drives/calls")), "");
 }
 
 TEST_F(ExportGuiTest, AFailedBurnAndAnAmountThatDoesNotFitAreReported) {
