@@ -22,6 +22,7 @@ const char* const kKeySection =
 constexpr int kSendWaitMs = 2000;
 constexpr int kQuitWaitMs = 1000;
 constexpr int kStartWaitMs = 10000;
+constexpr size_t kLoadErrorLines = 8;
 
 std::string BoolText(bool on) { return on ? "true" : "false"; }
 
@@ -99,6 +100,8 @@ bool WinAudioPlayer::Start() {
   Send("[\"set_property\",\"shuffle\"," + BoolText(shuffle) + "]");
   Send("[\"observe_property\",1,\"pause\"]");
   Send("[\"observe_property\",2,\"shuffle\"]");
+  // mpv's own words for a failure (its terminal output is off).
+  Send("[\"request_log_messages\",\"error\"]");
   Send(kKeySection);
   return Send("[\"enable-section\",\"zubmanager\"]") != 0;
 }
@@ -185,6 +188,7 @@ bool WinAudioPlayer::SendLoad(const std::string& path) {
   if (loadRequest == 0) return false;
   currentEntry = -1;  // known when mpv answers
   loadedPath = path;
+  loadErrors.clear();
   loaded = true;
   fileChanged = false;
   return true;
@@ -304,7 +308,7 @@ void WinAudioPlayer::Handle(const Message& message) {
       loaded = false;
       state = PLAYER_STOPPED;
       Report(&PlayerNotificationAdapter::OnStop);
-      if (adapter) adapter->OnError("mpv could not play the file '" + loadedPath + "'.");
+      if (adapter) adapter->OnError(FailureText(value.Text("error")));
       return;
     }
     const JsonValue* data = value.Get("data");
@@ -330,6 +334,13 @@ void WinAudioPlayer::Handle(const Message& message) {
       mpvShuffle = data->boolean;
       Report(&PlayerNotificationAdapter::OnShuffle);
     }
+  } else if (event == "log-message") {
+    // What mpv says while a preview loads and plays, for the report of its failure.
+    if (!loaded) return;
+    std::string line = "[" + value.Text("prefix") + "] " + value.Text("text");
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    loadErrors.push_back(std::move(line));
+    if (loadErrors.size() > kLoadErrorLines) loadErrors.pop_front();
   } else if (event == "client-message") {
     const JsonValue* args = value.Get("args");
     if (args && args->kind == JsonValue::Array && !args->items.empty() &&
@@ -353,11 +364,20 @@ void WinAudioPlayer::HandleEndOfFile(const JsonValue& event) {
   } else if (reason == "error") {
     state = PLAYER_STOPPED;
     Report(&PlayerNotificationAdapter::OnStop);
-    if (adapter) adapter->OnError("mpv could not play the file '" + loadedPath + "'.");
+    if (adapter) adapter->OnError(FailureText(event.Text("file_error")));
   } else if (reason != "redirect") {
     // Stopped in mpv itself.
     if (state == PLAYER_STOPPED) return;
     state = PLAYER_STOPPED;
     Report(&PlayerNotificationAdapter::OnStop);
   }
+}
+
+std::string WinAudioPlayer::FailureText(const std::string& reason) const {
+  // The reason may be the sound output rather than the file: mpv's words say which.
+  std::string text = "mpv could not play the file '" + loadedPath + "'.";
+  if (!reason.empty()) text += "\n\nmpv: " + reason;
+  if (!loadErrors.empty()) text += "\n";
+  for (const std::string& line : loadErrors) text += "\n" + line;
+  return text;
 }
