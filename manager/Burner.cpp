@@ -122,9 +122,8 @@ std::string CheckImage(const std::vector<std::string>& options, const std::vecto
   return said.empty() ? "It ended with exit status " + std::to_string(status) + "." : said;
 }
 
-// The refusal of the image, naming the chosen files that mkisofs's words name (by path, or by
-// file name in parentheses as its encoding check does).
-std::string ImageRefused(const std::string& said, const std::vector<std::string>& paths) {
+// The chosen files that mkisofs's words name, by path or by file name in parentheses.
+std::vector<std::string> NamedIn(const std::string& said, const std::vector<std::string>& paths) {
   std::vector<std::string> named;
   for (const std::string& path : paths) {
     const size_t slash = path.rfind('/');
@@ -132,10 +131,27 @@ std::string ImageRefused(const std::string& said, const std::vector<std::string>
     if (said.find(path) != std::string::npos || said.find("(" + name + ")") != std::string::npos)
       named.push_back(path);
   }
+  return named;
+}
+
+// The refusal of the image, naming the files that cause it.
+std::string ImageRefused(std::string said, const std::vector<std::string>& options,
+                         const std::vector<std::string>& paths, const std::vector<std::string>& local) {
+  std::vector<std::string> named = NamedIn(said, paths);
+  if (named.empty()) {
+    // mkisofs does not always name the file (with two names alike its encoding check shows only
+    // a part of one): each file alone tells, in words that name it.
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::string alone = CheckImage(options, {local[i]});
+      if (alone.empty()) continue;
+      if (named.empty()) said = alone;
+      named.push_back(paths[i]);
+    }
+  }
   std::string text = "mkisofs cannot make the disc image, so nothing was burned.\n\n";
   if (named.size() == 1) text += "The file '" + named.front() + "' cannot go on the disc.\n\n";
   if (named.size() > 1) {
-    text += "These files cannot go on the disc together:\n";
+    text += "These files cannot go on the disc:\n";
     for (const std::string& path : named) text += "'" + path + "'\n";
     text += "\n";
   }
@@ -158,7 +174,7 @@ std::string BurnFiles(const std::vector<std::string>& paths, const std::string& 
     // cdrecord starts writing with the first bytes it gets: a refusal of mkisofs halfway would
     // leave a spoilt disc, so the image is made once before the drive is touched.
     const std::string refused = CheckImage(options, local);
-    if (!refused.empty()) return ImageRefused(refused, paths);
+    if (!refused.empty()) return ImageRefused(refused, options, paths, local);
     // mkisofs writes the image into the pipe that cdrecord reads.
     Pipe pipe = MakePipe();
     SpawnOptions imageOptions;

@@ -153,6 +153,9 @@ TEST_F(BurnerTest, AnImageMkisofsRefusesNamesItsFilesAndNeverReachesTheDrive) {
     const char* said;                  // part of mkisofs's words
   } cases[] = {
       {"a name that is not UTF-8", {"plain.mp3", "caf\xe9.mp3"}, {"caf\xe9.mp3"}, "Incorrectly encoded string"},
+      // mkisofs's words show only "(f\xe9.mp3)" here.
+      {"two such names alike", {"caf\xe9.mp3", "plain.mp3", "caf\xe9 (2).mp3"}, {"caf\xe9.mp3", "caf\xe9 (2).mp3"},
+       "Incorrectly encoded string"},
       {"names alike in their first 103 characters", {prefix + "A.mp3", "plain.mp3", prefix + "B.mp3"},
        {prefix + "A.mp3", prefix + "B.mp3"}, "have the same Joliet name"},
   };
