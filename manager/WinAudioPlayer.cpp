@@ -22,7 +22,7 @@ const char* const kKeySection =
 constexpr int kSendWaitMs = 2000;
 constexpr int kQuitWaitMs = 1000;
 constexpr int kStartWaitMs = 10000;
-constexpr size_t kLoadErrorLines = 8;
+constexpr size_t kLoadErrorLines = 3;
 
 std::string BoolText(bool on) { return on ? "true" : "false"; }
 

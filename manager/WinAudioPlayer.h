@@ -98,7 +98,7 @@ private:
   long long loadRequest = 0;   // the loadfile of the current preview
   long long currentEntry = -1;  // mpv's playlist entry of the current preview, -1 when none
   std::string loadedPath;       // the file of the current preview
-  std::deque<std::string> loadErrors;  // mpv's last error messages since that preview started
+  std::deque<std::string> loadErrors;  // mpv's last few error messages since that preview started
   bool loaded = false;          // a preview is loaded and has not ended
   bool fileChanged = false;     // SetFile gave another file since the last load
   bool mpvPaused = false;       // mpv's pause as last set or reported
