@@ -285,17 +285,13 @@ void WinAudioPlayer::ProcessInput() {
   dispatching = false;
 }
 
-void WinAudioPlayer::Report(void (PlayerNotificationAdapter::*report)()) {
-  if (adapter) (adapter->*report)();
-}
-
 void WinAudioPlayer::Handle(const Message& message) {
   if (message.closed) {
     // Only the run that is current may change the state; a new mpv may be playing already.
     if (message.generation != generation || IsRunning()) return;
     if (state == PLAYER_STOPPED) return;
     state = PLAYER_STOPPED;
-    Report(&PlayerNotificationAdapter::OnStop);
+    if (adapter) adapter->OnStop();
     return;
   }
   if (message.generation != generation) return;
@@ -307,7 +303,7 @@ void WinAudioPlayer::Handle(const Message& message) {
     if (value.Text("error") != "success") {
       loaded = false;
       state = PLAYER_STOPPED;
-      Report(&PlayerNotificationAdapter::OnStop);
+      if (adapter) adapter->OnStop();
       if (adapter) adapter->OnError(FailureText(value.Text("error")));
       return;
     }
@@ -329,10 +325,10 @@ void WinAudioPlayer::Handle(const Message& message) {
         state = PLAYER_PAUSED;
       else if (state == PLAYER_PAUSED)
         state = PLAYER_PLAYING;
-      Report(&PlayerNotificationAdapter::OnPause);
+      if (adapter) adapter->OnPause();
     } else if (name == "shuffle" && data->boolean != mpvShuffle) {
       mpvShuffle = data->boolean;
-      Report(&PlayerNotificationAdapter::OnShuffle);
+      if (adapter) adapter->OnShuffle();
     }
   } else if (event == "log-message") {
     // What mpv says while a preview loads and plays, for the report of its failure.
@@ -346,7 +342,7 @@ void WinAudioPlayer::Handle(const Message& message) {
     if (args && args->kind == JsonValue::Array && !args->items.empty() &&
         args->items[0].text == kNextMessage) {
       nextRequested = true;
-      Report(&PlayerNotificationAdapter::OnSongFinished);
+      if (adapter) adapter->OnSongFinished();
     }
   }
 }
@@ -360,16 +356,16 @@ void WinAudioPlayer::HandleEndOfFile(const JsonValue& event) {
   if (reason == "eof") {
     if (state != PLAYER_PLAYING) return;
     state = PLAYER_STOPPED;  // mpv is idle now, until the owner plays the next song
-    Report(&PlayerNotificationAdapter::OnSongFinished);
+    if (adapter) adapter->OnSongFinished();
   } else if (reason == "error") {
     state = PLAYER_STOPPED;
-    Report(&PlayerNotificationAdapter::OnStop);
+    if (adapter) adapter->OnStop();
     if (adapter) adapter->OnError(FailureText(event.Text("file_error")));
   } else if (reason != "redirect") {
     // Stopped in mpv itself.
     if (state == PLAYER_STOPPED) return;
     state = PLAYER_STOPPED;
-    Report(&PlayerNotificationAdapter::OnStop);
+    if (adapter) adapter->OnStop();
   }
 }
 

@@ -77,7 +77,6 @@ private:
   bool SendLoad(const std::string& path);
   void Handle(const Message& message);
   void HandleEndOfFile(const JsonValue& event);
-  void Report(void (PlayerNotificationAdapter::*report)());
   // The report of a preview that failed, with mpv's reason and what it logged meanwhile.
   std::string FailureText(const std::string& reason) const;
 
