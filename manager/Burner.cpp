@@ -1,5 +1,8 @@
 #include "manager/Burner.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 #include <system_error>
 
@@ -89,14 +92,89 @@ std::vector<BurnerDevice> ReadBurnerList(const std::string& file) {
   return devices;
 }
 
+namespace {
+
+// What mkisofs said while it checked that it can make the image: empty when it can.
+std::string CheckImage(const std::vector<std::string>& options, const std::vector<std::string>& paths) {
+  // The whole image is made and thrown away: -print-size alone passes names that Joliet refuses
+  // only while the directories are written.
+  std::vector<std::string> check = options;
+  check.insert(check.begin() + 1, {"-quiet", "-o", "/dev/null"});
+  check.insert(check.end(), paths.begin(), paths.end());
+  Pipe pipe = MakePipe();
+  SpawnOptions spawn;
+  spawn.err = ChildHandle::From(pipe.write.Get());
+  ChildProcess checker(check, spawn);
+  pipe.write.Reset();  // the child holds the only writing end now: its exit ends the reads
+  std::string said;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipe.read.Get(), buffer, sizeof buffer);
+    if (n > 0) {
+      if (said.size() < 16384) said.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  const int status = checker.Wait();
+  if (status == 0) return std::string();
+  while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+  return said.empty() ? "It ended with exit status " + std::to_string(status) + "." : said;
+}
+
+// The chosen files that mkisofs's words name, by path or by file name in parentheses.
+std::vector<std::string> NamedIn(const std::string& said, const std::vector<std::string>& paths) {
+  std::vector<std::string> named;
+  for (const std::string& path : paths) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (said.find(path) != std::string::npos || said.find("(" + name + ")") != std::string::npos)
+      named.push_back(path);
+  }
+  return named;
+}
+
+// The refusal of the image, naming the files that cause it.
+std::string ImageRefused(std::string said, const std::vector<std::string>& options,
+                         const std::vector<std::string>& paths, const std::vector<std::string>& local) {
+  std::vector<std::string> named = NamedIn(said, paths);
+  if (named.empty()) {
+    // mkisofs does not always name the file (with two names alike its encoding check shows only
+    // a part of one): each file alone tells, in words that name it.
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::string alone = CheckImage(options, {local[i]});
+      if (alone.empty()) continue;
+      if (named.empty()) said = alone;
+      named.push_back(paths[i]);
+    }
+  }
+  std::string text = "mkisofs cannot make the disc image, so nothing was burned.\n\n";
+  if (named.size() == 1) text += "The file '" + named.front() + "' cannot go on the disc.\n\n";
+  if (named.size() > 1) {
+    text += "These files cannot go on the disc:\n";
+    for (const std::string& path : named) text += "'" + path + "'\n";
+    text += "\n";
+  }
+  return text + "mkisofs says:\n" + said;
+}
+
+}  // namespace
+
 std::string BurnFiles(const std::vector<std::string>& paths, const std::string& deviceId) {
   if (paths.empty()) return "There are no files to burn.";
   if (!IsValidDeviceId(deviceId)) return "The burner's device id '" + deviceId + "' is not valid.\n\nScan again.";
-  std::vector<std::string> image = {"mkisofs", "-r", "-J", "-joliet-long"};
+  const std::vector<std::string> options = {"mkisofs", "-r", "-J", "-joliet-long"};
   // A path is never taken for an option.
-  for (const std::string& path : paths) image.push_back(path.empty() || path[0] == '/' ? path : "./" + path);
+  std::vector<std::string> local;
+  for (const std::string& path : paths) local.push_back(path.empty() || path[0] == '/' ? path : "./" + path);
+  std::vector<std::string> image = options;
+  image.insert(image.end(), local.begin(), local.end());
   int imageStatus = -1, burnStatus = -1;
   try {
+    // cdrecord starts writing with the first bytes it gets: a refusal of mkisofs halfway would
+    // leave a spoilt disc, so the image is made once before the drive is touched.
+    const std::string refused = CheckImage(options, local);
+    if (!refused.empty()) return ImageRefused(refused, options, paths, local);
     // mkisofs writes the image into the pipe that cdrecord reads.
     Pipe pipe = MakePipe();
     SpawnOptions imageOptions;

@@ -31,6 +31,8 @@ std::vector<BurnerDevice> ProbeBurners();
 bool WriteBurnerList(const std::string& file, const std::vector<BurnerDevice>& devices);
 std::vector<BurnerDevice> ReadBurnerList(const std::string& file);
 
-// Burns the files (absolute paths) to the device. Empty when both programs ended with 0, else
-// what went wrong.
+// Burns the files (absolute paths) to the device. mkisofs first makes the image once without
+// the drive; when it cannot (a name Joliet refuses, two names it cannot tell apart, a file it
+// cannot read), cdrecord is never started and the text names the files and gives mkisofs's own
+// words. Empty when both programs ended with 0, else what went wrong.
 std::string BurnFiles(const std::vector<std::string>& paths, const std::string& deviceId);

@@ -99,7 +99,7 @@ bool CDRecord::Export(wxWindow* parent, int targetIndex, bool /*numbered*/, bool
         BuildDatabaseCopy(databasePath, copy, disc);
         paths.push_back(copy);
       } catch (const Exception& e) {
-        errorText = "The database copy could not be made:\n\n" + wxString::FromUTF8(e.GetText());
+        errorText = "The database copy could not be made:\n\n" + ToWx(e.GetText());
       }
     });
     if (!errorText.empty()) return false;
@@ -107,7 +107,7 @@ bool CDRecord::Export(wxWindow* parent, int targetIndex, bool /*numbered*/, bool
   wxBusyCursor busy;
   const std::string failure = BurnFiles(paths, deviceIds[static_cast<size_t>(targetIndex)]);
   if (!failure.empty()) {
-    errorText = wxString::FromUTF8(failure);
+    errorText = ToWx(failure);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 
 #include "core/PathFunctions.h"
 #include "gui/TextConvert.h"
+#include "manager/EntryReplacement.h"
 #include "manager/ExportFiles.h"
 #include "manager/MyWaitMessage.h"
 
@@ -40,7 +41,7 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
   const std::string copyPath =
       JoinPath(folder, slash == std::string::npos ? databasePath : databasePath.substr(slash + 1));
   // The copy would be the open database itself: refused before anything is copied.
-  if (includeDatabase && SameFile(copyPath, databasePath)) {
+  if (includeDatabase && EntryIsFile(copyPath, databasePath)) {
     errorText = "The target directory holds the open database itself.\n\nChoose another directory to "
                 "export the database.";
     return false;
@@ -70,7 +71,7 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
       built = true;
     } catch (const Exception& error) {
       errorText = "The files were exported, but the database copy could not be made:\n\n" +
-                  wxString::FromUTF8(error.GetText());
+                  ToWx(error.GetText());
     }
   });
   return built;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/SafeSave.h"
-#include "platform/UniqueFd.h"
 #include "core/mp3DataBase.h"
+#include "manager/EntryReplacement.h"
+#include "platform/UniqueFd.h"
 
 std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered) {
   const std::string::size_type slash = path.rfind('/');
@@ -23,17 +23,12 @@ std::string ExportTargetName(const std::string& path, long sequence, long count,
   return prefix + name;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat x, y;
-  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 bool CopyExportFile(const std::string& source, const std::string& target) {
-  // Copying a file onto itself would empty it.
-  if (SameFile(source, target)) return true;
+  // The file is there already (exported into its own folder): nothing to copy.
+  if (EntryIsFile(target, source)) return true;
   const UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return false;
-  SafeSave temp(target);
+  EntryReplacement temp(target);
   if (!temp.IsOpen()) return false;
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -47,15 +42,19 @@ bool CopyExportFile(const std::string& source, const std::string& target) {
 }
 
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
-  if (SameFile(source, copyPath))
+  if (EntryIsFile(copyPath, source))
     throw Exception("The database copy would replace the open database '" + source + "' itself.");
   mp3DataBase copy(source);
   copy.Load();
-  // Bound to the new file from here on: its paths are stored relative to it.
-  copy.path = copyPath;
   copy.searchPaths->Clear();
   copy.searchPaths->Insert(std::make_unique<std::string>(folder));
   copy.Rescan(false);
   copy.unassignedTags.Clear();
+  // Saved under the temporary name beside copyPath, so its paths, stored relative to the file,
+  // are those of copyPath; then the whole file takes the place of the entry at copyPath.
+  EntryReplacement entry(copyPath);
+  if (!entry.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + copyPath);
+  copy.path = entry.TemporaryPath();
   copy.Save();
+  if (!entry.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + copyPath);
 }

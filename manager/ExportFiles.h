@@ -7,14 +7,14 @@
 // to as many digits as count has and an underscore, then the file name of path.
 std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered);
 
-// Whether both paths name one existing file (a link or the same folder reached twice included).
-bool SameFile(const std::string& a, const std::string& b);
-
-// Copies source to target, replacing target whole only once the copy is complete. A target that
-// is the source itself (an export into the file's own folder) is left as it is. False on failure.
+// Copies source to target, replacing the entry at target whole only once the copy is complete:
+// a symbolic link there is replaced by the copy, and the file it points to stays untouched. A
+// target that is the source itself (an export into the file's own folder) is left as it is.
+// False on failure.
 bool CopyExportFile(const std::string& source, const std::string& target);
 
 // Saves a copy of the database file source as copyPath whose only search path is folder and
 // which lists the audio files found there, with the tags they had (matched by name). Nothing is
-// written at copyPath unless the copy is complete. Throws Exception.
+// written at copyPath unless the copy is complete, and then the copy replaces the entry there as
+// CopyExportFile does. Throws Exception.
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder);

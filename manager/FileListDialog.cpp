@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 
+#include "manager/EditedName.h"
 #include "manager/FileOperations.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
@@ -126,11 +127,11 @@ void FileListDialog::OnRename(wxCommandEvent& /*event*/) {
   if (selection.GetCount() == 0) return;
   const long row = *selection.GetAt(0);
   const std::string oldPath = paths[static_cast<size_t>(row)];
-  CRename dialog(this, wxID_ANY, "Rename", ToWx(FileNameOf(oldPath)), wxDefaultPosition,
-                 wxSize(640, 100));
+  const std::string oldName = FileNameOf(oldPath);
+  CRename dialog(this, wxID_ANY, "Rename", ToWx(oldName), wxDefaultPosition, wxSize(640, 100));
   if (dialog.ShowModal() != wxID_OK || dialog.name.empty()) return;
-  const std::string newName = FromWx(dialog.name);
-  if (newName == FileNameOf(oldPath)) return;  // nothing to change
+  const std::string newName = EditedName(oldName, dialog.name);
+  if (newName == oldName) return;  // nothing to change
   if (RenameFile(oldPath, newName)) RemoveRows({row});
 }
 
@@ -142,15 +143,13 @@ void FileListDialog::OnGroupRename(wxCommandEvent& /*event*/) {
   const wxString example = ToWx(FileNameOf(paths[static_cast<size_t>(shown)]));
   CGroupRename dialog(this, wxID_ANY, "Rename Group of Files", example, example);
   if (dialog.ShowModal() != wxID_OK || dialog.replacement.empty()) return;
-  const std::string pattern = FromWx(dialog.pattern);
-  const std::string replacement = FromWx(dialog.replacement);
 
   std::vector<long> renamed;
   for (int i = 0; i < selection.GetCount(); ++i) {
     const long row = *selection.GetAt(i);
     const std::string& oldPath = paths[static_cast<size_t>(row)];
     const std::string oldName = FileNameOf(oldPath);
-    const std::string newName = MakeGroupName(oldName, pattern, replacement);
+    const std::string newName = GroupRenamedName(oldName, dialog.pattern, dialog.replacement);
     if (newName == oldName) continue;  // the pattern is not in this name: it stays as it is
     if (!RenameFile(oldPath, newName)) break;
     renamed.push_back(row);

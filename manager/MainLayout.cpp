@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
 #include "manager/FileListCtrl.h"
 #include "manager/ManagerIds.h"
@@ -30,7 +31,7 @@ void ApplySizer(wxWindow* parent, wxSizer* sizer, bool callFit, bool setSizer) {
 }
 
 void AddItem(wxMenu* menu, int id, const char* label, const char* help, bool check = false) {
-  menu->Append(id, wxString::FromUTF8(label), wxString::FromUTF8(help),
+  menu->Append(id, ToWx(label), ToWx(help),
                check ? wxITEM_CHECK : wxITEM_NORMAL);
 }
 }  // namespace
@@ -89,7 +90,7 @@ bool CreateMainToolBar(wxToolBar* toolBar) {
   toolBar->SetMargins(2, 2);
   auto add = [toolBar](int id, int picture, wxItemKind kind, const char* tip) {
     toolBar->AddTool(id, wxEmptyString, GetAppBitmap(picture), wxNullBitmap, kind,
-                     wxString::FromUTF8(tip), wxEmptyString);
+                     ToWx(tip), wxEmptyString);
   };
   add(ID_MENU_NEW, BMP_NEW, wxITEM_NORMAL, "Create New Database");
   add(ID_MENU_OPEN, BMP_OPEN, wxITEM_NORMAL, "Open Existing Database");

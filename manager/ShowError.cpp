@@ -2,6 +2,8 @@
 
 #include <wx/msgdlg.h>
 
+#include "gui/TextConvert.h"
+
 void ShowError(const Exception& error) {
-  wxMessageBox(wxString::FromUTF8(error.GetText()), "Error", wxOK | wxICON_INFORMATION);
+  wxMessageBox(ToWx(error.GetText()), "Error", wxOK | wxICON_INFORMATION);
 }

@@ -22,6 +22,7 @@ const char* const kKeySection =
 constexpr int kSendWaitMs = 2000;
 constexpr int kQuitWaitMs = 1000;
 constexpr int kStartWaitMs = 10000;
+constexpr size_t kLoadErrorLines = 3;
 
 std::string BoolText(bool on) { return on ? "true" : "false"; }
 
@@ -99,6 +100,8 @@ bool WinAudioPlayer::Start() {
   Send("[\"set_property\",\"shuffle\"," + BoolText(shuffle) + "]");
   Send("[\"observe_property\",1,\"pause\"]");
   Send("[\"observe_property\",2,\"shuffle\"]");
+  // mpv's own words for a failure (its terminal output is off).
+  Send("[\"request_log_messages\",\"error\"]");
   Send(kKeySection);
   return Send("[\"enable-section\",\"zubmanager\"]") != 0;
 }
@@ -185,6 +188,7 @@ bool WinAudioPlayer::SendLoad(const std::string& path) {
   if (loadRequest == 0) return false;
   currentEntry = -1;  // known when mpv answers
   loadedPath = path;
+  loadErrors.clear();
   loaded = true;
   fileChanged = false;
   return true;
@@ -281,17 +285,13 @@ void WinAudioPlayer::ProcessInput() {
   dispatching = false;
 }
 
-void WinAudioPlayer::Report(void (PlayerNotificationAdapter::*report)()) {
-  if (adapter) (adapter->*report)();
-}
-
 void WinAudioPlayer::Handle(const Message& message) {
   if (message.closed) {
     // Only the run that is current may change the state; a new mpv may be playing already.
     if (message.generation != generation || IsRunning()) return;
     if (state == PLAYER_STOPPED) return;
     state = PLAYER_STOPPED;
-    Report(&PlayerNotificationAdapter::OnStop);
+    if (adapter) adapter->OnStop();
     return;
   }
   if (message.generation != generation) return;
@@ -303,8 +303,8 @@ void WinAudioPlayer::Handle(const Message& message) {
     if (value.Text("error") != "success") {
       loaded = false;
       state = PLAYER_STOPPED;
-      Report(&PlayerNotificationAdapter::OnStop);
-      if (adapter) adapter->OnError("mpv could not play the file '" + loadedPath + "'.");
+      if (adapter) adapter->OnStop();
+      if (adapter) adapter->OnError(FailureText(value.Text("error")));
       return;
     }
     const JsonValue* data = value.Get("data");
@@ -325,17 +325,24 @@ void WinAudioPlayer::Handle(const Message& message) {
         state = PLAYER_PAUSED;
       else if (state == PLAYER_PAUSED)
         state = PLAYER_PLAYING;
-      Report(&PlayerNotificationAdapter::OnPause);
+      if (adapter) adapter->OnPause();
     } else if (name == "shuffle" && data->boolean != mpvShuffle) {
       mpvShuffle = data->boolean;
-      Report(&PlayerNotificationAdapter::OnShuffle);
+      if (adapter) adapter->OnShuffle();
     }
+  } else if (event == "log-message") {
+    // What mpv says while a preview loads and plays, for the report of its failure.
+    if (!loaded) return;
+    std::string line = "[" + value.Text("prefix") + "] " + value.Text("text");
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    loadErrors.push_back(std::move(line));
+    if (loadErrors.size() > kLoadErrorLines) loadErrors.pop_front();
   } else if (event == "client-message") {
     const JsonValue* args = value.Get("args");
     if (args && args->kind == JsonValue::Array && !args->items.empty() &&
         args->items[0].text == kNextMessage) {
       nextRequested = true;
-      Report(&PlayerNotificationAdapter::OnSongFinished);
+      if (adapter) adapter->OnSongFinished();
     }
   }
 }
@@ -349,15 +356,24 @@ void WinAudioPlayer::HandleEndOfFile(const JsonValue& event) {
   if (reason == "eof") {
     if (state != PLAYER_PLAYING) return;
     state = PLAYER_STOPPED;  // mpv is idle now, until the owner plays the next song
-    Report(&PlayerNotificationAdapter::OnSongFinished);
+    if (adapter) adapter->OnSongFinished();
   } else if (reason == "error") {
     state = PLAYER_STOPPED;
-    Report(&PlayerNotificationAdapter::OnStop);
-    if (adapter) adapter->OnError("mpv could not play the file '" + loadedPath + "'.");
+    if (adapter) adapter->OnStop();
+    if (adapter) adapter->OnError(FailureText(event.Text("file_error")));
   } else if (reason != "redirect") {
     // Stopped in mpv itself.
     if (state == PLAYER_STOPPED) return;
     state = PLAYER_STOPPED;
-    Report(&PlayerNotificationAdapter::OnStop);
+    if (adapter) adapter->OnStop();
   }
+}
+
+std::string WinAudioPlayer::FailureText(const std::string& reason) const {
+  // The reason may be the sound output rather than the file: mpv's words say which.
+  std::string text = "mpv could not play the file '" + loadedPath + "'.";
+  if (!reason.empty()) text += "\n\nmpv: " + reason;
+  if (!loadErrors.empty()) text += "\n";
+  for (const std::string& line : loadErrors) text += "\n" + line;
+  return text;
 }

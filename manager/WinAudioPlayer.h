@@ -77,7 +77,8 @@ private:
   bool SendLoad(const std::string& path);
   void Handle(const Message& message);
   void HandleEndOfFile(const JsonValue& event);
-  void Report(void (PlayerNotificationAdapter::*report)());
+  // The report of a preview that failed, with mpv's reason and what it logged meanwhile.
+  std::string FailureText(const std::string& reason) const;
 
   DescriptorWatcher watcher;
   std::vector<std::string> command;
@@ -96,6 +97,7 @@ private:
   long long loadRequest = 0;   // the loadfile of the current preview
   long long currentEntry = -1;  // mpv's playlist entry of the current preview, -1 when none
   std::string loadedPath;       // the file of the current preview
+  std::deque<std::string> loadErrors;  // mpv's last few error messages since that preview started
   bool loaded = false;          // a preview is loaded and has not ended
   bool fileChanged = false;     // SetFile gave another file since the last load
   bool mpvPaused = false;       // mpv's pause as last set or reported

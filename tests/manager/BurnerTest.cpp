@@ -134,7 +134,46 @@ TEST_F(BurnerTest, FailuresAreReportedAndNothingRunsForAnEmptySelection) {
   WriteFile(dir.File("drives/burn-status"), "255");
   EXPECT_NE(BurnFiles({dir.File("music/a.mp3")}, "1,0,0").find("cdrecord could not write the disc"), std::string::npos);
   std::filesystem::remove(dir.File("drives/burn-status"));
-  EXPECT_NE(BurnFiles({dir.File("music/gone.mp3")}, "1,0,0").find("mkisofs could not build"), std::string::npos);
+  // A file gone since it was chosen: named before the drive is touched.
+  const std::string calls = Calls();
+  EXPECT_NE(BurnFiles({dir.File("music/gone.mp3")}, "1,0,0").find("The file '" + dir.File("music/gone.mp3") + "'"),
+            std::string::npos);
+  EXPECT_EQ(Calls(), calls);
+}
+
+// Names the real mkisofs refuses (under a UTF-8 locale, as on a desktop): the image is checked
+// before the drive is touched, and the refusal names the files in mkisofs's own words.
+TEST_F(BurnerTest, AnImageMkisofsRefusesNamesItsFilesAndNeverReachesTheDrive) {
+  const ScopedEnv locale("LC_ALL", "C.UTF-8");
+  const std::string prefix(103, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::string> refused;  // the names the text must give
+    const char* said;                  // part of mkisofs's words
+  } cases[] = {
+      {"a name that is not UTF-8", {"plain.mp3", "caf\xe9.mp3"}, {"caf\xe9.mp3"}, "Incorrectly encoded string"},
+      // mkisofs's words show only "(f\xe9.mp3)" here.
+      {"two such names alike", {"caf\xe9.mp3", "plain.mp3", "caf\xe9 (2).mp3"}, {"caf\xe9.mp3", "caf\xe9 (2).mp3"},
+       "Incorrectly encoded string"},
+      {"names alike in their first 103 characters", {prefix + "A.mp3", "plain.mp3", prefix + "B.mp3"},
+       {prefix + "A.mp3", prefix + "B.mp3"}, "have the same Joliet name"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir.File("music"));
+    std::vector<std::string> paths;
+    for (const std::string& name : c.names) {
+      paths.push_back(dir.File("music/" + name));
+      WriteFile(paths.back(), name);
+    }
+    const std::string text = BurnFiles(paths, "1,0,0");
+    EXPECT_NE(text.find("mkisofs cannot make the disc image, so nothing was burned."), std::string::npos) << text;
+    for (const std::string& name : c.refused)
+      EXPECT_NE(text.find("'" + dir.File("music/" + name) + "'"), std::string::npos) << c.what << "\n" << text;
+    EXPECT_EQ(text.find("'" + dir.File("music/plain.mp3") + "'"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_EQ(Calls(), "") << c.what;  // cdrecord was never started
+  }
 }
 
 // The real cdrecord on this machine, which has no drive: nothing is offered.

@@ -7,6 +7,7 @@
 
 #include "manager/ManagePaths.h"
 #include "manager/Unassigned.h"
+#include "gui/TextConvert.h"
 #include "tests/manager/ManagerGuiFixture.h"
 
 namespace zubtest {
@@ -250,6 +251,15 @@ TEST_F(DatabaseGuiTest, AFailedReSyncShowsTheErrorAndDoesNotModify) {
                 ExpectMessage("Can not find or open the directory", wxOK, "Error"));
   EXPECT_FALSE(frame->modified);
   EXPECT_TRUE(frame->IsEnabled());
+}
+
+// A folder named in Latin-1 is named in the error as it shows elsewhere, not as an empty box.
+TEST_F(DatabaseGuiTest, AFailedReSyncNamesAFolderWhoseNameIsNotUtf8) {
+  const std::string folder = "caf\xe9";
+  StartWith(MakeDatabase({{"a.mp3", 1, {}, 0}}, "db.zubdb", folder));
+  fs::remove_all(dir.File(folder));
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESYNC),
+                ExpectMessage(ToWx("Can not find or open the directory '" + dir.File(folder) + "'"), wxOK, "Error"));
 }
 
 TEST_F(DatabaseGuiTest, ReSyncOffersUnassignedTagsToDeleteOrKeep) {

@@ -45,6 +45,62 @@ TEST(ExportFilesTest, CopiesReplaceWholeAndNeverCopyAFileOntoItself) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out")), std::filesystem::directory_iterator()), 1);
 }
 
+// A symbolic link at a target name is an entry of the export folder like any other: the copy
+// takes its place, and whatever it pointed to, the exported file's own source included, stays.
+TEST(ExportFilesTest, ALinkAtATargetNameIsReplacedAndWhatItPointsToStaysUntouched) {
+  namespace fs = std::filesystem;
+  TempFolder dir;
+  const std::string source = dir.File("music/a.mp3");
+  WriteFile(source, "song");
+  WriteFile(dir.File("elsewhere/precious.txt"), "the user's own file");
+  struct Case {
+    const char* name;
+    std::string pointsTo;
+  } cases[] = {
+      {"to a file elsewhere", dir.File("elsewhere/precious.txt")},
+      {"to a missing file elsewhere", dir.File("elsewhere/new.mp3")},
+      {"to the exported file itself", source},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir.File("out/a.mp3");
+    fs::create_directories(dir.File("out"));
+    fs::remove(target);
+    fs::create_symlink(c.pointsTo, target);
+    EXPECT_TRUE(CopyExportFile(source, target)) << c.name;
+    EXPECT_FALSE(fs::is_symlink(target)) << c.name;
+    EXPECT_EQ(ReadFile(target), "song") << c.name;
+    EXPECT_EQ(ReadFile(dir.File("elsewhere/precious.txt")), "the user's own file") << c.name;
+    EXPECT_FALSE(fs::exists(dir.File("elsewhere/new.mp3"))) << c.name;
+    EXPECT_EQ(ReadFile(source), "song") << c.name;
+    // Nothing else is left in the folder, no temporary file either.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator()), 1) << c.name;
+  }
+
+  // The database copy too.
+  const std::string database = dir.File("db.zubdb");
+  {
+    mp3DataBase db(database);
+    AddTestCategories(db);
+    db.searchPaths->Insert(new std::string(dir.File("music")));
+    db.Rescan(false);
+    db.Save();
+  }
+  const std::string before = ReadFile(database);
+  for (const std::string& pointsTo : {dir.File("elsewhere/precious.txt"), database}) {
+    fs::remove(dir.File("out/db.zubdb"));
+    fs::create_symlink(pointsTo, dir.File("out/db.zubdb"));
+    BuildDatabaseCopy(database, dir.File("out/db.zubdb"), dir.File("out"));
+    EXPECT_FALSE(fs::is_symlink(dir.File("out/db.zubdb"))) << pointsTo;
+    mp3DataBase copy(dir.File("out/db.zubdb"));
+    copy.Load();
+    EXPECT_EQ(*copy.searchPaths->GetAt(0), dir.File("out"));
+    EXPECT_EQ(copy.tags->GetCount(), 1);
+  }
+  EXPECT_EQ(ReadFile(dir.File("elsewhere/precious.txt")), "the user's own file");
+  EXPECT_EQ(ReadFile(database), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator()), 2);
+}
+
 TEST(ExportFilesTest, DatabaseCopyListsTheExportedFilesWithTheirTags) {
   TempFolder dir;
   for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) WriteFile(dir.File(std::string("music/") + name), name);

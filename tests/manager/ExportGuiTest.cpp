@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "gui/TextConvert.h"
 #include "manager/Burner.h"
 #include "manager/CDRecord.h"
 #include "manager/CDlgExport.h"
@@ -83,6 +84,31 @@ TEST_F(ExportGuiTest, TheDatabaseCopyListsTheFilesAndNeverReplacesTheDatabase) {
   EXPECT_EQ(ReadFile(database), before);
 }
 
+TEST_F(ExportGuiTest, LinksInTheTargetFolderAreReplacedAndWhatTheyPointToStays) {
+  namespace fs = std::filesystem;
+  const std::string out = MakeMusic({}, "out");
+  WriteFile(dir.File("elsewhere/precious.txt"), "the user's own file");
+  fs::create_symlink(dir.File("elsewhere/precious.txt"), out + "/a.mp3");
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out), ExpectMessage("Export completed.", wxOK, "Note"));
+  EXPECT_EQ(ReadFile(dir.File("elsewhere/precious.txt")), "the user's own file");
+  EXPECT_FALSE(fs::is_symlink(out + "/a.mp3"));
+  EXPECT_EQ(ReadFile(out + "/a.mp3"), "a.mp3");
+
+  // A link to the open database where its copy goes is no copy of it: replaced, the database kept.
+  fs::create_symlink(database, out + "/db.zubdb");
+  const std::string before = ReadFile(database);
+  CDlgExport again(frame, wxID_ANY, "Export Files");
+  Tick(again, ID_EXPORT_DATABASE);
+  wxTEST_DIALOG(ClickButton(&again, wxID_OK), ExpectDirDialog(out), ExpectMessage("Export completed.", wxOK, "Note"));
+  EXPECT_EQ(ReadFile(database), before);
+  EXPECT_FALSE(fs::is_symlink(out + "/db.zubdb"));
+  mp3DataBase copy(out + "/db.zubdb");
+  copy.Load();
+  EXPECT_EQ(copy.tags->GetCount(), 3);
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.mp3", "b.mp3", "c.ogg", "db.zubdb"}));
+}
+
 TEST_F(ExportGuiTest, ScanFindsTheWriterAndABurnCarriesFilesAndDatabase) {
   WriteFile(dir.File("drives/scanbus"),
             "scsibus1:\n\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\n\t1,1,0\t101) *\n");
@@ -123,6 +149,25 @@ TEST_F(ExportGuiTest, ScanFindsTheWriterAndABurnCarriesFilesAndDatabase) {
   EXPECT_EQ(copy.unassignedTags.GetCount(), 0);
   EXPECT_EQ(copy.tags->GetCount(), 3);
   EXPECT_EQ(FindTag(copy, "a.mp3")->rating, 1);
+}
+
+// A desktop's UTF-8 locale: Joliet takes no name that is not UTF-8.
+TEST_F(ExportGuiTest, ABurnThatMkisofsRefusesNamesTheFileAndNeverStartsTheDrive) {
+  const ScopedEnv locale("LC_ALL", "C.UTF-8");
+  const std::string latin1 = dir.File("music/caf\xe9.mp3");
+  WriteFile(latin1, "song");
+  SendMenu(frame, ID_MENU_RESYNC);
+  Idle();
+  ASSERT_EQ(frame->GetRowCount(), 4);
+  std::filesystem::create_directories(Settings::UserFolder());
+  WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  ChooseDevice(dialog, "Writer");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
+                ExpectMessage(ToWx("The file '" + latin1 + "' cannot go on the disc.\n\nmkisofs says:\nIncorrectly encoded "
+                                   "string (caf\xe9.mp3)"),
+                              wxOK, "Error"));
+  EXPECT_EQ(ReadFile(dir.File("drives/calls")), "");
 }
 
 TEST_F(ExportGuiTest, AFailedBurnAndAnAmountThatDoesNotFitAreReported) {

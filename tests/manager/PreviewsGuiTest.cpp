@@ -137,6 +137,31 @@ TEST_F(PreviewsGuiTest, AMissingFileIsReportedAndStopsTheSong) {
   EXPECT_FALSE(Checked(ID_MENU_PLAY));
 }
 
+// The sound output cannot open (as without an audio device): the box gives mpv's reason.
+TEST_F(PreviewsGuiTest, MpvsReasonForAFailedPreviewIsShown) {
+  frame = new TestFrame;
+  frame->playerCommand = WinAudioPlayer::DefaultCommand();
+  for (const std::string& option : QuietMpvOptions()) frame->playerCommand.push_back(option);
+  frame->playerCommand.push_back("--ao=pcm");
+  frame->playerCommand.push_back("--ao-pcm-file=" + dir.File("no-such-folder/out.wav"));
+  const std::string database = MakeDatabase({{"a.mp3", 0, {}, 0}});
+  ASSERT_TRUE(MakeSong(Song("a.mp3")));
+  {
+    Settings settings("zubManager");
+    settings.Write("Database", database);
+    settings.Flush();
+  }
+  frame->Show();
+  frame->LoadSettings();
+  Idle();
+  SendMenu(frame, ID_MENU_PLAY);
+  wxTEST_DIALOG(PumpUntil([&] { return frame->player->GetState() == PLAYER_STOPPED; }),
+                ExpectMessage("mpv could not play the file '" + wxString::FromUTF8(Song("a.mp3")) +
+                                  "'.\n\nmpv: audio output initialization failed",
+                              wxOK, "Note"));
+  EXPECT_FALSE(Checked(ID_MENU_PLAY));
+}
+
 TEST_F(PreviewsGuiTest, AnEmptyListPlaysNothing) {
   StartWith(MakeDatabase({{"a.mp3", 0, {}, 0}}));
   TypeWildcard("nothing*");

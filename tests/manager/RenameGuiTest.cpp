@@ -2,6 +2,7 @@
 // their dialogs answered by expectations.
 #include <wx/textctrl.h>
 
+#include "gui/TextConvert.h"
 #include "manager/CFileRename.h"
 #include "manager/Dublettes.h"
 #include "manager/CGroupRename.h"
@@ -19,8 +20,8 @@ ExpectDialog<CRename> AnswerRename(const std::string& offered, const std::string
   return ExpectDialog<CRename>([=](CRename* dialog) {
     dialog->TransferDataToWindow();
     auto* text = static_cast<wxTextCtrl*>(dialog->FindWindow(ID_RENAME_NAME));
-    EXPECT_EQ(text->GetValue(), wxString::FromUTF8(offered));
-    text->SetValue(wxString::FromUTF8(answer));
+    EXPECT_EQ(text->GetValue(), ToWx(offered));
+    text->SetValue(ToWx(answer));
     if (code == wxID_OK) dialog->TransferDataFromWindow();
     return code;
   });
@@ -30,9 +31,8 @@ ExpectDialog<CGroupRename> AnswerGroupRename(const std::string& pattern,
                                              const std::string& replacement) {
   return ExpectDialog<CGroupRename>([=](CGroupRename* dialog) {
     dialog->TransferDataToWindow();
-    static_cast<wxTextCtrl*>(dialog->FindWindow(ID_PATTERN_TEXT))->SetValue(wxString::FromUTF8(pattern));
-    static_cast<wxTextCtrl*>(dialog->FindWindow(ID_REPLACEMENT_TEXT))
-        ->SetValue(wxString::FromUTF8(replacement));
+    static_cast<wxTextCtrl*>(dialog->FindWindow(ID_PATTERN_TEXT))->SetValue(ToWx(pattern));
+    static_cast<wxTextCtrl*>(dialog->FindWindow(ID_REPLACEMENT_TEXT))->SetValue(ToWx(replacement));
     dialog->TransferDataFromWindow();
     return wxID_OK;
   });
@@ -216,6 +216,49 @@ TEST_F(RenameGuiTest, AfterARenameDeleteRemovesExactlyTheSelectedFiles) {
                               wxOK, "Error"));
   EXPECT_FALSE(fs::exists(top + "/a.mp3"));
   EXPECT_EQ(Rows(&dialog).size(), 5u);
+}
+
+// A name in Latin-1 shows as the same name in UTF-8: OK without an edit must not turn it into that
+// other name, which the next Re-Sync would take for a new file and the tag's own file for gone.
+TEST_F(RenameGuiTest, ANameThatIsNotUtf8KeepsItsBytesUnlessTheUserChangesIt) {
+  const std::string latin1 = "caf\xe9.mp3";
+  const std::string shown = "caf\xc3\xa9.mp3";  // as the dialogs show it, and as the user types it
+  StartWith(MakeDatabase({{latin1, 3, {{0, 1}}, 0}, {"b.mp3", 0, {}, 0}}));
+  MakeMusic({latin1}, "music/x");
+  auto resolve = [&](Dublettes* dialog) {
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{Music("x/" + latin1), Music(latin1)}));
+    SelectRows(dialog, {1});
+    ClickButton(dialog, ID_FILES_RENAME);        // OK as offered
+    ClickButton(dialog, ID_FILES_GROUP_RENAME);  // OK as offered
+    EXPECT_EQ(Rows(dialog).size(), 2u);
+    SelectRows(dialog, {0});
+    ClickButton(dialog, ID_FILES_RENAME);  // an edit: only what was typed is new
+    EXPECT_EQ(Rows(dialog), std::vector<std::string>{Music(latin1)});
+    ClickButton(dialog, ID_FILES_DONE);
+    return dialog->GetReturnCode();
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RESYNC), ExpectMessage("identical file names", wxOK, "Error"),
+                ExpectDialog<Dublettes>(resolve), AnswerRename(latin1, shown), AnswerGroupRename(shown, shown),
+                AnswerRename(latin1, "caf\xc3\xa9 (2).mp3"));
+  // Scanned again: no duplicate, and the tag still has its file (no unassigned tag was offered).
+  EXPECT_EQ(frame->duplicatesRuns, 1);
+  EXPECT_EQ(FindTag(*frame->database, latin1)->rating, 3);
+  EXPECT_TRUE(fs::exists(Music(latin1)));
+  EXPECT_TRUE(fs::exists(Music("x/caf\xe9 (2).mp3")));
+  EXPECT_FALSE(fs::exists(Music(shown)));
+
+  // Rename Files alike.
+  const std::string top = dir.File("tree");
+  WriteFile(top + "/Track1 " + latin1, "1");
+  CFileRename files(frame, wxID_ANY, "Rename Files");
+  files.ListDirectory(top);
+  SelectRows(&files, {0});
+  wxTEST_DIALOG(ClickButton(&files, ID_FILES_RENAME), AnswerRename("Track1 " + latin1, "Track1 " + shown));
+  wxTEST_DIALOG(ClickButton(&files, ID_FILES_GROUP_RENAME), AnswerGroupRename("Track1 " + shown, "Track1 " + shown));
+  EXPECT_EQ(Rows(&files), std::vector<std::string>{top + "/Track1 " + latin1});
+  SelectRows(&files, {0});
+  wxTEST_DIALOG(ClickButton(&files, ID_FILES_GROUP_RENAME), AnswerGroupRename("Track", "Artist - Track"));
+  EXPECT_EQ(ReadFile(top + "/Artist - Track1 " + latin1), "1");
 }
 
 TEST_F(RenameGuiTest, CancelledOrEmptyAnswersChangeNothing) {

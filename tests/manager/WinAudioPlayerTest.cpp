@@ -186,12 +186,30 @@ TEST_F(WinAudioPlayerTest, OddPathsReachMpvAndUnplayableOnesAreReported) {
   ASSERT_TRUE(player->Play());
   ASSERT_TRUE(loop.RunUntil([&] { return log.size() >= 2; }));
   EXPECT_EQ(log[0], "stop");
-  EXPECT_EQ(log[1], "error: mpv could not play the file '" + dir.File("broken.mp3") + "'.");
+  EXPECT_EQ(log[1].rfind("error: mpv could not play the file '" + dir.File("broken.mp3") + "'.\n\n"
+                         "mpv: unrecognized file format", 0),
+            0u)
+      << log[1];
 
   log.clear();
   player->SetFile("");
   EXPECT_FALSE(player->Play());
   EXPECT_EQ(log, std::vector<std::string>{"error: There is no file to play."});
+}
+
+// A sound output that cannot open fails every song alike: mpv's reason says so, not the file.
+TEST_F(WinAudioPlayerTest, MpvsReasonForAFailureIsReported) {
+  std::vector<std::string> command = {"mpv", "--idle=yes", "--no-terminal"};
+  for (const std::string& o : QuietMpvOptions()) command.push_back(o);
+  command.push_back("--ao=pcm");
+  command.push_back("--ao-pcm-file=" + dir.File("no-such-folder/out.wav"));
+  auto player = MakePlayer(command);
+  player->SetFile(dir.File("one.mp3").c_str());
+  ASSERT_TRUE(player->Play());
+  ASSERT_TRUE(loop.RunUntil([&] { return log.size() >= 2; }));
+  EXPECT_EQ(log[0], "stop");
+  EXPECT_NE(log[1].find("mpv: audio output initialization failed"), std::string::npos) << log[1];
+  EXPECT_EQ(player->GetState(), PLAYER_STOPPED);
 }
 
 TEST_F(WinAudioPlayerTest, AMissingMpvIsRefusedAndLeavesNothingBehind) {
