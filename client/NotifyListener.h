@@ -45,6 +45,11 @@ public:
   void CloseNotificationSocket();
   // The port listened on, -1 while there is none.
   int ListeningPort() const { return listening.load(); }
+  // A synchronisation took the server's queue, which holds what was pushed before: drops what
+  // is pending and makes every batch handed over before stale.
+  void DiscardPending() { updater->Discard(); }
+  // False for a batch handed over before the last DiscardPending: it must not be applied.
+  bool IsCurrent(const PlaylistBatch& batch) { return updater->IsCurrent(batch); }
 
 private:
   void Run();

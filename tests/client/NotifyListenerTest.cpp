@@ -160,6 +160,33 @@ TEST(PlaylistUpdaterTest, OneDrainRemovesFromTheHeadFirstWhateverTheOrderOfArriv
   EXPECT_EQ(batches[0].entries, (std::vector<FileEntry>{{"x.mp3", 1}, {"y.mp3", 2}, {"z.mp3", 3}}));
 }
 
+// A synchronisation has taken the server's queue: what was pending and the batches drained
+// before are in it already, while what comes after counts.
+TEST(PlaylistUpdaterTest, ADiscardDropsWhatIsPendingAndStalesTheBatchesDrainedBefore) {
+  std::vector<PlaylistBatch> batches;
+  std::mutex mutex;
+  CPlaylistUpdater updater(
+      [&](PlaylistBatch b) {
+        std::lock_guard<std::mutex> lock(mutex);
+        batches.push_back(std::move(b));
+      },
+      std::chrono::hours(1));  // drained here, by hand
+  updater.AddHeadRemovals(1);
+  updater.Drain();  // handed on, not yet applied
+  updater.Push({"queued.mp3", 1});
+  updater.Discard();
+  updater.Drain();  // nothing left
+  updater.Push({"after.mp3", 2});
+  updater.Drain();
+
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_FALSE(updater.IsCurrent(batches[0]));
+  EXPECT_TRUE(updater.IsCurrent(batches[1]));
+  EXPECT_EQ(batches[1].headRemovals, 0);
+  EXPECT_EQ(batches[1].entries, (std::vector<FileEntry>{{"after.mp3", 2}}));
+}
+
 // Each refused or broken push changes nothing; the listener accepts again after its pause.
 TEST_F(NotifyListenerTest, RefusedOrIncompletePushesChangeNothing) {
   Start(FreePort() - 1);
