@@ -26,12 +26,13 @@ void MyFrame::ClearLists() {
     FrameLock lock(frameMutex);
     playlist->ClearAll();
     playlistSelection.Clear();
+    if (playlistDrag) playlistDrag->AllDeleted();
   }
   filterPanel->PresetChoice()->Clear();
   databaseSelection.Clear();
 }
 
-void MyFrame::SyncWithServer() {
+bool MyFrame::SyncWithServer() {
   // Emptied before connecting: a failed synchronisation leaves empty lists, not stale ones.
   ClearLists();
   const int32_t presetIndex = filterPanel->AllFiles()->GetValue() ? -1 : currentPreset;
@@ -74,6 +75,7 @@ void MyFrame::SyncWithServer() {
     UpdatePlayerControls();
     filterPanel->SetAllFiles(false);
   };
+  bool done = false;
   ShowFailures([&] {
     // Until the exchange ends the server holds back new pushes: whatever arrives meanwhile is
     // in the queue too. Dropped before any error box runs the event loop.
@@ -81,7 +83,9 @@ void MyFrame::SyncWithServer() {
       if (queueTaken && notifyListener) notifyListener->DiscardPending();
     });
     OpenService(connectionSettings, streamSettings, presetIndex, steps);
+    done = true;
   });
+  return done;
 }
 
 void MyFrame::ShowPresetSearch() {

@@ -118,11 +118,12 @@ void FakeStation::Serve(Socket socket) {
         script.pop_front();
       }
     }
+    if (answer.hold) answer.hold();
     // As the server: the password first, then the owner of the service.
     if (!request.ProvesPassword(password)) {
       c.result = AUTH_WRONG_PASSWORD;
       SendAuthResult(socket.Fd(), c.result);
-    } else if (!answer.owner.empty() && !IsAdminCommand(c.command)) {
+    } else if ((!answer.owner.empty() || answer.gone) && !IsAdminCommand(c.command)) {
       c.result = AUTH_WRONG_SERVICE;
       SendAuthResult(socket.Fd(), c.result);
       SendString(socket.Fd(), answer.owner);
