@@ -88,6 +88,42 @@ TEST_F(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
   ExchangeCommand(settings, CMD_RELEASE_SERVICE, false);
 }
 
+// zubStation closes an open that it cannot carry out; the user learns which service was not
+// opened, the two possible causes and where to read which it was.
+TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCauses) {
+  const std::string foreignIcecast = "http://127.0.0.1:" + std::to_string(icecast.Port() + 1);
+  const struct {
+    const char* mountpoint;
+    std::string database, url;
+  } cases[] = {
+      {"nodatabase", "missing", icecast.Url()},
+      {"foreignstream", "demo", foreignIcecast},
+  };
+  for (const auto& c : cases) {
+    CConnectionSettings refused = settings;
+    refused.Mountpoint = c.mountpoint;
+    refused.Database = c.database;
+    CStreamSettings elsewhere = stream;
+    elsewhere.StreamUrl = c.url;
+    try {
+      OpenService(refused, elsewhere, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
+      ADD_FAILURE() << c.mountpoint << " opened";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "zubStation did not open the service \"" + std::string(c.mountpoint) +
+                                           "\": it could not load the database \"" + c.database +
+                                           "\" or refused the stream URL \"" + c.url +
+                                           "\" (it accepts only its own Icecast). zubStation's log "
+                                           "(journalctl -t zubStation) says which.");
+    }
+  }
+  // The server goes on serving: the same service opens with what it accepts.
+  CConnectionSettings corrected = settings;
+  corrected.Mountpoint = "foreignstream";
+  std::vector<FileEntry> files;
+  OpenService(corrected, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
+  EXPECT_EQ(files.size(), 2u);
+}
+
 // zubStation's own pushes reach the client's listener: refused for another service, then timer
 // minutes, auto-filled entries, finished songs and the stop at the end of the queue.
 TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
