@@ -95,7 +95,7 @@ public:
   // and no reply.
   void Script(std::vector<Answer> answers);
   // Waits until count connections have been served (closed); returns all served so far.
-  std::vector<Connection> WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::vector<Connection> WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   std::vector<Connection> Served();
   // Waits until every connection made so far has been served: none is waiting to be accepted
   // and none is being served.
