@@ -1,5 +1,7 @@
 #include "client/ClientCommands.h"
 
+#include <stdexcept>
+
 #include "client/CommandConnection.h"
 #include "protocol/Wire.h"
 #include "protocol/WireReader.h"
@@ -13,6 +15,10 @@ void ExchangeCommandValue(const CConnectionSettings& settings, int32_t code, int
   Socket socket = OpenCommandConnection(code, settings);
   SendInt(socket, value);
   if (readReply) ReceiveInt(socket);
+}
+
+void ReleaseService(const CConnectionSettings& settings, std::chrono::milliseconds within) {
+  OpenCommandConnection(CMD_RELEASE_SERVICE, settings, within);
 }
 
 void SendListCommand(const CConnectionSettings& settings, int32_t code, const std::vector<int32_t>& values) {
@@ -47,11 +53,18 @@ void OpenService(const CConnectionSettings& settings, const CStreamSettings& str
   const int fd = socket.Fd();
   WireReader in(fd);
   // 0: the service has no player yet and is made with these values.
-  if (in.Int() == 0)
-    SendServiceRequest(fd, {settings.Database, settings.AutoFillThreshold, settings.Timer, stream});
+  const bool making = in.Int() == 0;
+  if (making) SendServiceRequest(fd, {settings.Database, settings.AutoFillThreshold, settings.Timer, stream});
   SendInt(fd, presetIndex);
   ServiceState state;
-  state.total = in.Int();
+  try {
+    state.total = in.Int();
+  } catch (const CSockException& e) {
+    // zubStation ends an open it cannot carry out by closing; its log says why.
+    if (making && e.GetCode() == CSockException::PEER_CLOSED)
+      throw std::runtime_error(ServiceNotOpenedText(settings.Mountpoint, settings.Database, stream.StreamUrl));
+    throw;
+  }
   steps.files(ReceiveFileList(in));
   SendAck(fd);
   steps.queue(ReceiveFileList(in));
@@ -59,4 +72,11 @@ void OpenService(const CConnectionSettings& settings, const CStreamSettings& str
   ReceiveServiceTail(in, &state);
   steps.rest(state);
   SendAck(fd);
+}
+
+std::string ServiceNotOpenedText(const std::string& mountpoint, const std::string& database,
+                                 const std::string& streamUrl) {
+  return "zubStation did not open the service \"" + mountpoint + "\": it could not load the database \"" + database +
+         "\" or refused the stream URL \"" + streamUrl +
+         "\" (it accepts only its own Icecast). zubStation's log (journalctl -t zubStation) says which.";
 }

@@ -3,6 +3,7 @@
 // OpenCommandConnection, exchanges the command's data and closes the connection on every path.
 // A connection that cannot be opened throws std::runtime_error with the text for the user; a
 // failure after the handshake throws CSockException.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +17,10 @@
 // (restart and terminate) and drops it.
 void ExchangeCommand(const CConnectionSettings& settings, int32_t code, bool readReply);
 void ExchangeCommandValue(const CConnectionSettings& settings, int32_t code, int32_t value, bool readReply);
+
+// CMD_RELEASE_SERVICE, given up after within: closing the window must not wait long for a server
+// that does not answer.
+void ReleaseService(const CConnectionSettings& settings, std::chrono::milliseconds within);
 
 // CMD_ADD_TO_PLAYLIST (file ids) or CMD_DELETE_FROM_PLAYLIST (queue positions, highest first).
 void SendListCommand(const CConnectionSettings& settings, int32_t code, const std::vector<int32_t>& values);
@@ -32,7 +37,9 @@ std::vector<ServiceRecord> ListServices(const CConnectionSettings& settings);
 
 // CMD_OPEN_SERVICE. When the server has no player for the service yet, the service part
 // (database, auto-fill threshold, timer minutes) and the stream settings go with it. Each part
-// of the reply is handed over as it arrives, before it is acknowledged.
+// of the reply is handed over as it arrives, before it is acknowledged. A server that closes the
+// connection instead of answering them (it could not load the database, or it refused the
+// stream URL) throws std::runtime_error with ServiceNotOpenedText.
 struct OpenServiceSteps {
   std::function<void(const std::vector<FileEntry>&)> files;
   std::function<void(const std::vector<FileEntry>&)> queue;
@@ -41,3 +48,7 @@ struct OpenServiceSteps {
 };
 void OpenService(const CConnectionSettings& settings, const CStreamSettings& stream, int32_t presetIndex,
                  const OpenServiceSteps& steps);
+
+// Why a new service was not opened, and where to find out which of the two causes it was.
+std::string ServiceNotOpenedText(const std::string& mountpoint, const std::string& database,
+                                 const std::string& streamUrl);

@@ -1,23 +1,51 @@
 #include "client/CommandConnection.h"
 
+#include <optional>
+
+#include "client/SocketDeadlines.h"
 #include "protocol/Handshake.h"
+
+namespace {
+
+using Clock = SocketDeadlines::Clock;
+
+Socket Open(int32_t code, const CConnectionSettings& settings, std::optional<Clock::time_point> deadline) {
+  Socket socket;
+  int32_t result = AUTH_OK;
+  std::string owner;
+  try {
+    std::function<bool()> overdue;
+    if (deadline) overdue = [&] { return Clock::now() >= *deadline; };
+    if (!ConnectTcp(settings.Server, settings.Port, &socket, overdue)) throw CSockException(CSockException::FAILED);
+    std::optional<SocketDeadlines> watcher;
+    SocketDeadlines::Watch watch;
+    if (deadline) watch = watcher.emplace().Arm(socket.Fd(), *deadline);
+    result = SendCommandHandshake(socket.Fd(), LocalHostName(), code, settings.Password, settings.Mountpoint,
+                                  &owner);
+    if (!watch.Disarm()) throw CSockException(CSockException::TIMED_OUT);
+  } catch (const CSockException&) {
+    throw std::runtime_error(TEXT_CANNOT_CONNECT);
+  }
+  if (result == AUTH_WRONG_PASSWORD) throw std::runtime_error(TEXT_WRONG_PASSWORD);
+  // A service always has an owner host when it is refused as another's: none means no service.
+  if (result == AUTH_WRONG_SERVICE && owner.empty()) throw ServiceGone(settings.Mountpoint);
+  if (result == AUTH_WRONG_SERVICE) throw std::runtime_error(ServiceInUseText(owner));
+  return socket;
+}
+
+}  // namespace
+
+ServiceGone::ServiceGone(const std::string& mountpoint)
+    : std::runtime_error("Error: the service \"" + mountpoint + "\" does not exist on the server!") {}
 
 std::string ServiceInUseText(const std::string& ownerHost) {
   return "Error: service in use by another client (" + ownerHost + ")!";
 }
 
 Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings) {
-  Socket socket;
-  int32_t result = AUTH_OK;
-  std::string owner;
-  try {
-    if (!ConnectTcp(settings.Server, settings.Port, &socket)) throw CSockException(CSockException::FAILED);
-    result = SendCommandHandshake(socket.Fd(), LocalHostName(), code, settings.Password,
-                                  settings.Mountpoint, &owner);
-  } catch (const CSockException&) {
-    throw std::runtime_error(TEXT_CANNOT_CONNECT);
-  }
-  if (result == AUTH_WRONG_PASSWORD) throw std::runtime_error(TEXT_WRONG_PASSWORD);
-  if (result == AUTH_WRONG_SERVICE) throw std::runtime_error(ServiceInUseText(owner));
-  return socket;
+  return Open(code, settings, std::nullopt);
+}
+
+Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings, std::chrono::milliseconds within) {
+  return Open(code, settings, Clock::now() + within);
 }

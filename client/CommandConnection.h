@@ -1,8 +1,10 @@
 #pragma once
 // The client's side of a command connection: connect, run the handshake with the command code,
 // and hand the connection to the command, which closes it (the Socket does) on every path.
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "client/ConnectionSettings.h"
 #include "protocol/Wire.h"
@@ -11,10 +13,21 @@
 inline constexpr const char* TEXT_CANNOT_CONNECT = "Error: Can not connect to server!";
 inline constexpr const char* TEXT_WRONG_PASSWORD = "Error: password authentication failed!";
 
+// The server has no service of that name (it was restarted since the window opened it): unlike
+// a service that another host owns, it is opened again by a synchronisation.
+class ServiceGone : public std::runtime_error {
+public:
+  explicit ServiceGone(const std::string& mountpoint);
+};
+
 // Connects to Server:Port and runs the handshake for code with Password and Mountpoint.
 // Throws std::runtime_error with the text for the user: no connection or a socket failure
-// during the handshake, a wrong password, or a service owned by another host (named).
+// during the handshake, a wrong password, or a service owned by another host (named); and
+// ServiceGone when the service does not exist.
 Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings);
+// The same, given up as a connection that cannot be made when the connect and the handshake
+// together take longer than within, however slowly the server answers.
+Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings, std::chrono::milliseconds within);
 
 // "Error: service in use by another client (<host>)!"
 std::string ServiceInUseText(const std::string& ownerHost);

@@ -3,6 +3,7 @@
 #include <wx/listctrl.h>
 
 #include "client/MyFrame.h"
+#include "client/SelectionRecord.h"
 
 CDataObjectPlaylist::CDataObjectPlaylist(std::vector<CDndPlaylistItem> items)
     : wxDataObjectSimple(wxDataFormat("Playlist")), items(std::move(items)) {}
@@ -54,6 +55,14 @@ void CPlaylistDropTarget::UpdateHover(wxCoord x, wxCoord y) {
     }
   }
   hoverRow = hovered;
+}
+
+void CPlaylistDropTarget::RowDeleted(long row) {
+  if (hoverRow >= 0) hoverRow = RowAfterDeletion(hoverRow, row);
+}
+
+void CPlaylistDropTarget::RowInserted(long row) {
+  if (hoverRow >= 0) hoverRow = RowAfterInsertion(hoverRow, row);
 }
 
 void CPlaylistDropTarget::EndHighlight() {

@@ -41,6 +41,9 @@ public:
   // Highlights (selects) the row at the point, and lets go of the one highlighted before.
   void UpdateHover(wxCoord x, wxCoord y);
   long HoverRow() const { return hoverRow; }
+  // The highlighted row moves with the rows the program deletes or inserts during a drag.
+  void RowDeleted(long row);
+  void RowInserted(long row);
 
 private:
   // The row at the point; -1 when the point is on none.

@@ -9,6 +9,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "client/ClientCommands.h"
 #include "client/ClientIds.h"
 #include "client/CommandConnection.h"
 #include "client/DialogOptions.h"
@@ -57,6 +58,7 @@ wxEND_EVENT_TABLE()
 
 namespace {
 const char* const kProgram = "zubPlayer";
+constexpr std::chrono::seconds kReleaseTimeout{3};
 const char* const kFirstRunText =
     "This seems to be a fresh installation of zubPlayer. You will now be guided to setup server and stream "
     "options.";
@@ -89,7 +91,8 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
   databaseList = MakeList(this, ID_DATABASE_LIST, wxSize(1000, 1000));
   auiManager.AddPane(databaseList, wxAuiPaneInfo().Name("Database").CenterPane().PaneBorder(true).Resizable(true));
   playlist = MakeList(this, ID_PLAYLIST, wxSize(160, 120));
-  playlist->SetDropTarget(new CPlaylistDropTarget(playlist));
+  playlistDropTarget = new CPlaylistDropTarget(playlist);
+  playlist->SetDropTarget(playlistDropTarget);
   auiManager.AddPane(playlist, wxAuiPaneInfo()
                                    .Name("Playlist")
                                    .Caption("Playlist")
@@ -127,9 +130,11 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
 }
 
 MyFrame::~MyFrame() {
-  // Frees the service for other clients; nothing is shown when the server cannot be reached.
+  // Frees the service for other clients; nothing is shown when the server cannot be reached, and
+  // a server that does not answer holds the ending program (and its one-instance lock) only
+  // briefly.
   try {
-    OpenCommandConnection(CMD_RELEASE_SERVICE, connectionSettings);
+    ReleaseService(connectionSettings, kReleaseTimeout);
   } catch (const std::exception&) {
   }
   // Before any member it reaches goes; batches it handed over die with the window's queue.
@@ -295,12 +300,18 @@ void MyFrame::InsertRow(wxListCtrl* list, long row, const std::string& name, int
   const long inserted = list->InsertItem(row, ToWx(name));
   list->SetItemData(inserted, fileId);
   SelectionRowInserted(SelectionOf(list), inserted);
+  if (list != playlist) return;
+  playlistDropTarget->RowInserted(inserted);
+  if (playlistDrag) playlistDrag->RowInserted(inserted);
 }
 
 void MyFrame::DeleteRow(wxListCtrl* list, long row) {
   if (row < 0 || row >= list->GetItemCount()) return;
   list->DeleteItem(row);
   SelectionRowDeleted(SelectionOf(list), row);
+  if (list != playlist) return;
+  playlistDropTarget->RowDeleted(row);
+  if (playlistDrag) playlistDrag->RowDeleted(row);
 }
 
 void MyFrame::DeleteAllRows(wxListCtrl* list) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <wx/listctrl.h>
 
 #include "client/ConnectionSettings.h"
+#include "client/DraggedRows.h"
 #include "client/SelectionRecord.h"
 #include "core/Player.h"
 #include "protocol/Protocol.h"
@@ -23,6 +25,7 @@
 
 class CNotifyListener;
 class CPanelFilter;
+class CPlaylistDropTarget;
 struct CDndPlaylistItem;
 class wxToolBar;
 struct Notification;
@@ -56,13 +59,16 @@ public:
   void SaveSettings();
 
   // Command senders: each opens its own connection. Errors are shown, not passed on.
+  // SendCommand is for the commands that need no open service: a release, or one that a
+  // synchronisation follows anyway.
   void SendCommand(int32_t code, bool readReply);
   // True when the exchange succeeded.
   bool SendCommandValue(int32_t code, int32_t value, bool readReply);
   void ShowSocketError(const CSockException& error);
 
-  // Synchronisation: empties the lists, opens (or joins) the service and shows its state.
-  void SyncWithServer();
+  // Synchronisation: empties the lists, opens (or joins) the service and shows its state. True
+  // when the whole state arrived.
+  bool SyncWithServer();
   void ClearLists();
   // The Name field of the filter panel shows the chosen preset's wildcard.
   void ShowPresetSearch();
@@ -122,6 +128,16 @@ public:
   std::unique_ptr<CNotifyListener> notifyListener;
 
 private:
+  // What a command does when the server no longer has the service (zubStation was restarted):
+  // the window synchronises afresh, which opens the service again and shows its state, and then
+  enum class WhenGone {
+    REPEAT,     // the command runs once more: it names no queue positions
+    SYNC_ONLY,  // nothing more: its queue positions named a queue that is gone
+    NOTHING,    // (no synchronisation) a release, or a command that a synchronisation follows
+  };
+  // Runs exchange (a command and its effect on the window) and shows its failures; true when it
+  // succeeded.
+  bool RunCommand(const std::function<void()>& exchange, WhenGone whenGone);
   void StartNotifications();
   void BuildMenuBar();
   void BuildToolBar();
@@ -132,6 +148,10 @@ private:
   void ShowErrorText(const wxString& text);
   void DeletePlaylistHead();
   void DragSelectedRows(wxListCtrl* list);
+
+  CPlaylistDropTarget* playlistDropTarget = nullptr;  // owned by the playlist
+  // While a drag from the playlist runs: its rows, followed through the pushes applied meanwhile.
+  std::optional<DraggedRows> playlistDrag;
 
   void OnExit(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);

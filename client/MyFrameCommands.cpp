@@ -8,8 +8,10 @@
 
 #include "client/ClientCommands.h"
 #include "client/ClientIds.h"
+#include "client/CommandConnection.h"
 #include "client/MyFrame.h"
 #include "client/PlayerTools.h"
+#include "client/QueueBound.h"
 #include "gui/TextConvert.h"
 
 using FrameLock = std::lock_guard<std::recursive_mutex>;
@@ -32,75 +34,115 @@ void MyFrame::ShowFailures(const std::function<void()>& exchange) {
   }
 }
 
+bool MyFrame::RunCommand(const std::function<void()>& exchange, WhenGone whenGone) {
+  bool done = false;
+  bool gone = false;
+  ShowFailures([&] {
+    try {
+      exchange();
+    } catch (const ServiceGone&) {
+      gone = true;
+      return;
+    }
+    done = true;
+  });
+  if (!gone) return done;
+  if (whenGone == WhenGone::NOTHING) return true;
+  // Opened again as the window knew it; a second refusal is shown like any other failure.
+  if (!SyncWithServer() || whenGone == WhenGone::SYNC_ONLY) return false;
+  ShowFailures([&] {
+    exchange();
+    done = true;
+  });
+  return done;
+}
+
 void MyFrame::SendCommand(int32_t code, bool readReply) {
-  ShowFailures([&] { ExchangeCommand(connectionSettings, code, readReply); });
+  RunCommand([&] { ExchangeCommand(connectionSettings, code, readReply); }, WhenGone::NOTHING);
 }
 
 bool MyFrame::SendCommandValue(int32_t code, int32_t value, bool readReply) {
-  bool sent = false;
-  ShowFailures([&] {
-    ExchangeCommandValue(connectionSettings, code, value, readReply);
-    sent = true;
-  });
-  return sent;
+  return RunCommand([&] { ExchangeCommandValue(connectionSettings, code, value, readReply); }, WhenGone::REPEAT);
 }
+
+// No lock is held while a command waits for the server: the push listener takes frameMutex.
+// Rows change only on this thread, so none can change between the command and its rows.
 
 void MyFrame::OnAddToPlaylist(wxCommandEvent& /*event*/) {
   SyncSelection(databaseList);
   const std::vector<long> rows = SelectionRows(databaseSelection);
+  std::vector<FileEntry> added;
   std::vector<int32_t> ids;
-  for (long row : rows) ids.push_back(static_cast<int32_t>(databaseList->GetItemData(row)));
-  ShowFailures([&] {
-    {
-      FrameLock lock(frameMutex);
-      wxWindowUpdateLocker hidden(playlist);
-      SendListCommand(connectionSettings, CMD_ADD_TO_PLAYLIST, ids);
-      for (size_t i = 0; i < rows.size(); ++i)
-        InsertRow(playlist, playlist->GetItemCount(), FromWx(databaseList->GetItemText(rows[i])), ids[i]);
-    }
-    wxWindowUpdateLocker hidden(databaseList);
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-      databaseList->SetItemState(*row, 0, wxLIST_STATE_SELECTED);
-    SyncSelection(databaseList);
-  });
+  for (long row : rows) {
+    added.push_back({FromWx(databaseList->GetItemText(row)), static_cast<int32_t>(databaseList->GetItemData(row))});
+    ids.push_back(added.back().id);
+  }
+  const bool done = RunCommand(
+      [&] {
+        if (const std::optional<std::string> error = QueueBoundError(playlist->GetItemCount(), added.size()))
+          throw std::runtime_error(*error);
+        SendListCommand(connectionSettings, CMD_ADD_TO_PLAYLIST, ids);
+        FrameLock lock(frameMutex);
+        wxWindowUpdateLocker hidden(playlist);
+        for (const FileEntry& entry : added) InsertRow(playlist, playlist->GetItemCount(), entry.name, entry.id);
+      },
+      WhenGone::REPEAT);
+  if (!done) return;
+  wxWindowUpdateLocker hidden(databaseList);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    if (*row < databaseList->GetItemCount()) databaseList->SetItemState(*row, 0, wxLIST_STATE_SELECTED);
+  SyncSelection(databaseList);
 }
 
 void MyFrame::OnDeleteFromPlaylist(wxCommandEvent& /*event*/) {
-  ShowFailures([&] {
-    FrameLock lock(frameMutex);
-    SyncSelection(playlist);
-    std::vector<long> rows = SelectionRows(playlistSelection);
-    std::reverse(rows.begin(), rows.end());  // from the highest, so each position is still valid
-    const std::vector<int32_t> positions(rows.begin(), rows.end());
-    wxWindowUpdateLocker hidden(playlist);
-    SendListCommand(connectionSettings, CMD_DELETE_FROM_PLAYLIST, positions);
-    for (long row : rows) DeleteRow(playlist, row);
-  });
+  SyncSelection(playlist);
+  std::vector<long> rows = SelectionRows(playlistSelection);
+  std::reverse(rows.begin(), rows.end());  // from the highest, so each position is still valid
+  const std::vector<int32_t> positions(rows.begin(), rows.end());
+  RunCommand(
+      [&] {
+        SendListCommand(connectionSettings, CMD_DELETE_FROM_PLAYLIST, positions);
+        FrameLock lock(frameMutex);
+        wxWindowUpdateLocker hidden(playlist);
+        for (long row : rows) DeleteRow(playlist, row);
+      },
+      WhenGone::SYNC_ONLY);
 }
 
 void MyFrame::DeletePlaylistHead() {
-  ShowFailures([&] {
-    FrameLock lock(frameMutex);
-    wxWindowUpdateLocker hidden(playlist);
-    SendListCommand(connectionSettings, CMD_DELETE_FROM_PLAYLIST, {0});
-    DeleteRow(playlist, 0);
-  });
+  RunCommand(
+      [&] {
+        SendListCommand(connectionSettings, CMD_DELETE_FROM_PLAYLIST, {0});
+        FrameLock lock(frameMutex);
+        DeleteRow(playlist, 0);
+      },
+      WhenGone::SYNC_ONLY);
 }
 
 void MyFrame::OnPlayerTool(wxCommandEvent& event) {
   PlayerFlags flags{playerState, autoFill, shuffle, repeat};
   const std::optional<ToolCommand> command =
       ApplyPlayerTool(event.GetId(), flags, connectionSettings.AutoFillThreshold);
-  {
+  // The local change comes first and stays when the command fails; a repeat after a new
+  // synchronisation makes it again over the state that arrived.
+  const PlayerFlags before{playerState, autoFill, shuffle, repeat};
+  auto change = [&] {
     FrameLock lock(frameMutex);
-    playerState = flags.playerState;
-    autoFill = flags.autoFill;
-    shuffle = flags.shuffle;
-  }
-  if (command && command->nextSong)
+    if (flags.playerState != before.playerState) playerState = flags.playerState;
+    if (flags.autoFill != before.autoFill) autoFill = flags.autoFill;
+    if (flags.shuffle != before.shuffle) shuffle = flags.shuffle;
+  };
+  change();
+  if (command && command->nextSong) {
     DeletePlaylistHead();
-  else if (command)
-    SendCommandValue(command->code, command->value, false);
+  } else if (command) {
+    RunCommand(
+        [&] {
+          ExchangeCommandValue(connectionSettings, command->code, command->value, false);
+          change();
+        },
+        WhenGone::REPEAT);
+  }
   UpdatePlayerControls();
 }
 
@@ -119,8 +161,15 @@ void MyFrame::OnTimer(wxCommandEvent& event) {
 }
 
 void MyFrame::OnRepeat(wxCommandEvent& event) {
-  repeat = event.IsChecked();
-  SendCommandValue(CMD_SET_REPEAT, repeat ? 1 : 0, false);
+  const bool wanted = event.IsChecked();
+  repeat = wanted;
+  RunCommand(
+      [&] {
+        ExchangeCommandValue(connectionSettings, CMD_SET_REPEAT, wanted ? 1 : 0, false);
+        repeat = wanted;
+      },
+      WhenGone::REPEAT);
+  UpdatePlayerControls();
 }
 
 void MyFrame::OnShutdownMachine(wxCommandEvent& /*event*/) {
@@ -141,6 +190,6 @@ void MyFrame::UpdatePlayerControls() {
 
 void MyFrame::UpdateTimerLabel() {
   const TimerLabel label = ComputeTimerLabel(minutesLeft);
-  GetMenuBar()->SetLabel(ID_MENU_TIMER, label.text);
+  GetMenuBar()->SetLabel(ID_MENU_TIMER, ToWx(label.text));
   GetMenuBar()->Check(ID_MENU_TIMER, label.checked);
 }

@@ -18,18 +18,18 @@ void MyFrame::ApplyFilter() {
     // The choice holds the presets' names; nothing chosen (no presets) is the wildcard alone.
     request.presetIndex = selected >= 0 && selected < static_cast<int>(presets.size()) ? selected : -1;
   }
-  ShowFailures([&] {
-    ApplyFilterCommand(connectionSettings, request, [&](const std::vector<FileEntry>& files) {
-      // The server has taken the request: its preset keeps the wildcard, and so does ours.
-      if (!allFiles) {
-        currentPreset = request.presetIndex;
-        if (currentPreset >= 0) presets[static_cast<size_t>(currentPreset)].search = request.wildcard;
-      }
-      wxWindowUpdateLocker hidden(databaseList);
-      databaseList->ClearAll();
-      databaseSelection.Clear();
-      databaseList->InsertColumn(0, "Column 1", wxLIST_FORMAT_LEFT, 32000);
-      for (size_t i = 0; i < files.size(); ++i) InsertRow(databaseList, static_cast<long>(i), files[i].name, files[i].id);
-    });
-  });
+  // The server has taken the request: its preset keeps the wildcard, and so does ours.
+  auto show = [&](const std::vector<FileEntry>& files) {
+    if (!allFiles) {
+      currentPreset = request.presetIndex;
+      if (currentPreset >= 0 && currentPreset < static_cast<int>(presets.size()))
+        presets[static_cast<size_t>(currentPreset)].search = request.wildcard;
+    }
+    wxWindowUpdateLocker hidden(databaseList);
+    databaseList->ClearAll();
+    databaseSelection.Clear();
+    databaseList->InsertColumn(0, "Column 1", wxLIST_FORMAT_LEFT, 32000);
+    for (size_t i = 0; i < files.size(); ++i) InsertRow(databaseList, static_cast<long>(i), files[i].name, files[i].id);
+  };
+  RunCommand([&] { ApplyFilterCommand(connectionSettings, request, show); }, WhenGone::REPEAT);
 }

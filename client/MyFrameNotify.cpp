@@ -27,6 +27,9 @@ void MyFrame::StartNotifications() {
 }
 
 void MyFrame::ApplyPlaylistBatch(const PlaylistBatch& batch) {
+  // Stale when a synchronisation loaded the server's queue after it was drained. Asked before
+  // frameMutex: the updater's lock is never taken under it.
+  if (!notifyListener || !notifyListener->IsCurrent(batch)) return;
   FrameLock lock(frameMutex);
   wxWindowUpdateLocker hidden(playlist);
   for (int32_t i = 0; i < batch.headRemovals && playlist->GetItemCount() > 0; ++i) DeleteRow(playlist, 0);

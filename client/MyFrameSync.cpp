@@ -16,6 +16,7 @@
 #include "client/OptionsDecision.h"
 #include "client/PanelFilter.h"
 #include "gui/TextConvert.h"
+#include "util/ScopeGuard.h"
 
 using FrameLock = std::lock_guard<std::recursive_mutex>;
 
@@ -25,21 +26,26 @@ void MyFrame::ClearLists() {
     FrameLock lock(frameMutex);
     playlist->ClearAll();
     playlistSelection.Clear();
+    if (playlistDrag) playlistDrag->AllDeleted();
   }
   filterPanel->PresetChoice()->Clear();
   databaseSelection.Clear();
 }
 
-void MyFrame::SyncWithServer() {
+bool MyFrame::SyncWithServer() {
   // Emptied before connecting: a failed synchronisation leaves empty lists, not stale ones.
   ClearLists();
   const int32_t presetIndex = filterPanel->AllFiles()->GetValue() ? -1 : currentPreset;
+  // The server's queue holds what it pushed before: what is pending of those pushes goes once the
+  // queue is taken, also when the rest of the exchange fails.
+  bool queueTaken = false;
   OpenServiceSteps steps;
   steps.files = [this](const std::vector<FileEntry>& files) {
     wxWindowUpdateLocker hidden(databaseList);
     for (size_t i = 0; i < files.size(); ++i) InsertRow(databaseList, static_cast<long>(i), files[i].name, files[i].id);
   };
-  steps.queue = [this](const std::vector<FileEntry>& queue) {
+  steps.queue = [this, &queueTaken](const std::vector<FileEntry>& queue) {
+    queueTaken = true;
     FrameLock lock(frameMutex);
     wxWindowUpdateLocker hidden(playlist);
     for (size_t i = 0; i < queue.size(); ++i) InsertRow(playlist, static_cast<long>(i), queue[i].name, queue[i].id);
@@ -69,7 +75,17 @@ void MyFrame::SyncWithServer() {
     UpdatePlayerControls();
     filterPanel->SetAllFiles(false);
   };
-  ShowFailures([&] { OpenService(connectionSettings, streamSettings, presetIndex, steps); });
+  bool done = false;
+  ShowFailures([&] {
+    // Until the exchange ends the server holds back new pushes: whatever arrives meanwhile is
+    // in the queue too. Dropped before any error box runs the event loop.
+    const ScopeGuard discard([&] {
+      if (queueTaken && notifyListener) notifyListener->DiscardPending();
+    });
+    OpenService(connectionSettings, streamSettings, presetIndex, steps);
+    done = true;
+  });
+  return done;
 }
 
 void MyFrame::ShowPresetSearch() {

@@ -4,6 +4,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <iterator>
+#include <system_error>
+
 #include "protocol/Handshake.h"
 #include "protocol/WireReader.h"
 
@@ -19,15 +23,17 @@ CNotifyListener::CNotifyListener(Hooks hooks, std::chrono::milliseconds updatePe
 
 CNotifyListener::~CNotifyListener() {
   {
-    std::lock_guard<std::mutex> lock(activeMutex);
+    std::lock_guard<std::mutex> lock(workersMutex);
     stopping = true;
     // A receive waits up to the wire time-out; a stop does not.
-    if (activeFd >= 0) ::shutdown(activeFd, SHUT_RDWR);
+    for (const Worker& worker : workers)
+      if (worker.fd >= 0) ::shutdown(worker.fd, SHUT_RDWR);
   }
-  // Closing a socket does not end an accept waiting on it; the wake-up does.
+  handshakes.CutAll();
+  // Closing a socket does not end a poll waiting on it; the wake-up does.
   wakeUp.Signal();
   thread.join();
-  // After the listener: it feeds the updater.
+  // After the listener and its workers: they feed the updater.
   updater.reset();
 }
 
@@ -36,46 +42,49 @@ void CNotifyListener::CloseNotificationSocket() {
   wakeUp.Signal();
 }
 
-void CNotifyListener::SetActive(int fd) {
-  std::lock_guard<std::mutex> lock(activeMutex);
-  activeFd = fd;
-  if (stopping && fd >= 0) ::shutdown(fd, SHUT_RDWR);
+bool CNotifyListener::Stopping() {
+  std::lock_guard<std::mutex> lock(workersMutex);
+  return stopping;
 }
 
 bool CNotifyListener::Pause(std::chrono::milliseconds timeout) {
   pollfd wake{wakeUp.Fd(), POLLIN, 0};
   if (::poll(&wake, 1, static_cast<int>(timeout.count())) > 0 && (wake.revents & POLLIN)) wakeUp.Clear();
-  std::lock_guard<std::mutex> lock(activeMutex);
-  return !stopping;
+  return !Stopping();
 }
 
 void CNotifyListener::Run() {
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(activeMutex);
-      if (stopping) break;
-    }
+  while (!Stopping()) {
+    Join(false);
     if (reopen.exchange(false)) {
       listenSocket.Close();
       listenPort = -1;
       listening = -1;
     }
-    Socket connection;
+    if (!Listen()) {
+      Pause(kRetryPause);
+      continue;
+    }
+    pollfd fds[2] = {{listenSocket.Fd(), POLLIN, 0}, {wakeUp.Fd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents & POLLIN) {
+      wakeUp.Clear();
+      continue;
+    }
     try {
-      connection = AcceptServerCallback();
-      if (!connection) continue;  // woken
-      Receive(connection);
-    } catch (...) {  // a socket failure, a refused handshake, a malformed notification
-      SetActive(-1);
-      connection.Close();
-      if (!Pause(kRetryPause)) break;
+      Start(AcceptTcp(listenSocket));
+    } catch (const CSockException&) {
+      // Nothing waiting after all (the peer went between poll and accept), or out of
+      // descriptors: give the running connections time to end.
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Pause(kRetryPause);
     }
   }
+  Join(true);
   listenSocket.Close();
   listening = -1;
 }
 
-Socket CNotifyListener::AcceptServerCallback() {
+bool CNotifyListener::Listen() {
   const int port = hooks.settings().Port + 1;
   if (listenPort != port) {
     listenSocket.Close();
@@ -85,31 +94,33 @@ Socket CNotifyListener::AcceptServerCallback() {
     if (!ListenTcp(port, &listenSocket)) {
       listenSocket.Close();
       if (hooks.cannotListen) hooks.cannotListen();
-      throw CSockException(CSockException::FAILED);
+      return false;
     }
     // Never blocks in accept when the peer vanished between poll and accept.
     ::fcntl(listenSocket.Fd(), F_SETFL, ::fcntl(listenSocket.Fd(), F_GETFL) | O_NONBLOCK);
     listening = port;
   }
-  if (!listenSocket) throw CSockException(CSockException::FAILED);
+  return static_cast<bool>(listenSocket);
+}
 
-  pollfd fds[2] = {{listenSocket.Fd(), POLLIN, 0}, {wakeUp.Fd(), POLLIN, 0}};
-  if (::poll(fds, 2, -1) < 0) return Socket();
-  if (fds[1].revents & POLLIN) {
-    wakeUp.Clear();
-    return Socket();
-  }
-  Socket connection;
+void CNotifyListener::Start(Socket connection) {
+  std::lock_guard<std::mutex> lock(workersMutex);
+  if (stopping) return;
+  Worker& worker = workers.emplace_back();
+  worker.fd = connection.Fd();
   try {
-    connection = AcceptTcp(listenSocket);
-  } catch (const CSockException&) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return Socket();
-    throw;
+    worker.thread = std::thread([this, &worker, c = std::move(connection)]() mutable { Serve(worker, std::move(c)); });
+  } catch (const std::system_error&) {
+    workers.pop_back();  // no thread: the connection closes unserved
   }
-  SetActive(connection.Fd());
+}
+
+void CNotifyListener::Serve(Worker& worker, Socket connection) {
+  const int fd = connection.Fd();
   try {
-    const HandshakeRequest request = ReceivePushHandshake(connection.Fd());
-    // Judged by the settings of now, not of when the wait began: a push for a service just
+    SocketDeadlines::Watch deadline = handshakes.Arm(fd, SocketDeadlines::Clock::now() + HANDSHAKE_TIMEOUT);
+    const HandshakeRequest request = ReceivePushHandshake(fd);
+    // Judged by the settings of now, not of when the connection came: a push for a service just
     // switched to must not be refused.
     const CConnectionSettings settings = hooks.settings();
     int32_t result = AUTH_OK;
@@ -117,17 +128,21 @@ Socket CNotifyListener::AcceptServerCallback() {
       result = AUTH_WRONG_PASSWORD;
     else if (request.service != settings.Mountpoint)
       result = AUTH_WRONG_SERVICE;
-    SendAuthResult(connection.Fd(), result);
+    if (!deadline.Disarm()) throw CSockException(CSockException::TIMED_OUT);
+    SendAuthResult(fd, result);
     if (result != AUTH_OK) throw CSockException(CSockException::FAILED);
-  } catch (...) {
-    SetActive(-1);  // before the socket closes: a stop must not shut down a reused descriptor
-    throw;
+    Receive(fd);
+  } catch (...) {  // a socket failure, a refused or overdue handshake, a malformed notification
+    ++failures;
   }
-  return connection;
+  std::lock_guard<std::mutex> lock(workersMutex);
+  // Before the socket closes: a stop must not shut down a reused descriptor.
+  worker.fd = -1;
+  worker.done = true;
 }
 
-void CNotifyListener::Receive(Socket& connection) {
-  WireReader in(connection.Fd());
+void CNotifyListener::Receive(int fd) {
+  WireReader in(fd);
   const Notification notification = ReceiveNotification(in);
   // Received whole: only now does it change anything.
   switch (notification.code) {
@@ -140,7 +155,18 @@ void CNotifyListener::Receive(Socket& connection) {
     case NOTIFY_AUTO_FILL_OFF: hooks.playerChange(notification); break;
     default: break;  // unknown: acknowledged and ignored
   }
-  SendAck(connection.Fd());
-  SetActive(-1);
-  connection.Close();
+  SendAck(fd);
+}
+
+void CNotifyListener::Join(bool all) {
+  std::list<Worker> ended;
+  {
+    std::lock_guard<std::mutex> lock(workersMutex);
+    for (auto it = workers.begin(); it != workers.end();) {
+      const auto next = std::next(it);
+      if (all || it->done) ended.splice(ended.end(), workers, it);
+      it = next;
+    }
+  }
+  for (Worker& worker : ended) worker.thread.join();
 }

@@ -35,17 +35,31 @@ void CPlaylistUpdater::Drain() {
     pendingHeadRemovals = 0;
     batch.entries.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
     entries.clear();
+    batch.generation = generation;
   }
   // Handed on with queueMutex released: the receiver takes frameMutex, never both at once.
   apply(std::move(batch));
 }
 
+void CPlaylistUpdater::Discard() {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  entries.clear();
+  pendingHeadRemovals = 0;
+  ++generation;
+}
+
+bool CPlaylistUpdater::IsCurrent(const PlaylistBatch& batch) {
+  std::lock_guard<std::recursive_mutex> lock(queueMutex);
+  return batch.generation == generation;
+}
+
 void CPlaylistUpdater::Run() {
+  // Nothing is pending at the start: the first drain waits its period like every other, so a
+  // late start cannot split what arrived meanwhile.
   std::unique_lock<std::mutex> lock(threadMutex);
-  while (!stopping) {
+  while (!wake.wait_for(lock, period, [this] { return stopping; })) {
     lock.unlock();
     Drain();
     lock.lock();
-    wake.wait_for(lock, period, [this] { return stopping; });
   }
 }

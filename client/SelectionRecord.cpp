@@ -2,15 +2,21 @@
 
 #include <algorithm>
 
+long RowAfterDeletion(long row, long deleted) {
+  if (row == deleted) return -1;
+  return row > deleted ? row - 1 : row;
+}
+
+long RowAfterInsertion(long row, long inserted) { return row >= inserted ? row + 1 : row; }
+
 void SelectionRowDeleted(SelectionRecord& record, long row) {
   record.Remove(row);
-  for (int i = 0; i < record.GetCount(); ++i)
-    if (*record.GetAt(i) > row) --*record.GetAt(i);  // order is kept: all above row move alike
+  // Order is kept: all rows below the deleted one move alike.
+  for (int i = 0; i < record.GetCount(); ++i) *record.GetAt(i) = RowAfterDeletion(*record.GetAt(i), row);
 }
 
 void SelectionRowInserted(SelectionRecord& record, long row) {
-  for (int i = 0; i < record.GetCount(); ++i)
-    if (*record.GetAt(i) >= row) ++*record.GetAt(i);
+  for (int i = 0; i < record.GetCount(); ++i) *record.GetAt(i) = RowAfterInsertion(*record.GetAt(i), row);
 }
 
 std::vector<long> SelectionRows(const SelectionRecord& record) {

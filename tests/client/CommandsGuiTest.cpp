@@ -1,5 +1,13 @@
 // The window's command handlers: what each sends, what it changes in the window, and the boxes
 // of the failures.
+#include <wx/listctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "client/NotifyListener.h"
+#include "client/PlaylistDrop.h"
 #include "tests/client/PlayerGuiFixture.h"
 
 namespace zubtest {
@@ -199,18 +207,144 @@ TEST_F(CommandsGuiTest, AFailureAfterTheHandshakeShowsTheSocketCode) {
   EXPECT_EQ(frame->databaseList->GetItemCount(), 0);
 }
 
-// Closing while the server machine does not answer: the release gives up at the bound of every
-// step and shows nothing.
+// Closing while the server machine does not answer: the release gives up after a few seconds,
+// not at the bound of every step, and shows nothing; the program (and its one-instance lock)
+// is not held for half a minute.
 TEST_F(CommandsGuiTest, ClosingReleasesWithoutAnyBoxWhenTheServerIsGone) {
   Start(OpenReply());
   Socket silent;  // accepts connections (the system does) but never answers
   ASSERT_TRUE(ListenTcp(0, &silent));
   frame->connectionSettings.Port = LocalPort(silent.Fd());
-  SetWireTimeout(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
   frame->Close(true);
   wxTheApp->ProcessIdle();
-  SetWireTimeout(std::chrono::seconds(30));
   EXPECT_FALSE(frame);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// The server answers a command only after a push it sends meanwhile has been acknowledged (as
+// zubStation's notifier and commands take turns): the window must not hold its lock, which the
+// listener takes, while it waits for the server.
+TEST_F(CommandsGuiTest, APushIsServedWhileACommandWaitsForTheServer) {
+  StartWithLists();
+  const int pushPort = frame->connectionSettings.Port + 1;
+  for (int i = 0; i < 3000 && frame->notifyListener->ListeningPort() != pushPort; ++i) wxMilliSleep(10);
+  PushResult pushed;
+  station.Script({Answer::Held([&] { pushed = PushTo(pushPort, kStationPassword, "kitchen", Int(NOTIFY_STOPPED)); })});
+  Select(frame->databaseList, {1});
+  const auto sent = One([&] { SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST); });
+  EXPECT_EQ(sent.command, CMD_ADD_TO_PLAYLIST);
+  EXPECT_EQ(pushed.result, AUTH_OK);
+  EXPECT_EQ(pushed.ack, 0) << "the push waited for the command";
+  EXPECT_EQ(frame->playlist->GetItemCount(), 7);
+}
+
+// The server keeps at most MAX_QUEUE_LENGTH entries: an addition that would pass the bound is
+// refused before anything is sent, whichever way the songs are added.
+TEST_F(CommandsGuiTest, AnAdditionBeyondTheQueuesBoundIsRefusedBeforeAnythingIsSent) {
+  OpenReply open;
+  open.state.files = Songs(3);
+  open.state.queue = Songs(MAX_QUEUE_LENGTH - 1);
+  Start(open);
+  const std::string refused = "The playlist holds at most 10000 songs: it has 9999, so these 2 cannot be added.";
+  auto selectTwo = [&] { Select(frame->databaseList, {0, 2}); };
+  const struct {
+    const char* name;
+    std::function<void()> add;
+  } ways[] = {
+      {"AddToPlaylist", [&] { SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST); }},
+      {"DoubleClick",
+       [&] {
+         wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, ID_DATABASE_LIST);
+         activated.SetEventObject(frame->databaseList);
+         frame->databaseList->GetEventHandler()->ProcessEvent(activated);
+       }},
+      {"Drop", [&] { EXPECT_FALSE(frame->DropOnPlaylist({{"song0.mp3", -1, 100}, {"song2.mp3", -1, 102}}, -1)); }},
+  };
+  Mark();
+  for (const auto& way : ways) {
+    selectTwo();
+    wxTEST_DIALOG(way.add(), ExpectMessage(refused, wxOK, "Error"));
+    EXPECT_EQ(frame->playlist->GetItemCount(), MAX_QUEUE_LENGTH - 1) << way.name;
+  }
+  // One more fits; it is the first connection since.
+  frame->databaseList->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+  const auto sent = One([&] { SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST); });
+  EXPECT_EQ(sent.command, CMD_ADD_TO_PLAYLIST);
+  EXPECT_EQ(sent.bytes, Int(1) + Int(102));
+  EXPECT_EQ(frame->playlist->GetItemCount(), MAX_QUEUE_LENGTH);
+}
+
+// zubStation was restarted and no longer has the service: the window opens it again (a new
+// service, made with the window's settings) and shows its state; a command without queue
+// positions is then sent once more, one with positions is not (they named the old queue).
+TEST_F(CommandsGuiTest, ACommandForALostServiceOpensItAgainAndIsRepeatedUnlessItNamesPositions) {
+  StartWithLists();
+  OpenReply fresh;  // the service as the restarted server makes it
+  fresh.hadPlayer = 0;
+  fresh.state.files = Songs(10);
+  fresh.state.queue = {};
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    int32_t code;
+    std::string bytes;  // of the repeat
+    std::vector<std::string> rows;
+    int pressed;  // the tool that shows what was asked for, after the repeat
+  } cases[] = {
+      {"Play", [&] { SendMenu(frame, ID_TOOL_PLAY); }, CMD_SET_PLAYER_STATUS, Int(PLAYER_PLAYING), {}, ID_TOOL_PLAY},
+      {"AutoFill", [&] { SendMenu(frame, ID_TOOL_AUTO_FILL); }, CMD_SET_AUTO_FILL,
+       Int(static_cast<int32_t>(AUTO_FILL_FLAG | 10)), {}, ID_TOOL_AUTO_FILL},
+      {"Add",
+       [&] {
+         Select(frame->databaseList, {4});
+         SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST);
+       },
+       CMD_ADD_TO_PLAYLIST, Int(1) + Int(104), {"song4.mp3"}, 0},
+      {"Delete",
+       [&] {
+         Select(frame->playlist, {0});
+         SendMenu(frame, ID_MENU_DELETE_FROM_PLAYLIST);
+       },
+       CMD_DELETE_FROM_PLAYLIST, "", {}, 0},
+      {"NextSong", [&] { SendMenu(frame, ID_TOOL_NEXT_SONG); }, CMD_DELETE_FROM_PLAYLIST, "", {}, 0},
+      {"Move", [&] { frame->DropOnPlaylist({{"song4.mp3", 0, 104}}, -1); }, CMD_MOVE_PLAYLIST_ITEMS, "", {}, 0},
+  };
+  for (const auto& c : cases) {
+    // The window as it was before the restart.
+    OpenReply before;
+    before.state.files = Songs(10);
+    before.state.queue = {{"song4.mp3", 104}};
+    station.Script({Answer::Reply(before.Bytes())});
+    SendMenu(frame, ID_MENU_RECONNECT);
+    ASSERT_EQ(Rows(frame->playlist), std::vector<std::string>{"song4.mp3"}) << c.name;
+
+    const bool repeated = !c.bytes.empty();
+    station.Script({Answer::Gone(), Answer::Reply(fresh.Bytes())});
+    Mark();
+    c.act();
+    const auto served = SinceMark(repeated ? 3 : 2);
+    ASSERT_EQ(served.size(), repeated ? 3u : 2u) << c.name;
+    EXPECT_EQ(served[0].command, c.code) << c.name;
+    EXPECT_EQ(served[0].result, AUTH_WRONG_SERVICE) << c.name;
+    EXPECT_EQ(served[1].command, CMD_OPEN_SERVICE) << c.name;
+    EXPECT_EQ(served[1].bytes.rfind(Str("zubManager"), 0), 0u) << c.name;  // made anew
+    if (repeated) {
+      EXPECT_EQ(served[2].command, c.code) << c.name;
+      EXPECT_EQ(served[2].bytes, c.bytes) << c.name;
+    }
+    EXPECT_EQ(Rows(frame->playlist), c.rows) << c.name;
+    if (c.pressed) {
+      EXPECT_TRUE(Pressed(c.pressed)) << c.name;
+    }
+  }
+
+  // Still gone after the new synchronisation: said, and tried no more.
+  station.Script({Answer::Gone(), Answer::Reply(fresh.Bytes()), Answer::Gone()});
+  Mark();
+  wxTEST_DIALOG(SendMenu(frame, ID_TOOL_AUTO_FILL_SHUFFLE),
+                ExpectMessage("Error: the service \"kitchen\" does not exist on the server!", wxOK, "Error"));
+  EXPECT_EQ(SinceMark(3).size(), 3u);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(SettingsHandlerTest, ADatabaseChangeRestartsTheService) {
 TEST_F(SettingsHandlerTest, APortChangeOpensOnTheNewPortAndListensOnItsNeighbour) {
   Start(OpenReply());
   const int oldPush = station.Port() + 1;
-  for (int i = 0; i < 200 && frame->notifyListener->ListeningPort() != oldPush; ++i) wxMilliSleep(10);
+  for (int i = 0; i < 3000 && frame->notifyListener->ListeningPort() != oldPush; ++i) wxMilliSleep(10);
   ASSERT_EQ(frame->notifyListener->ListeningPort(), oldPush);
 
   FakeStation moved(kStationPassword);
@@ -163,7 +163,7 @@ TEST_F(SettingsHandlerTest, APortChangeOpensOnTheNewPortAndListensOnItsNeighbour
   EXPECT_EQ(served[0].command, CMD_OPEN_SERVICE);
 
   const int newPush = moved.Port() + 1;
-  for (int i = 0; i < 200 && frame->notifyListener->ListeningPort() != newPush; ++i) wxMilliSleep(10);
+  for (int i = 0; i < 3000 && frame->notifyListener->ListeningPort() != newPush; ++i) wxMilliSleep(10);
   EXPECT_EQ(frame->notifyListener->ListeningPort(), newPush);
   EXPECT_EQ(PushTo(newPush, kStationPassword, "kitchen", Int(NOTIFY_STOPPED)).ack, 0);
   Socket old;

@@ -1,7 +1,10 @@
 // zubPlayer's command code against the real zubStation program and a real Icecast: it opens a
 // service, queues a song and plays it, and a listener on the service's mount hears it.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "core/Player.h"
 #include "protocol/Protocol.h"
 #include "tools/DemoDatabase.h"
+#include "tests/client/FakeStation.h"
 #include "tests/client/RealStation.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
@@ -84,6 +88,42 @@ TEST_F(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
   ExchangeCommand(settings, CMD_RELEASE_SERVICE, false);
 }
 
+// zubStation closes an open that it cannot carry out; the user learns which service was not
+// opened, the two possible causes and where to read which it was.
+TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCauses) {
+  const std::string foreignIcecast = "http://127.0.0.1:" + std::to_string(icecast.Port() + 1);
+  const struct {
+    const char* mountpoint;
+    std::string database, url;
+  } cases[] = {
+      {"nodatabase", "missing", icecast.Url()},
+      {"foreignstream", "demo", foreignIcecast},
+  };
+  for (const auto& c : cases) {
+    CConnectionSettings refused = settings;
+    refused.Mountpoint = c.mountpoint;
+    refused.Database = c.database;
+    CStreamSettings elsewhere = stream;
+    elsewhere.StreamUrl = c.url;
+    try {
+      OpenService(refused, elsewhere, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
+      ADD_FAILURE() << c.mountpoint << " opened";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "zubStation did not open the service \"" + std::string(c.mountpoint) +
+                                           "\": it could not load the database \"" + c.database +
+                                           "\" or refused the stream URL \"" + c.url +
+                                           "\" (it accepts only its own Icecast). zubStation's log "
+                                           "(journalctl -t zubStation) says which.");
+    }
+  }
+  // The server goes on serving: the same service opens with what it accepts.
+  CConnectionSettings corrected = settings;
+  corrected.Mountpoint = "foreignstream";
+  std::vector<FileEntry> files;
+  OpenService(corrected, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
+  EXPECT_EQ(files.size(), 2u);
+}
+
 // zubStation's own pushes reach the client's listener: refused for another service, then timer
 // minutes, auto-filled entries, finished songs and the stop at the end of the queue.
 TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
@@ -124,7 +164,8 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
   // A push for a service this client does not listen for is refused and changes nothing.
   ExchangeCommandValue(settings, CMD_SET_TIMER_MINUTES, 30, false);
   ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_STOP, false);
-  std::this_thread::sleep_for(1500ms);
+  for (int i = 0; i < 2000 && listener.Failures() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(listener.Failures(), 1) << station->process->Log();
   {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(player.empty());
@@ -152,6 +193,58 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
   EXPECT_EQ(playlist.headRemovals, 2);
   for (const FileEntry& entry : playlist.entries)
     EXPECT_TRUE(entry == files[0] || entry == files[1]) << entry.name;
+}
+
+// A stranger holding a connection to the push port open, trickling its handshake a byte a
+// second, holds up none of zubStation's pushes, which are not retried when they time out.
+TEST_F(EndToEndTest, AStrangerOnThePushPortHoldsUpNoneOfTheServersPushes) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Notification> player;
+  CNotifyListener::Hooks hooks;
+  hooks.settings = [&] { return settings; };
+  hooks.playlistBatch = [](PlaylistBatch) {};
+  hooks.playerChange = [&](const Notification& n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    player.push_back(n);
+    changed.notify_all();
+  };
+  hooks.cannotListen = [] { ADD_FAILURE() << "cannot listen"; };
+  CNotifyListener listener(std::move(hooks));
+  for (int i = 0; i < 2000 && listener.ListeningPort() != settings.Port + 1; ++i) std::this_thread::sleep_for(10ms);
+  OpenService(settings, stream, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
+
+  Socket stranger;
+  ASSERT_TRUE(ConnectTcp("127.0.0.1", settings.Port + 1, &stranger));
+  std::atomic<bool> cut{false};
+  std::atomic<int> sent{0};
+  std::thread trickle([&] {
+    const std::string bytes = zubtest::Int(AUTH_HEADER) + zubtest::Int(PROTOCOL_VERSION) + zubtest::Int(100) +
+                              std::string(100, 'x');
+    for (int i = 0; i < 60; ++i) {
+      pollfd p{stranger.Fd(), POLLIN, 0};  // readable: closed, as no challenge comes before the name
+      if (::poll(&p, 1, 1000) > 0 || ::send(stranger.Fd(), &bytes[i], 1, MSG_NOSIGNAL) != 1) {
+        cut = true;
+        return;
+      }
+      ++sent;
+    }
+  });
+  for (int i = 0; i < 2000 && sent == 0; ++i) std::this_thread::sleep_for(10ms);
+
+  // A timer started now is pushed at once.
+  ExchangeCommandValue(settings, CMD_SET_TIMER_MINUTES, 30, false);
+  ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_STOP, false);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 20s, [&] { return !player.empty(); })) << station->process->Log();
+    EXPECT_FALSE(cut) << "the push came only after the stranger was cut";
+    if (!player.empty()) {
+      EXPECT_EQ(player[0], (Notification{NOTIFY_MINUTES_LEFT, {}, 30}));
+    }
+  }
+  trickle.join();
+  EXPECT_TRUE(cut);
 }
 
 }  // namespace

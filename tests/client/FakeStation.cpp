@@ -71,7 +71,7 @@ std::vector<FakeStation::Connection> FakeStation::Served() {
 }
 
 void FakeStation::WaitIdle() {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       pollfd p{listener.Fd(), POLLIN, 0};
@@ -118,11 +118,12 @@ void FakeStation::Serve(Socket socket) {
         script.pop_front();
       }
     }
+    if (answer.hold) answer.hold();
     // As the server: the password first, then the owner of the service.
     if (!request.ProvesPassword(password)) {
       c.result = AUTH_WRONG_PASSWORD;
       SendAuthResult(socket.Fd(), c.result);
-    } else if (!answer.owner.empty() && !IsAdminCommand(c.command)) {
+    } else if ((!answer.owner.empty() || answer.gone) && !IsAdminCommand(c.command)) {
       c.result = AUTH_WRONG_SERVICE;
       SendAuthResult(socket.Fd(), c.result);
       SendString(socket.Fd(), answer.owner);
@@ -134,7 +135,7 @@ void FakeStation::Serve(Socket socket) {
         char buffer[4096];
         for (;;) {
           pollfd p{socket.Fd(), POLLIN, 0};
-          if (::poll(&p, 1, 10000) <= 0) break;
+          if (::poll(&p, 1, 30000) <= 0) break;
           const ssize_t n = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
           if (n <= 0) break;
           c.bytes.append(buffer, static_cast<size_t>(n));

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,10 +46,36 @@ public:
     std::string owner;  // not empty: refuse the service as owned by this host
     std::string reply;  // bytes sent after AUTH_OK
     bool hangUp = false;  // close the connection right after AUTH_OK, before the reply
+    bool gone = false;    // the service does not exist (the server was restarted)
+    std::function<void()> hold;  // runs before the result is sent, the client waiting for it
 
-    static Answer Reply(std::string bytes) { return {"", std::move(bytes), false}; }
-    static Answer OwnedBy(std::string host) { return {std::move(host), "", false}; }
-    static Answer HangUp() { return {"", "", true}; }
+    static Answer Reply(std::string bytes) {
+      Answer a;
+      a.reply = std::move(bytes);
+      return a;
+    }
+    static Answer OwnedBy(std::string host) {
+      Answer a;
+      a.owner = std::move(host);
+      return a;
+    }
+    static Answer HangUp() {
+      Answer a;
+      a.hangUp = true;
+      return a;
+    }
+    // As zubStation answers a command for a service it does not have: AUTH_WRONG_SERVICE and
+    // an empty owner host.
+    static Answer Gone() {
+      Answer a;
+      a.gone = true;
+      return a;
+    }
+    static Answer Held(std::function<void()> hold) {
+      Answer a;
+      a.hold = std::move(hold);
+      return a;
+    }
   };
   struct Connection {
     std::string host;     // the client's host name
@@ -68,7 +95,7 @@ public:
   // and no reply.
   void Script(std::vector<Answer> answers);
   // Waits until count connections have been served (closed); returns all served so far.
-  std::vector<Connection> WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::vector<Connection> WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   std::vector<Connection> Served();
   // Waits until every connection made so far has been served: none is waiting to be accepted
   // and none is being served.

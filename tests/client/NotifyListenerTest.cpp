@@ -1,6 +1,8 @@
 // The push listener and the playlist updater against pushes sent as zubStation's notifier sends
 // them, on loopback.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "client/NotifyListener.h"
+#include "protocol/Handshake.h"
 #include "protocol/Protocol.h"
 #include "tests/client/FakeStation.h"
 
@@ -24,6 +27,12 @@ int FreePort() {
   Socket probe;
   EXPECT_TRUE(ListenTcp(0, &probe));
   return LocalPort(probe.Fd());
+}
+
+// Polls a condition that another thread makes true, within a generous bound.
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 3000 && !condition(); ++i) std::this_thread::sleep_for(10ms);
+  return condition();
 }
 
 // What the listener handed over, as the window would receive it.
@@ -44,10 +53,10 @@ public:
     ++listenFailures;
     changed.notify_all();
   }
-  // Waits until pred holds (under the lock) or a few seconds passed.
+  // Waits until pred holds (under the lock), within a generous bound.
   bool WaitUntil(const std::function<bool()>& pred) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, 5s, pred);
+    return changed.wait_for(lock, 30s, pred);
   }
   // Every batch so far, merged in order.
   PlaylistBatch All() {
@@ -81,6 +90,7 @@ protected:
     CNotifyListener::Hooks hooks;
     hooks.settings = [this] {
       std::lock_guard<std::mutex> lock(settingsMutex);
+      ++settingsReads;
       return settings;
     };
     hooks.playlistBatch = [this](PlaylistBatch b) { received.Batch(std::move(b)); };
@@ -97,8 +107,11 @@ protected:
   }
   // Waits until the listener listens on port.
   bool ListensOn(int port) {
-    for (int i = 0; i < 500 && listener->ListeningPort() != port; ++i) std::this_thread::sleep_for(10ms);
-    return listener->ListeningPort() == port;
+    return Eventually([&] { return listener->ListeningPort() == port; });
+  }
+  int SettingsReads() {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return settingsReads;
   }
   PushResult Push(const std::string& bytes, const std::string& password = kPassword,
                   const std::string& service = "kitchen", bool hangUp = false) {
@@ -107,6 +120,7 @@ protected:
 
   std::mutex settingsMutex;
   CConnectionSettings settings;
+  int settingsReads = 0;
   Received received;
   std::unique_ptr<CNotifyListener> listener;
 };
@@ -160,7 +174,34 @@ TEST(PlaylistUpdaterTest, OneDrainRemovesFromTheHeadFirstWhateverTheOrderOfArriv
   EXPECT_EQ(batches[0].entries, (std::vector<FileEntry>{{"x.mp3", 1}, {"y.mp3", 2}, {"z.mp3", 3}}));
 }
 
-// Each refused or broken push changes nothing; the listener accepts again after its pause.
+// A synchronisation has taken the server's queue: what was pending and the batches drained
+// before are in it already, while what comes after counts.
+TEST(PlaylistUpdaterTest, ADiscardDropsWhatIsPendingAndStalesTheBatchesDrainedBefore) {
+  std::vector<PlaylistBatch> batches;
+  std::mutex mutex;
+  CPlaylistUpdater updater(
+      [&](PlaylistBatch b) {
+        std::lock_guard<std::mutex> lock(mutex);
+        batches.push_back(std::move(b));
+      },
+      std::chrono::hours(1));  // drained here, by hand
+  updater.AddHeadRemovals(1);
+  updater.Drain();  // handed on, not yet applied
+  updater.Push({"queued.mp3", 1});
+  updater.Discard();
+  updater.Drain();  // nothing left
+  updater.Push({"after.mp3", 2});
+  updater.Drain();
+
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_FALSE(updater.IsCurrent(batches[0]));
+  EXPECT_TRUE(updater.IsCurrent(batches[1]));
+  EXPECT_EQ(batches[1].headRemovals, 0);
+  EXPECT_EQ(batches[1].entries, (std::vector<FileEntry>{{"after.mp3", 2}}));
+}
+
+// Each refused or broken push changes nothing.
 TEST_F(NotifyListenerTest, RefusedOrIncompletePushesChangeNothing) {
   Start(FreePort() - 1);
   ASSERT_TRUE(ListensOn(settings.Port + 1));
@@ -193,10 +234,12 @@ TEST_F(NotifyListenerTest, RefusedOrIncompletePushesChangeNothing) {
     int32_t answer = 0;
     EXPECT_THROW(ReceiveAll(socket, &answer, 4), CSockException);
   }
+  // Every one of them has ended; pushes after them are the only ones that count.
+  ASSERT_TRUE(Eventually([&] { return listener->Failures() == 7; })) << listener->Failures();
+  EXPECT_EQ(Push(Int(NOTIFY_ENTRIES_ADDED) + Int(1) + Str("good.mp3") + Int(2)).ack, 0);
   EXPECT_EQ(Push(Int(NOTIFY_MINUTES_LEFT) + Int(5)).ack, 0);
-  ASSERT_TRUE(received.WaitUntil([&] { return !received.player.empty(); }));
-  std::this_thread::sleep_for(100ms);  // a few drains
-  EXPECT_EQ(received.All().entries.size(), 0u);
+  ASSERT_TRUE(received.WaitUntil([&] { return !received.player.empty() && !received.batches.empty(); }));
+  EXPECT_EQ(received.All().entries, (std::vector<FileEntry>{{"good.mp3", 2}}));
   EXPECT_EQ(received.All().headRemovals, 0);
   std::lock_guard<std::mutex> lock(received.mutex);
   EXPECT_EQ(received.player.size(), 1u);
@@ -212,7 +255,9 @@ TEST_F(NotifyListenerTest, APortChangeListensOnTheNewPortAndATakenPortIsReported
   ASSERT_TRUE(ListenTcp(0, &taken));
   SetPort(LocalPort(taken.Fd()) - 1);
   ASSERT_TRUE(received.WaitUntil([&] { return received.listenFailures == 1; }));
-  std::this_thread::sleep_for(2500ms);
+  // Each retry reads the settings again: two of them report nothing more.
+  const int reads = SettingsReads();
+  ASSERT_TRUE(Eventually([&] { return SettingsReads() >= reads + 2; }));
   {
     std::lock_guard<std::mutex> lock(received.mutex);
     EXPECT_EQ(received.listenFailures, 1);
@@ -234,8 +279,7 @@ TEST_F(NotifyListenerTest, APortChangeListensOnTheNewPortAndATakenPortIsReported
 
 TEST_F(NotifyListenerTest, APushIsJudgedByTheSettingsWhenItArrives) {
   Start(FreePort() - 1);
-  ASSERT_TRUE(ListensOn(settings.Port + 1));
-  std::this_thread::sleep_for(50ms);  // waiting in accept with the old settings
+  ASSERT_TRUE(ListensOn(settings.Port + 1));  // waiting with the old settings
   {
     std::lock_guard<std::mutex> lock(settingsMutex);
     settings.Mountpoint = "den";
@@ -250,11 +294,48 @@ TEST_F(NotifyListenerTest, StoppingCutsShortAPushThatStalls) {
   ASSERT_TRUE(ListensOn(settings.Port + 1));
   Socket stalled;
   ASSERT_TRUE(ConnectTcp("127.0.0.1", listener->ListeningPort(), &stalled));
-  SendInt(stalled, AUTH_HEADER);  // and nothing more
-  std::this_thread::sleep_for(100ms);
+  // Accepted, with no deadline left to end it: only the stop can.
+  ASSERT_EQ(SendPushHandshake(stalled.Fd(), "station-host", kPassword, "kitchen"), AUTH_OK);
+  SendInt(stalled, NOTIFY_ENTRIES_ADDED);  // and nothing more
   listener.reset();  // returns although the peer never finishes
   char byte;
   EXPECT_THROW(ReceiveAll(stalled, &byte, 1), CSockException);
+}
+
+// Strangers on the push port, sending their handshake a byte at a time (each byte would restart
+// a wait of every step) or nothing at all, hold up neither the server's pushes nor each other;
+// each is cut at the handshake's deadline.
+TEST_F(NotifyListenerTest, StrangersThatTrickleOrIdleHoldUpNoPush) {
+  Start(FreePort() - 1);
+  ASSERT_TRUE(ListensOn(settings.Port + 1));
+  Socket trickling;
+  ASSERT_TRUE(ConnectTcp("127.0.0.1", listener->ListeningPort(), &trickling));
+  std::atomic<bool> cut{false};
+  std::atomic<int> sent{0};
+  std::thread trickle([&] {
+    const std::string bytes = Int(AUTH_HEADER) + Int(PROTOCOL_VERSION) + Int(100) + std::string(100, 'x');
+    for (int i = 0; i < 30; ++i) {
+      // Readable means closed: no challenge comes before the whole host name.
+      pollfd p{trickling.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 1000) > 0 || ::send(trickling.Fd(), &bytes[i], 1, MSG_NOSIGNAL) != 1) {
+        cut = true;
+        return;
+      }
+      ++sent;
+    }
+  });
+  ASSERT_TRUE(Eventually([&] { return sent >= 1; }));
+  EXPECT_EQ(Push(Int(NOTIFY_STOPPED)).ack, 0);
+  EXPECT_FALSE(cut) << "the push was served only after the trickling stranger was cut";
+  trickle.join();
+  EXPECT_TRUE(cut) << "a stranger kept its handshake going for " << sent << " s";
+  EXPECT_LT(sent, 30);
+
+  // More idle strangers than handshakes are served at once: the oldest give way.
+  std::vector<Socket> idle(CNotifyListener::MAX_HANDSHAKES + 4);
+  for (Socket& s : idle) ASSERT_TRUE(ConnectTcp("127.0.0.1", listener->ListeningPort(), &s));
+  EXPECT_EQ(Push(Int(NOTIFY_STOPPED)).ack, 0);
+  ASSERT_TRUE(received.WaitUntil([&] { return received.player.size() == 2; }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the removals and insertions a drop sends and makes.
 #include <gtest/gtest.h>
 
+#include "client/DraggedRows.h"
 #include "client/PlaylistDrop.h"
 
 namespace {
@@ -101,6 +102,31 @@ TEST(PlaylistDropTest, AnItemCutShortByTheEndOfTheDataIsLeftOut) {
   }
   // A name without its zero byte.
   EXPECT_TRUE(ReadPlaylistData("abc", 3).empty());
+}
+
+// A drag from the playlist runs while pushes delete songs that finished from the top and append
+// new ones: at the drop the dragged entries are where those rows left them, and one that left
+// the queue meanwhile is not moved. The move then puts exactly the dragged entries below the row
+// under the pointer.
+TEST(PlaylistDropTest, ADragFollowsItsEntriesThroughTheRowsChangedDuringIt) {
+  const std::vector<CDndPlaylistItem> dragged = FromPlaylist({1, 3});  // B and D
+  DraggedRows drag(dragged);
+  drag.RowDeleted(0);   // A finished
+  drag.RowInserted(4);  // F appended
+  std::vector<CDndPlaylistItem> now = drag.Follow(dragged);
+  EXPECT_EQ(now, (std::vector<CDndPlaylistItem>{{"B", 0, 11}, {"D", 2, 13}}));
+  const std::vector<std::string> shown = {"B", "C", "D", "E", "F"};
+  EXPECT_EQ(Moved(shown, now, PlanDrop(now, 3, 5)), (std::vector<std::string>{"C", "E", "B", "D", "F"}));
+
+  drag.RowDeleted(0);  // B finished too
+  now = drag.Follow(dragged);
+  EXPECT_EQ(now, (std::vector<CDndPlaylistItem>{{"D", 1, 13}}));
+
+  // Dropped data that is not this drag's stays as it came (and is checked as any other).
+  const std::vector<CDndPlaylistItem> other = {{"X", 3, 99}};
+  EXPECT_EQ(drag.Follow(other), other);
+  drag.AllDeleted();
+  EXPECT_TRUE(drag.Follow(dragged).empty());
 }
 
 }  // namespace

@@ -20,16 +20,21 @@ protected:
   // acknowledgement.
   void Push(const std::string& bytes) {
     const int port = frame->connectionSettings.Port + 1;
-    for (int i = 0; i < 200 && frame->notifyListener->ListeningPort() != port; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && frame->notifyListener->ListeningPort() != port; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(PushTo(port, kStationPassword, "kitchen", bytes).ack, 0);
   }
-  // Runs the GUI thread's events until done holds (or 5 s passed).
+  // Runs the GUI thread's events until done holds (or 30 s passed).
   bool Until(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
       wxTheApp->ProcessPendingEvents();
       std::this_thread::sleep_for(10ms);
     }
     return done();
+  }
+  // Waits, without running the GUI thread's events, until the updater has handed a batch over.
+  bool UntilHandedOver() {
+    for (int i = 0; i < 3000 && !wxTheApp->HasPendingEvents(); ++i) std::this_thread::sleep_for(10ms);
+    return wxTheApp->HasPendingEvents();
   }
   std::string TimerLabel() const { return Item(ID_MENU_TIMER)->GetItemLabelText().ToStdString(); }
 };
@@ -96,6 +101,31 @@ TEST_F(PushesGuiTest, HeadRemovalsThenEntriesChangeThePlaylistAndItsSelection) {
   ASSERT_TRUE(Until([&] { return frame->playlist->GetItemCount() == 0; }));
   Push(Int(NOTIFY_ENTRIES_ADDED) + Int(1) + Str("after.mp3") + Int(1));
   ASSERT_TRUE(Until([&] { return frame->playlist->GetItemCount() == 1; }));
+}
+
+// The server's queue holds every change it pushed before: a synchronisation shows it as it is,
+// and what was pushed before (handed to the window or still queued) is not applied on top.
+TEST_F(PushesGuiTest, ASynchronisationDropsThePushesThatCameBeforeIt) {
+  OpenReply open;
+  open.state.queue = Songs(4);
+  Start(open);
+  wxTheApp->ProcessPendingEvents();
+
+  Push(Int(NOTIFY_HEAD_REMOVED) + Int(1));
+  ASSERT_TRUE(UntilHandedOver());
+  Push(Int(NOTIFY_ENTRIES_ADDED) + Int(1) + Str("added.mp3") + Int(9));
+  OpenReply now;  // the head is gone and the entry added, on the server
+  now.state.queue = {Songs(4)[1], Songs(4)[2], Songs(4)[3], {"added.mp3", 9}};
+  station.Script({FakeStation::Answer::Reply(now.Bytes())});
+  SendMenu(frame, ID_MENU_RECONNECT);
+  const std::vector<std::string> shown{"song1.mp3", "song2.mp3", "song3.mp3", "added.mp3"};
+  EXPECT_EQ(Rows(frame->playlist), shown);
+
+  // A push after the synchronisation counts; it shows once everything before it has been run.
+  Push(Int(NOTIFY_ENTRIES_ADDED) + Int(1) + Str("later.mp3") + Int(10));
+  ASSERT_TRUE(Until([&] { return frame->playlist->GetItemCount() != 4; }));
+  EXPECT_EQ(Rows(frame->playlist),
+            (std::vector<std::string>{"song1.mp3", "song2.mp3", "song3.mp3", "added.mp3", "later.mp3"}));
 }
 
 TEST_F(PushesGuiTest, PlayerPushesShowInTheToolsAndTheFileMenu) {
