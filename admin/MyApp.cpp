@@ -1,7 +1,6 @@
 #include "admin/MyApp.h"
 
 #include <wx/config.h>
-#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "admin/MyFrame.h"
@@ -15,10 +14,7 @@ void ParseAdminCommandLine(int argc, const wxString* argv) {
 
 bool MyApp::OnInit() {
   checker = ClaimSingleInstance("zubAdmin");
-  if (!checker) {
-    wxLogError(_("Another program instance is already running, aborting."));
-    return false;
-  }
+  if (!checker) return false;  // it has said why
   std::vector<wxString> args(argv.GetArguments().begin(), argv.GetArguments().end());
   ParseAdminCommandLine(argc, args.data());
   auto* frame = new MyFrame(_("zubAdmin"), wxSize(800, 600));

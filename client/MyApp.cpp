@@ -1,7 +1,5 @@
 #include "client/MyApp.h"
 
-#include <wx/log.h>
-
 #include "client/MyFrame.h"
 
 MyFrame* MyApp::CreateMainFrame() {
@@ -11,10 +9,7 @@ MyFrame* MyApp::CreateMainFrame() {
 
 bool MyApp::OnInit() {
   checker = ClaimSingleInstance("zubPlayer");
-  if (!checker) {
-    wxLogError("Another program instance is already running, aborting.");
-    return false;
-  }
+  if (!checker) return false;  // it has said why
   MyFrame* frame = CreateMainFrame();
   SetTopWindow(frame);
   frame->Show();

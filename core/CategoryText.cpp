@@ -2,15 +2,17 @@
 
 #include "core/Exception.h"
 #include "core/mp3DataBase.h"
+#include "util/Utf8.h"
 
 namespace {
 
 constexpr size_t kMaxLine = 4095;
 
-// A name as a message shows it: long names cut, so the box stays readable.
+// A name as a message shows it: long names cut, so the box stays readable, and cut between
+// characters, so the message stays UTF-8.
 std::string Shown(const std::string& name) {
   if (name.size() <= 40) return "\"" + name + "\"";
-  return "\"" + name.substr(0, 40) + "...\"";
+  return "\"" + std::string(Utf8Prefix(name, 40)) + "...\"";
 }
 
 std::string Kind(bool isMain) { return isMain ? "main category " : "sub category "; }

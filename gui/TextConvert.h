@@ -1,14 +1,22 @@
 #pragma once
-// Conversions between the UTF-8 bytes of the core, the wire and the settings, and wxString.
-// Bytes that are not valid UTF-8 are shown as Latin-1 rather than dropped.
+// The one conversion between the UTF-8 bytes of the core, the wire and the settings, and
+// wxString. Bytes that form no character are shown as their Latin-1 letters rather than
+// dropped, and nothing is passed on that GTK could not show (surrogates, overlong forms).
 #include <string>
 
 #include <wx/string.h>
 
+#include "util/Utf8.h"
+
 inline wxString ToWx(const std::string& text) {
-  wxString s = wxString::FromUTF8(text.data(), text.size());
-  if (s.empty() && !text.empty()) s = wxString(text.data(), wxConvISO8859_1, text.size());
-  return s;
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Char c = DecodeUtf8(text, at);
+    shown += static_cast<wchar_t>(c.length ? c.code : static_cast<unsigned char>(text[at]));
+    at += c.length ? c.length : 1;
+  }
+  return wxString(shown);
 }
 
 inline std::string FromWx(const wxString& text) {

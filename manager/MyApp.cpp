@@ -1,7 +1,5 @@
 #include "manager/MyApp.h"
 
-#include <wx/log.h>
-
 #include "core/Exception.h"
 #include "manager/MainFrame.h"
 #include "manager/ShowError.h"
@@ -13,10 +11,7 @@ MainFrame* MyApp::CreateMainFrame() {
 
 bool MyApp::OnInit() {
   checker = ClaimSingleInstance("zubManager");
-  if (!checker) {
-    wxLogError("Another program instance is already running, aborting.");
-    return false;
-  }
+  if (!checker) return false;  // it has said why
   MainFrame* frame = CreateMainFrame();
   try {
     frame->LoadSettings();

@@ -1,6 +1,7 @@
 #include "platform/EventLog.h"
 
 #include "platform/UniqueFd.h"
+#include "util/Utf8.h"
 
 #include <fcntl.h>
 #include <syslog.h>
@@ -50,6 +51,26 @@ int Priority(EEventType type) {
   }
 }
 
+// journalctl shows a message that is not UTF-8 only as "[blob data]": each byte that forms no
+// character (a file name in Latin-1) is written as \xHH instead.
+std::string Utf8Only(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = DecodeUtf8(text, at).length;
+    if (length) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(text[at++]);
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xF];
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* EventMessageFormat(int id) {
@@ -68,7 +89,7 @@ std::string EventText(int id, const std::string& insertion) {
 }
 
 void ReportEvent(EEventType type, int id, const std::string& insertion) {
-  const std::string text = EventText(id, insertion);
+  const std::string text = Utf8Only(EventText(id, insertion));
   const char* file = std::getenv("ZUB_EVENT_LOG_FILE");
   if (file && *file) {
     const std::string line = std::string(TypeName(type)) + " " + std::to_string(id) + " " + text + "\n";

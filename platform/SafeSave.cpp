@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
 
-const char* const kTempMark = ".tmp";
+// A temporary file is "." + the target's name + this mark + 16 lowercase hex digits: hidden, and
+// a name that no person gives a backup, so only our own left-overs ever match.
+const char* const kTempMark = ".zubsave-";
+constexpr size_t kTempDigits = 16;
 
 // A link to the file is kept: the new file replaces the file the link points to.
 std::string ResolveLink(const std::string& path) {
@@ -54,25 +58,49 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// A temporary file of a save whose process is gone and whose lock nobody holds: left by a
-// save that was killed. A live save holds its file's lock, and its process exists.
-bool IsLeftOver(int folder, const char* name, const char* suffix) {
-  char* end = nullptr;
-  const long pid = std::strtol(suffix, &end, 10);
-  if (end == suffix || *end != '-' || pid <= 0) return false;
-  if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
-  const UniqueFd fd(openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  return fd && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+std::string TempPrefix(const std::string& target) { return "." + NameOf(target) + kTempMark; }
+
+bool IsTempName(const char* name, const std::string& prefix) {
+  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+  const char* digits = name + prefix.size();
+  size_t n = 0;
+  for (; digits[n] != '\0'; ++n)
+    if (n == kTempDigits || !((digits[n] >= '0' && digits[n] <= '9') || (digits[n] >= 'a' && digits[n] <= 'f')))
+      return false;
+  return n == kTempDigits;
 }
 
+std::string RandomDigits() {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t value = 0;
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value))
+    value = (static_cast<uint64_t>(getpid()) << 40) ^ (static_cast<uint64_t>(time(nullptr)) << 20) ^ counter.fetch_add(1);
+  char text[kTempDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// The same file still goes by that name.
+bool Named(int folder, const char* name, int fd) {
+  struct stat byName, open;
+  return fstatat(folder, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+         byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
+// A save holds its temporary file's lock from before its first byte until the file is renamed
+// or removed, so one whose lock can be taken was left by a save that was killed.
 void RemoveLeftOvers(const std::string& target) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(FolderOf(target).c_str()), closedir);
   if (!dir) return;
-  const std::string prefix = NameOf(target) + kTempMark;
+  const int folder = dirfd(dir.get());
+  const std::string prefix = TempPrefix(target);
   while (const dirent* entry = readdir(dir.get())) {
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    if (IsLeftOver(dirfd(dir.get()), entry->d_name, entry->d_name + prefix.size()))
-      unlinkat(dirfd(dir.get()), entry->d_name, 0);
+    if (!IsTempName(entry->d_name, prefix)) continue;
+    const UniqueFd fd(openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (fd && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+        Named(folder, entry->d_name, fd.Get()))
+      unlinkat(folder, entry->d_name, 0);
   }
 }
 
@@ -80,19 +108,25 @@ void RemoveLeftOvers(const std::string& target) {
 
 SafeSave::SafeSave(const std::string& path) : target(ResolveLink(path)) {
   RemoveLeftOvers(target);
-  static std::atomic<unsigned> counter{0};
+  const std::string stem = FolderOf(target) + "/" + TempPrefix(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate =
-        target + kTempMark + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string candidate = stem + RandomDigits();
     // 0600 from the start: nobody else can open the file while it is written.
-    fd.Reset(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd) {
-      flock(fd.Get(), LOCK_EX);  // in use: no other save takes it for a left-over
-      name = std::move(candidate);
-      return;
+    UniqueFd created(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!created) {
+      if (errno != EEXIST) return;
+      continue;
     }
-    if (errno != EEXIST) return;
+    // Locked before its first byte. Another save may have taken the new file for a left-over in
+    // the moment before: it then holds the lock, or has removed the file already.
+    if (flock(created.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;
+    struct stat st;
+    if (fstat(created.Get(), &st) == 0 && st.st_nlink == 0) continue;
+    fd = std::move(created);
+    name = std::move(candidate);
+    return;
   }
+  errno = EEXIST;
 }
 
 SafeSave::~SafeSave() {
@@ -118,11 +152,12 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
   }
   // After the owner: changing the owner may clear mode bits.
   const mode_t finalMode = mode ? *mode : existed ? (old.st_mode & 07777) : NewFileMode();
+  // fsync reports what a close could (a full disk, a lost server); the descriptor, and with it
+  // the lock, stays until the rename, so no other save takes the file for a left-over.
   if (fchmod(fd.Get(), finalMode) != 0 || fsync(fd.Get()) != 0) return false;
-  // Closed by hand: a failed close can mean lost data.
-  if (close(fd.Release()) != 0) return false;
   if (std::rename(name.c_str(), target.c_str()) != 0) return false;
   name.clear();
+  fd.Reset();
   // Make the rename itself durable.
   const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {

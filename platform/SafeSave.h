@@ -4,9 +4,11 @@
 // which is synced and renamed over the target only once complete, so a failed save never leaves
 // the only copy half written. POSIX only: no other part of the system is used here.
 //
-// The temporary file is created with mode 0600, so nobody else can open it while it is written;
-// it takes the target's owner, group and mode just before the rename. Temporary files of the
-// same target that a killed save left behind are removed by the next save.
+// The temporary file ".<name>.zubsave-<16 hex digits>" is created with mode 0600, so nobody
+// else can open it while it is written, and locked (flock) until it is renamed or removed; it
+// takes the target's owner, group and mode just before the rename. The next save of the same
+// target removes the temporary files whose lock nobody holds: those of killed saves. No other
+// file is touched, whatever its name.
 #include <sys/types.h>
 
 #include <optional>

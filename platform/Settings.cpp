@@ -20,11 +20,14 @@ namespace {
 
 const char* const PROGRAM_FOLDER = "Quillomere";
 
-wxString W(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+// The files are bytes, UTF-8 by convention, and are never decoded: each byte is one character
+// of wxFileConfig's text (Latin-1) and goes back as the same byte, so a value that is not UTF-8
+// neither vanishes nor takes the rest of the file with it.
+wxString W(const std::string& s) { return wxString(s.data(), wxConvISO8859_1, s.size()); }
 
 std::string U(const wxString& s) {
-  const wxScopedCharBuffer utf8 = s.utf8_str();
-  return std::string(utf8.data(), utf8.length());
+  const wxScopedCharBuffer bytes = s.mb_str(wxConvISO8859_1);
+  return std::string(bytes.data(), bytes.length());
 }
 
 std::string HomeFolder() {
@@ -83,7 +86,7 @@ Settings::Settings(const std::string& program, const std::string& userFolder) {
     if (in) text << in.rdbuf();
     const std::string bytes = text.str();
     wxMemoryInputStream stream(bytes.data(), bytes.size());
-    file->config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+    file->config = std::make_unique<wxFileConfig>(stream, wxConvISO8859_1);
     file->config->SetExpandEnvVars(false);
     files[scope] = std::move(file);
   }
@@ -168,7 +171,7 @@ bool Settings::Flush() {
 bool Settings::Save(Scope scope) {
   File& file = *files[scope];
   wxMemoryOutputStream out;
-  if (!file.config->Save(out, wxConvUTF8)) return false;
+  if (!file.config->Save(out, wxConvISO8859_1)) return false;
   std::string bytes(out.GetSize(), '\0');
   out.CopyTo(bytes.data(), bytes.size());
 

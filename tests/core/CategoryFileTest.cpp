@@ -160,7 +160,7 @@ TEST(CategoryText, TreesTheReaderWouldRefuseAreNotWritten) {
   struct Case {
     const char* what;
     std::function<void(mp3DataBase&)> spoil;
-    const char* says;
+    std::string says;
   } cases[] = {
       {"main id 256", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->id = 256; }, "has the id 256"},
       {"main id -1", [](mp3DataBase& db) { db.mainCategories.GetAt(0)->id = -1; }, "ids run from 0 to 255"},
@@ -184,6 +184,10 @@ TEST(CategoryText, TreesTheReaderWouldRefuseAreNotWritten) {
       {"4096-character line",
        [](mp3DataBase& db) { db.mainCategories.GetAt(0)->subCategories.GetAt(0)->name = std::string(4093, 'n'); },
        "too long"},
+      // A long name is cut for the message between characters, so the message stays UTF-8.
+      {"long name cut",
+       [](mp3DataBase& db) { db.mainCategories.GetAt(0)->name = std::string(39, 'a') + "\xC3\xA9 Musik "; },
+       "\"" + std::string(39, 'a') + "...\" ends with a blank"},
   };
   for (const Case& c : cases) {
     WriteFile(file, "old");

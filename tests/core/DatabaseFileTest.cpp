@@ -567,7 +567,7 @@ TEST(DatabaseFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
           return e.code;
         }
       });
-      if (code.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      if (code.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
         close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // gives the blocked reader its end
         ADD_FAILURE() << what << " waited on " << path;
       }

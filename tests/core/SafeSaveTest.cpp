@@ -2,17 +2,22 @@
 // and what a killed save leaves behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/SafeSave.h"
+#include "platform/UniqueFd.h"
 #include "core/mp3DataBase.h"
 #include "tests/support/TempFolder.h"
 
@@ -63,9 +68,11 @@ TEST(SafeSave, TheTemporaryFileIsOursAloneFromTheStart) {
   ScopedUmask open(0);
   SafeSave save(target);
   ASSERT_TRUE(save.IsOpen());
-  const std::vector<std::string> names = Names(folder.Path());
+  std::vector<std::string> names = Names(folder.Path());
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(FileMode(folder.File(names[1])), 0600u) << names[1];
+  std::erase(names, "x.zubdb");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(FileMode(folder.File(names[0])), 0600u) << names[0];
   ASSERT_EQ(write(save.Fd(), "new", 3), 3);
   ASSERT_TRUE(save.Commit());
   EXPECT_EQ(ReadFile(target), "new");
@@ -106,6 +113,50 @@ TEST_P(SafeSaveTest, TheNextSaveRemovesWhatKilledSavesLeft) {
   GetParam().save(target);
   EXPECT_EQ(Names(folder.Path()).size(), 3u) << "the file, the running save's and other.tmp1-1";
   EXPECT_TRUE(fs::exists(folder.File("other.tmp1-1")));
+}
+
+// Only files that are certainly our own left-overs go: whatever a person named like a temporary
+// file stays, and so does a temporary file whose save, in another process, still holds it.
+TEST_P(SafeSaveTest, TheNextSaveRemovesNothingButItsOwnLeftOvers) {
+  const char* const kept[] = {
+      "file.tmp2024-12-14",                  // a backup
+      "file.tmp99999999-1",                  // looks like a save of a process that is gone
+      ".file.zubsave-0123456789abcde",       // a digit short
+      ".file.zubsave-0123456789abcdef0",     // a digit more
+      ".file.zubsave-0123456789ABCDEF",      // not our digits
+      ".file.zubsave-0123456789abcdef.bak",  // a copy of one
+      ".other.zubsave-0123456789abcdef",     // another file's
+  };
+  for (const char* name : kept) WriteFile(folder.File(name), "keep");
+  const std::string stale = folder.File(".file.zubsave-00000000deadbeef");
+  const std::string held = folder.File(".file.zubsave-0000000012345678");
+  WriteFile(stale, "left by a killed save");
+  WriteFile(held, "still being written");
+  const UniqueFd holder(open(held.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(flock(holder.Get(), LOCK_EX), 0);
+
+  GetParam().save(target);
+
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(folder.File(name))) << name;
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_FALSE(fs::exists(stale));
+}
+
+// Saves of one file at the same time each clear left-overs as they start; none takes another's
+// new temporary file for one, so every save succeeds and nothing is left.
+TEST(SafeSave, SavesAtTheSameTimeLeaveEachOtherAlone) {
+  TempFolder folder;
+  const std::string target = folder.File("zubPlayer.conf");
+  std::atomic<int> failed{0};
+  std::vector<std::thread> savers;
+  for (int t = 0; t < 4; ++t)
+    savers.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i)
+        if (!WriteFileAtomically(target, std::to_string(t), 0600)) ++failed;
+    });
+  for (std::thread& saver : savers) saver.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"zubPlayer.conf"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SafeSaveTest, ::testing::ValuesIn(kSavers),

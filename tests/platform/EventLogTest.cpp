@@ -35,6 +35,15 @@ TEST(EventLogTest, MessageTableHoldsTheTexts) {
   EXPECT_EQ(EventText(108, "100% %1 %s"), "100% %1 %s");
 }
 
+// journalctl would show a line that is not UTF-8 as "[blob data]": a byte that forms no
+// character is written as \xHH, and the characters around it as they are.
+TEST(EventLogTest, BytesThatAreNotUtf8AreWrittenAsEscapes) {
+  TempFolder folder;
+  ScopedEnv file("ZUB_EVENT_LOG_FILE", folder.File("events.log"));
+  ReportEvent(EVENT_WARNING, 108, "Cannot open /music/caf\xE9 \xC3\xA9t\xC3\xA9.mp3");
+  EXPECT_EQ(ReadFile(folder.File("events.log")), "warning 108 Cannot open /music/caf\\xe9 \xC3\xA9t\xC3\xA9.mp3\n");
+}
+
 TEST(EventLogTest, EventsGoToTheTestFileWholeFromManyThreads) {
   TempFolder folder;
   ScopedEnv file("ZUB_EVENT_LOG_FILE", folder.File("events.log"));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -17,6 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace zubtest;
+
+// Polls until done() holds; false after a deadline that a loaded machine under a sanitizer
+// does not reach.
+bool PollUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 ServiceDefinition SleepService() {
   ServiceDefinition d;
@@ -72,9 +84,7 @@ TEST_F(InitScriptTest, InstallStartQueryStopRemove) {
 
   ASSERT_TRUE(service.Start()) << service.LastError();
   // start-stop-daemon returns before a program that does not report readiness has started.
-  for (int i = 0; i < 100 && service.QueryState() != SERVICE_STATE_RUNNING; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(service.QueryState(), SERVICE_STATE_RUNNING);
+  EXPECT_TRUE(PollUntil([&] { return service.QueryState() == SERVICE_STATE_RUNNING; }));
   const std::string pid = ReadFile(root.File("run/zubTestSvc.pid"));
   ASSERT_FALSE(pid.empty());
   const std::string proc = "/proc/" + std::to_string(std::stoi(pid));
@@ -109,7 +119,8 @@ protected:
               "case \"$1\" in\n"
               "  is-active) cat '" + root.File("state") + "'; exit 3;;\n"
               "  show) cat '" + root.File("show") + "';;\n"
-              "  start) sleep $(cat '" + root.File("start-seconds") + "' 2>/dev/null || echo 0);;\n"
+              "  start) [ -e '" + root.File("hold-start") + "' ] &&\n"
+              "         while [ ! -e '" + root.File("release-start") + "' ]; do sleep 0.02; done;;\n"
               "  is-enabled) exit $(cat '" + root.File("enabled-status") + "' 2>/dev/null || echo 1);;\n"
               "  enable) exit $(cat '" + root.File("enable-status") + "' 2>/dev/null || echo 0);;\n"
               "esac\n"
@@ -180,7 +191,7 @@ TEST_F(SystemdTest, StatesAreMappedFromIsActive) {
 TEST_F(SystemdTest, APendingStartShowsItsStepAndTimeOut) {
   ServiceControl service("zubTestSvc");
   ASSERT_TRUE(service.Install(SleepService()));
-  WriteFile(root.File("start-seconds"), "2");
+  WriteFile(root.File("hold-start"), "");  // systemctl start returns when the test says so
   WriteFile(root.File("show"), "TimeoutStartUSec=1min 30s\nSubState=start-post\nTimeoutStopUSec=10s\n");
   WriteFile(root.File("state"), "active\n");
   const auto began = std::chrono::steady_clock::now();
@@ -190,8 +201,9 @@ TEST_F(SystemdTest, APendingStartShowsItsStepAndTimeOut) {
   EXPECT_EQ(pending.state, SERVICE_STATE_START_PENDING);
   EXPECT_EQ(pending.checkPoint, 4u);
   EXPECT_EQ(pending.waitHint, 90000u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const ServiceStatus done = service.QueryStatus();
+  WriteFile(root.File("release-start"), "");
+  ServiceStatus done;
+  EXPECT_TRUE(PollUntil([&] { return (done = service.QueryStatus()).state != SERVICE_STATE_START_PENDING; }));
   EXPECT_EQ(done.state, SERVICE_STATE_RUNNING);
   EXPECT_EQ(done.checkPoint, 0u);
   EXPECT_NE(Calls().find("start zubTestSvc.service\n"), std::string::npos);

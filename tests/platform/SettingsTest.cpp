@@ -79,6 +79,25 @@ TEST_F(SettingsTest, ValuesComeBackLiterally) {
   EXPECT_EQ(Settings("zubTest").ReadString("Path", ""), "$HOME/x");
 }
 
+// Settings are bytes: a value that is not UTF-8 (a path typed in Latin-1) is read and written
+// back as it is, and costs none of the other values.
+TEST_F(SettingsTest, BytesThatAreNotUtf8AreKept) {
+  WriteFile(UserFile(), "DatabasePath=/srv/caf\xE9\nPort=9100\n[Window]\nX=5\n");
+  {
+    Settings s("zubTest");
+    EXPECT_EQ(s.ReadString("DatabasePath", ""), "/srv/caf\xE9");
+    EXPECT_EQ(s.ReadLong("Port", 0), 9100);
+    EXPECT_EQ(s.ReadLong("Window/X", 0), 5);
+    s.Write("Server", "h\xF6st\xC3\xA9");
+    ASSERT_TRUE(s.Flush());
+  }
+  Settings again("zubTest");
+  EXPECT_EQ(again.ReadString("DatabasePath", ""), "/srv/caf\xE9");
+  EXPECT_EQ(again.ReadString("Server", ""), "h\xF6st\xC3\xA9");
+  EXPECT_EQ(again.ReadLong("Port", 0), 9100);
+  EXPECT_NE(ReadFile(UserFile()).find("DatabasePath=/srv/caf\xE9\n"), std::string::npos);
+}
+
 TEST_F(SettingsTest, NumbersAreReadStrictly) {
   WriteFile(MachineFile(), "A=12\nB=-7\nC=12abc\nD=\nE=99999999999999999999999\nF=5\n");
   WriteFile(UserFile(), "F=five\n");
