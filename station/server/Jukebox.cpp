@@ -437,5 +437,6 @@ ServiceRecord CJukebox::Record() {
 void CServerPlayerNotificationAdapter::OnSongFinished() { jukebox->OnSongFinished(); }
 
 void CServerPlayerNotificationAdapter::OnError(const std::string& text) {
-  LogMessage("%s", text.c_str());
+  // The player's texts name songs, and a song's name is anybody's text.
+  LogMessage("%s", Printable(text).c_str());
 }

@@ -2,8 +2,10 @@
 // private Icecast, a listener hears it, and the owner receives the pushes of each song's end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "ServerTestClient.h"
@@ -205,6 +207,57 @@ TEST_F(StreamingTest, SongsThatCannotBePlayedAreReportedOnceAndTheQueueMovesOn) 
       << station->Log();
   EXPECT_EQ(HeadsRemoved(pushes.Received()), 3);
   EXPECT_EQ(Count(station->Log(), "y-damaged.mp3"), 1) << station->Log();
+}
+
+TEST_F(StreamingTest, ASongThatIsNoLongerARegularFileIsSkippedAndTheServiceStaysStoppable) {
+  // Songs that became something else after the database was made: a FIFO that nobody writes
+  // to (opening it for reading would wait for a writer for ever) and a folder.
+  zubtest::WriteFile(music + "/x-fifo.mp3", "");
+  zubtest::WriteFile(music + "/y-folder.mp3", "");
+  WriteDemoDatabase(databases + "/demo.zubdb", music);  // they are files 3 and 4
+  std::filesystem::remove(music + "/x-fifo.mp3");
+  ASSERT_EQ(::mkfifo((music + "/x-fifo.mp3").c_str(), 0644), 0);
+  std::filesystem::remove(music + "/y-folder.mp3");
+  std::filesystem::create_directory(music + "/y-folder.mp3");
+  Open(true);
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({3, 4, 1});
+  Play();
+
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 20s)) << station->Log();
+  EXPECT_TRUE(pushes.WaitFor([](const Notifications& r) { return HeadsRemoved(r) >= 2; }, 5s));
+  const std::string log = station->Log();
+  EXPECT_EQ(Count(log, "x-fifo.mp3"), 1) << log;
+  EXPECT_EQ(Count(log, "y-folder.mp3"), 1) << log;
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(station->Stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+}
+
+TEST_F(StreamingTest, SongsThatCannotBeOpenedAreLoggedOnceEach) {
+  // Gone since the database was made, or (for a user other than root) not readable; one name
+  // carries a line break, which must not begin a line of the log.
+  zubtest::WriteFile(music + "/x-gone\nwarning 108 forged.mp3", "");
+  zubtest::WriteFile(music + "/y-locked.mp3", "");
+  WriteDemoDatabase(databases + "/demo.zubdb", music);  // files 3 and 4
+  std::filesystem::remove(music + "/x-gone\nwarning 108 forged.mp3");
+  ASSERT_EQ(::chmod((music + "/y-locked.mp3").c_str(), 0), 0);
+  const bool locked = ::geteuid() != 0;  // root reads it all the same: it is then damaged
+  Open();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({3, 4, 3, 1});
+  Play();
+
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 20s)) << station->Log();
+  const std::string log = station->Log();
+  EXPECT_EQ(Count(log, "Cannot open " + music + "/x-gone\\x0awarning 108 forged.mp3: No such file or directory"), 2) << log;
+  EXPECT_EQ(log.find("\nwarning 108 forged"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "y-locked.mp3"), 1) << log;
+  if (locked) {
+    EXPECT_EQ(Count(log, "Cannot open " + music + "/y-locked.mp3: Permission denied"), 1) << log;
+  }
 }
 
 TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {

@@ -25,6 +25,7 @@ StreamTimings FastTimings() {
   t.idleTimeout = 1s;
   t.reconnectWait = 300ms;
   t.errorWait = 200ms;
+  t.pipeStallTimeout = 2s;
   return t;
 }
 
@@ -315,7 +316,7 @@ TEST_F(StreamPlayerIcecast, ASongThatCannotBePlayedIsReportedOnceAndCountsAsFini
   } cases[] = {{"damaged file", Settings("/bad"), noise, 1},
                // The pause file cannot be encoded either: its failure is logged once too.
                {"bad setting", bad, good, 2},
-               {"missing file", Settings("/bad"), songs.File("missing.mp3"), 0}};
+               {"missing file", Settings("/bad"), songs.File("missing.mp3"), 1}};
   for (const Case& c : cases) {
     auto adapter = new RecordingAdapter;
     StreamPlayer player(c.settings, adapter, FastTimings());
@@ -349,6 +350,25 @@ TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoEr
   ASSERT_TRUE(player.Play());
   ASSERT_TRUE(adapter->WaitFinished(1, 10s));  // the second song
   EXPECT_EQ(adapter->Errors(), std::vector<std::string>{});
+}
+
+TEST_F(StreamPlayerIcecast, ADecoderThatHangsCountsItsSongAsFinishedAndIsEnded) {
+  // A decoder that never writes a byte nor ends, as one stuck on its input would.
+  zubtest::TempFolder bin;
+  zubtest::WriteFile(bin.File("madplay"), "#!/bin/sh\nexec sleep 600\n", 0755);
+  zubtest::ScopedEnv path("PATH", bin.Path() + ":" + std::getenv("PATH"));
+  std::string song = Mp3("hang.mp3", 1000, 3);
+  {
+    auto adapter = new RecordingAdapter;
+    StreamPlayer player(Settings("/hang"), adapter, FastTimings());
+    player.SetFile(song.c_str());
+    ASSERT_TRUE(player.Play());
+    EXPECT_TRUE(adapter->WaitFinished(1, 20s));
+    EXPECT_TRUE(
+        adapter->HasError("Cannot play " + song + ": its decoder or encoder gave no data for 2 s"));
+  }
+  EXPECT_EQ(PipeSlotsInUse(), 0);
+  EXPECT_EQ(zubtest::ChildProcessCount(), 1);  // Icecast only
 }
 
 TEST_F(StreamPlayerIcecast, LeavingIdleModeWhileIcecastIsDownConnectsOnceItIsBack) {
