@@ -79,10 +79,10 @@ bool StationProcess::Running() {
   return true;
 }
 
-int StationProcess::Stop() {
+int StationProcess::Stop(std::chrono::milliseconds limit) {
   if (pid <= 0) return -1;
   ::kill(pid, SIGTERM);
-  const int status = zubtest::WaitForExit(pid, 10s);
+  const int status = zubtest::WaitForExit(pid, limit);
   pid = -1;
   return status;
 }

@@ -28,8 +28,8 @@ public:
   StationProcess(const StationProcess&) = delete;
   StationProcess& operator=(const StationProcess&) = delete;
 
-  // SIGTERM and the exit status (-1 when it had to be killed).
-  int Stop();
+  // SIGTERM and the exit status (-1 when it had to be killed after limit).
+  int Stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
   bool Running();
   pid_t Pid() const { return pid; }
   // How many threads the program runs now.

@@ -61,12 +61,12 @@ protected:
     WriteDemoDatabase(databases + "/demo.zubdb", music);
   }
 
-  void Start(const std::string& admin = "", int port = 0) {
+  void Start(const std::string& admin = "", int port = 0, int icecastPort = 1) {
     StationConfig config;
     config.userPassword = kUser;
     config.adminPassword = admin;
     config.icecastPassword = "icecast secret";
-    config.icecastPort = 1;  // nothing listens there
+    config.icecastPort = icecastPort;  // by default nothing listens there
     config.databaseFolder = databases;
     config.port = port != 0 ? port : pushes.ServerPort();
     station = std::make_unique<StationProcess>(temp.Path(), config);
@@ -287,6 +287,28 @@ TEST_F(StationTest, StopsCleanlyOnSigterm) {
   Start();
   Client().OpenService(Request());
   EXPECT_EQ(station->Stop(), 0);
+}
+
+TEST_F(StationTest, EndsOnSigtermEvenWhileItsIcecastNeverAnswers) {
+  // An Icecast that takes connections and answers nothing (stopped, say): libshout waits for
+  // its answer for ever, here while the open builds the service's player.
+  Socket frozen;
+  ASSERT_TRUE(ListenTcp(0, &frozen));
+  Start("", 0, LocalPort(frozen.Fd()));
+  Socket open = Client().Command(CMD_OPEN_SERVICE);
+  ASSERT_EQ(ReceiveInt(open), 0);
+  OpenRequest request = Request();
+  request.stream.StreamUrl = "http://127.0.0.1:" + std::to_string(LocalPort(frozen.Fd()));
+  SendServiceRequest(open.Fd(), request);
+  SendInt(open, -1);
+  pollfd connecting{frozen.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&connecting, 1, 20000), 1) << station->Log();  // the player is connecting
+
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(station->Stop(60s), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);
+  EXPECT_NE(station->Log().find("The service did not stop within 10 seconds"), std::string::npos)
+      << station->Log();
 }
 
 TEST_F(StationTest, TheIcecastPasswordGoesToNoPortButTheConfiguredIcecast) {
