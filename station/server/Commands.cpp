@@ -11,7 +11,7 @@
 #include "station/Log.h"
 #include "station/server/CommandEnded.h"
 #include "station/server/Jukebox.h"
-#include "station/server/LocalHost.h"
+#include "station/server/IcecastUrl.h"
 #include "station/server/ProtocolServer.h"
 #include "station/server/ServerContext.h"
 
@@ -82,12 +82,18 @@ void ApplyFilter(Call& c) {
 // Builds the player from the settings the client sent, unless the service has one.
 void MakePlayer(CJukebox& s, const ServiceRequest& request) {
   s.OpenDatabase(request.database);  // logs and throws when the database cannot be loaded
-  CStreamSettings settings =
-      CompleteStreamSettings(request.stream, s.context.options.icecastPassword, s.name);
+  const ServerOptions& options = s.context.options;
+  CStreamSettings settings = CompleteStreamSettings(request.stream, options.icecastPassword, s.name);
   std::string reason;
-  if (!PinStreamUrlToLocalIcecast(&settings.StreamUrl, s.context.options.icecastPort, &reason)) {
-    LogMessage("Error: stream of service %s refused: %s", Printable(s.name).c_str(),
-               Printable(reason).c_str());
+  if (!PinStreamUrlToIcecast(&settings.StreamUrl, options.icecastAddress, options.icecastPort,
+                             &reason)) {
+    // Nothing streams until one of the two changes: say which, and where Icecast is expected.
+    const std::string accepted = IcecastUrl(options.icecastAddress, options.icecastPort);
+    LogMessage("Error: stream of service %s refused: the Stream URL \"%s\" %s. The Icecast "
+               "password is only sent to %s: set zubPlayer's Stream URL to it, or zubStation's "
+               "settings IcecastAddress and IcecastPort to where Icecast listens.",
+               Printable(s.name).c_str(), Printable(request.stream.StreamUrl).c_str(),
+               Printable(reason).c_str(), accepted.c_str());
     throw CommandEnded("the stream is refused");
   }
   s.SetUp(request.autoFillThreshold, request.timerMinutes);

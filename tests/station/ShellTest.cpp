@@ -129,6 +129,34 @@ TEST_F(ShellTest, ReadOptionsTakesDefaultsAndChecksThePort) {
   EXPECT_EQ(Events().at(0), "warning 108 The Port \"abc\" is not a number from 1 to 65534, using 9898.");
 }
 
+TEST_F(ShellTest, ReadOptionsTakesTheIcecastAddressOnlyAsAnIPv4Address) {
+  const struct {
+    const char* address;  // null: no IcecastAddress value
+    const char* expected;
+    bool warned;
+  } cases[] = {
+      {nullptr, "127.0.0.1", false},       {"127.0.0.1", "127.0.0.1", false},
+      {"192.168.1.20", "192.168.1.20", false}, {"localhost", "127.0.0.1", true},
+      {"2130706433", "127.0.0.1", true},   {"127.1", "127.0.0.1", true},
+      {"::1", "127.0.0.1", true},          {"", "127.0.0.1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address ? c.address : "none");
+    fs::remove_all(folder.File("etc-quillomere"));
+    fs::remove(folder.File("events.log"));
+    {
+      Settings s("zubStation");
+      s.Write("DatabasePath", "/srv/music", Settings::MACHINE);
+      if (c.address) s.Write("IcecastAddress", std::string(c.address), Settings::MACHINE);
+    }
+    StationOptions options;
+    EXPECT_TRUE(ReadOptions(&options));
+    EXPECT_EQ(options.icecastAddress, c.expected);
+    EXPECT_EQ(Events().size(), c.warned ? 1u : 0u);
+  }
+  EXPECT_EQ(Events().at(0), "warning 108 The IcecastAddress \"\" is not an IPv4 address, using 127.0.0.1.");
+}
+
 TEST_F(ShellTest, ReadOptionsUnscramblesPasswordsAndEndsThePathWithASlash) {
   {
     Settings s("zubStation");

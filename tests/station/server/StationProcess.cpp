@@ -34,6 +34,7 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   conf << "DatabasePath=" << config.databaseFolder << "\n"
        << "Port=" << config.port << "\n"
        << "IcecastPort=" << config.icecastPort << "\n"
+       << (config.icecastAddress.empty() ? "" : "IcecastAddress=" + config.icecastAddress + "\n")
        << "UserPassword=" << ScrambleToHex(config.userPassword, DefaultScrambleTable()) << "\n"
        << "AdminPassword=" << ScrambleToHex(config.adminPassword, DefaultScrambleTable()) << "\n"
        << "IcecastPassword=" << ScrambleToHex(config.icecastPassword, DefaultScrambleTable()) << "\n";

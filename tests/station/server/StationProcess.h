@@ -13,6 +13,7 @@ struct StationConfig {
   std::string icecastPassword;
   std::string databaseFolder;  // DatabasePath
   int port = 0;
+  std::string icecastAddress;  // empty: not written, so the default holds
   int icecastPort = 8000;
   std::vector<std::string> environment;  // "NAME=value", in place of what the tests inherit
   // When set, zubStation reads the machine settings that another program wrote into this

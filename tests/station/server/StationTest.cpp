@@ -3,13 +3,17 @@
 // of these services cannot connect, which none of these commands needs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "ServerTestClient.h"
@@ -311,42 +315,103 @@ TEST_F(StationTest, EndsOnSigtermEvenWhileItsIcecastNeverAnswers) {
       << station->Log();
 }
 
-TEST_F(StationTest, TheIcecastPasswordGoesToNoPortButTheConfiguredIcecast) {
-  Start();
-  // Another program of this machine that listens like an Icecast and keeps what it is sent.
-  Socket fake;
-  ASSERT_TRUE(ListenTcp(0, &fake));
-  std::string received;
-  std::thread keeper([&] {
-    pollfd p{fake.Fd(), POLLIN, 0};
-    if (::poll(&p, 1, 3000) <= 0) return;
-    Socket source = AcceptTcp(fake);
-    char buffer[4096];
-    for (;;) {
+// Another program of this machine that listens like an Icecast, keeps what it is sent and
+// refuses the login, as an Icecast does for a wrong password.
+class Keeper {
+public:
+  // address: where it listens; port 0 for a free one.
+  Keeper(const std::string& address, int port) : socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    const int one = 1;
+    ::setsockopt(socket.Fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1 ||
+        ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(socket.Fd(), 16) != 0)
+      throw std::runtime_error("cannot listen on " + address);
+    thread = std::thread([this] { Run(); });
+  }
+  ~Keeper() {
+    stop = true;
+    thread.join();
+  }
+  int Port() const { return LocalPort(socket.Fd()); }
+  std::string Received() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  }
+  bool WaitForData(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, timeout, [this] { return !received.empty(); });
+  }
+
+private:
+  void Run() {
+    while (!stop) {
+      pollfd p{socket.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      Socket source = AcceptTcp(socket);
       pollfd in{source.Fd(), POLLIN, 0};
-      if (::poll(&in, 1, 1000) <= 0) break;
-      const ssize_t n = ::recv(source.Fd(), buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      received.append(buffer, static_cast<size_t>(n));
+      char buffer[4096];
+      const ssize_t n = ::poll(&in, 1, 5000) == 1 ? ::recv(source.Fd(), buffer, sizeof buffer, 0) : 0;
+      if (n > 0) {
+        const char refusal[] = "HTTP/1.0 401 Authentication Required\r\n\r\n";
+        ::send(source.Fd(), refusal, sizeof refusal - 1, MSG_NOSIGNAL);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      changed.notify_all();
     }
-  });
-  const int port = LocalPort(fake.Fd());
+  }
+
+  Socket socket;
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string received;
+  std::thread thread;
+};
+
+TEST_F(StationTest, TheIcecastPasswordGoesNowhereButTheConfiguredAddressAndPort) {
+  // The configured Icecast is 127.0.0.1 at a port of its own; on the same port at another
+  // address of this machine, and on another port, other programs listen.
+  Keeper sameAddress("127.0.0.1", 0);
+  const int port = sameAddress.Port();
+  Keeper otherAddress("127.0.0.2", port);
+  Keeper otherPort("127.0.0.1", 0);
+  Start("", 0, port);
+  const std::string refused[] = {
+      "http://127.0.0.2:" + std::to_string(port),
+      "http://2130706434:" + std::to_string(port),  // 127.0.0.2 written as one number
+      "http://127.0.0.1:" + std::to_string(otherPort.Port()),
+      "http://localhost:" + std::to_string(otherPort.Port()),
+  };
+  for (const std::string& url : refused) {
+    SCOPED_TRACE(url);
+    OpenRequest request = Request();
+    request.stream.StreamUrl = url;
+    EXPECT_THROW(Client().OpenService(request), CSockException);
+    EXPECT_TRUE(station->WaitForLog("Error: stream of service mount refused: the Stream URL \"" +
+                                        url + "\"",
+                                    5s));
+  }
+  EXPECT_EQ(otherAddress.Received(), "");
+  EXPECT_EQ(otherPort.Received(), "");
+  // The configured one is the only one that hears from zubStation.
   OpenRequest request = Request();
-  request.stream.StreamUrl = "http://127.0.0.1:" + std::to_string(port);
-  EXPECT_THROW(Client().OpenService(request), CSockException);
-  keeper.join();
-  EXPECT_EQ(received, "");
-  EXPECT_TRUE(station->WaitForLog("Error: stream of service mount refused: port " +
-                                      std::to_string(port) +
-                                      " is not the port of this machine's Icecast (1)",
-                                  5s));
+  request.stream.StreamUrl = "http://localhost:" + std::to_string(port);
+  std::thread open([&] { EXPECT_NO_THROW(Client().OpenService(request)); });
+  EXPECT_TRUE(sameAddress.WaitForData(10s));
+  open.join();
+  EXPECT_EQ(otherAddress.Received(), "");
 }
 
 TEST_F(StationTest, NamesFromClientsCannotForgeOrCutLogLines) {
   Start();
   TestClient client = Client("alpha", kUser, "m\nwarning 108 Forged by a service name");
   OpenRequest foreign = Request();
-  foreign.stream.StreamUrl = "http://192.0.2.1:1";
+  foreign.stream.StreamUrl = "http://192.0.2.1:1\nwarning 108 Forged by a URL\\";
   EXPECT_THROW(client.OpenService(foreign), CSockException);
   OpenRequest zero = Request();
   zero.database = "demo\nwarning 108 Forged by a database name\0/etc/passwd"s;
@@ -356,7 +421,8 @@ TEST_F(StationTest, NamesFromClientsCannotForgeOrCutLogLines) {
   const std::string log = station->Log();
   EXPECT_EQ(log.find("\nwarning 108 Forged"), std::string::npos) << log;
   EXPECT_NE(log.find("Error: stream of service m\\x0awarning 108 Forged by a service name "
-                     "refused"),
+                     "refused: the Stream URL \"http://192.0.2.1:1\\x0awarning 108 Forged by a "
+                     "URL\\\\\""),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Error reading database " + databases +

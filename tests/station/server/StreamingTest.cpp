@@ -260,6 +260,32 @@ TEST_F(StreamingTest, SongsThatCannotBeOpenedAreLoggedOnceEach) {
   }
 }
 
+TEST_F(StreamingTest, ARefusedStreamUrlIsExplainedAndACorrectedOneStreamsAtOnce) {
+  // Icecast's port at another address of this machine: nothing streams, and the log says why.
+  OpenRequest wrong;
+  wrong.stream = icecast.PassThroughStream();
+  wrong.stream.StreamUrl = "http://127.0.0.2:" + std::to_string(icecast.Port());
+  EXPECT_THROW(client.OpenService(wrong), CSockException);  // closed after the settings
+  const std::string accepted = "http://127.0.0.1:" + std::to_string(icecast.Port());
+  EXPECT_TRUE(station->WaitForLog(
+      "Error: stream of service mount refused: the Stream URL \"" + wrong.stream.StreamUrl +
+          "\" names the host \"127.0.0.2\", which is 127.0.0.2, not the Icecast address "
+          "127.0.0.1. The Icecast password is only sent to " + accepted +
+          ": set zubPlayer's Stream URL to it, or zubStation's settings IcecastAddress and "
+          "IcecastPort to where Icecast listens.",
+      5s))
+      << station->Log();
+
+  // The corrected URL streams right away, from the same zubStation.
+  Open();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({0});
+  Play();
+  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 10s)) << station->Log();
+  EXPECT_EQ(station->Log().find("Is the Icecast server running?"), std::string::npos) << station->Log();
+}
+
 TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
   // Every program the service runs, except madplay.
   zubtest::TempFolder bin;
