@@ -58,10 +58,33 @@ void ReceiveNumbers(Call& c) {
   c.request.numbers = ReceiveIntList(c.in, c.service.context.options.maxQueueLength);
 }
 
+// The count of a list of songs to add; a list longer than the queue's bound could never be
+// applied whole: it is refused before it is read.
+int32_t ReceiveAdditionCount(Call& c, const char* what) {
+  const int32_t count = c.in.Int();
+  if (count > c.service.context.options.maxQueueLength) {
+    c.service.LogQueueBound(what);
+    throw CommandEnded("the list is longer than the queue's bound");
+  }
+  if (count < 0) throw CSockException(CSockException::FAILED);
+  return count;
+}
+
+void ReceiveAdditions(Call& c) {
+  c.request.numbers.resize(static_cast<size_t>(ReceiveAdditionCount(c, "an addition")));
+  for (int32_t& id : c.request.numbers) id = c.in.Int();
+}
+
 void ReceiveValue(Call& c) { c.request.value = c.in.Int(); }
 
 void ReceiveMove(Call& c) {
-  c.request.move = ReceiveMoveRequest(c.in, c.service.context.options.maxQueueLength);
+  MoveRequest& move = c.request.move;
+  move.removals = ReceiveIntList(c.in, c.service.context.options.maxQueueLength);
+  move.insertions.resize(static_cast<size_t>(ReceiveAdditionCount(c, "a move")));
+  for (Insertion& insertion : move.insertions) {
+    insertion.position = c.in.Int();
+    insertion.id = c.in.Int();
+  }
 }
 
 // Running it, under the command lock.
@@ -139,7 +162,7 @@ constexpr Command commands[] = {
     {CMD_GET_PLAYLIST, Needs::OpenService, nullptr, GetPlaylist},
     {CMD_APPLY_FILTER, Needs::OpenService, ReceiveFilter, ApplyFilter},
     {CMD_OPEN_SERVICE, Needs::Nothing, ReceiveOpen, OpenService},
-    {CMD_ADD_TO_PLAYLIST, Needs::OpenService, ReceiveNumbers, AddToPlaylist},
+    {CMD_ADD_TO_PLAYLIST, Needs::OpenService, ReceiveAdditions, AddToPlaylist},
     {CMD_DELETE_FROM_PLAYLIST, Needs::OpenService, ReceiveNumbers, DeleteFromPlaylist},
     {CMD_RESTART_SERVICE, Needs::Nothing, nullptr, nullptr},
     {CMD_SET_TIMER_MODE, Needs::OpenService, ReceiveValue, SetTimerMode},

@@ -107,6 +107,23 @@ TEST_F(JukeboxTest, InOrderFillStopsAtTheEndOfTheViewAndEachSongEndPlaysTheNextH
   EXPECT_EQ(names.front(), "song0.mp3");
 }
 
+TEST(JukeboxQueueBound, AutoFillNeverPassesTheQueuesBound) {
+  PushListener pushes{"secret", "mount"};
+  ServerOptions options = OptionsFor(pushes);
+  options.maxQueueLength = 4;
+  ServerContext context(options);
+  context.makePlayer = FakePlayerFactory();
+  CJukebox jukebox(context, "mount", "127.0.0.1 ", "testhost", "secret");
+  jukebox.UseDatabase(MemoryDatabase(5));
+  jukebox.Enqueue({0});
+  jukebox.SetRepeat(true);
+  jukebox.SetAutoFillWord(AUTO_FILL_FLAG | 8);
+  EXPECT_EQ(jukebox.CopyQueue().size(), 4u);
+  jukebox.SetShuffle(true);
+  jukebox.AutoFill();
+  EXPECT_EQ(jukebox.CopyQueue().size(), 4u);
+}
+
 TEST_F(JukeboxTest, RepeatStartsTheViewAgainAndRandomStaysInsideIt) {
   SetAutoFill(3, true, false);
   jukebox->AutoFill();

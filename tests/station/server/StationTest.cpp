@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -157,6 +158,52 @@ TEST_F(StationTest, QueueEditsKeepTheQueueIntactAndDropNumbersNamingNoFile) {
   const std::vector<Entry> queue = client.GetPlaylist();
   EXPECT_EQ(Ids(queue), (std::vector<int32_t>{5, 0, 2, 1, 3}));
   EXPECT_EQ(queue[0].name, "song5.mp3");
+}
+
+TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged) {
+  Start();
+  TestClient client = Client("alpha", kUser, "bound\nwarning 108 Forged");
+  client.OpenService(Request());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < MAX_QUEUE_LENGTH - 1; ++i) ids.push_back(i % 6);
+  client.Add(ids);
+  ASSERT_EQ(client.GetPlaylist().size(), static_cast<size_t>(MAX_QUEUE_LENGTH - 1));
+
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    size_t length;  // of the queue afterwards
+  } cases[] = {
+      {"two more", [&] { client.Add({1, 2}); }, MAX_QUEUE_LENGTH - 1},
+      // A number naming no file is not added, so this one fits.
+      {"one more and a stray", [&] { client.Add({1, 99}); }, MAX_QUEUE_LENGTH},
+      {"one more", [&] { client.Add({1}); }, MAX_QUEUE_LENGTH},
+      // One out, two in: its removal is not applied either.
+      {"a growing move", [&] { client.Move({0}, {{0, 3}, {1, 4}}); }, MAX_QUEUE_LENGTH},
+      {"a move of the same length", [&] { client.Move({0}, {{0, 5}}); }, MAX_QUEUE_LENGTH},
+      {"a list longer than any queue", [&] { client.Add(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 1)); },
+       MAX_QUEUE_LENGTH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.command();
+    } catch (const CSockException&) {
+      // The server may close before it has read the whole list.
+    }
+    EXPECT_EQ(client.GetPlaylist().size(), c.length);
+  }
+  const std::vector<Entry> queue = client.GetPlaylist();
+  EXPECT_EQ(queue.front().id, 5);  // only the move that fits moved anything
+  EXPECT_EQ(queue.back().id, 1);
+  const std::string refusal = "Error: service bound\\x0awarning 108 Forged refused ";
+  const std::string bound = " that would make its play queue longer than 10000 entries; nothing "
+                            "of it was applied";
+  EXPECT_TRUE(station->WaitForLog(refusal + "an addition" + bound + "\n" + "warning 108 " +
+                                      refusal + "a move" + bound + "\n" + "warning 108 " +
+                                      refusal + "an addition" + bound + "\n",
+                                  5s))
+      << station->Log();
 }
 
 TEST_F(StationTest, OwnerReleasesAndASecondHostTakesOver) {
