@@ -162,9 +162,16 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
   } else {
     service = context.services.Find(request.service);
     if (!service) {
-      // As for a service that has not been opened: nothing to do (a restart deletes nothing).
-      SendAuthResult(fd, AUTH_OK);
-      if (request.command == CMD_RESTART_SERVICE) SendInt(fd, 0);
+      // A restart has nothing to delete. Anything else must not look done: "another owner" with
+      // no owner's name tells the client that the service is gone (a zubStation restarted,
+      // say), so that it opens it again; a service that exists always has an owner's name.
+      if (request.command == CMD_RESTART_SERVICE) {
+        SendAuthResult(fd, AUTH_OK);
+        SendInt(fd, 0);
+      } else {
+        SendAuthResult(fd, AUTH_WRONG_SERVICE);
+        SendString(fd, "");
+      }
       return;
     }
   }

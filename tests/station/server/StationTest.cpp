@@ -225,6 +225,34 @@ TEST_F(StationTest, OwnerReleasesAndASecondHostTakesOver) {
   EXPECT_EQ(alpha.Connect(CMD_GET_FILE_LIST).result, AUTH_WRONG_SERVICE);
 }
 
+TEST_F(StationTest, CommandsToAServiceThatIsGoneSaySoAndARestartOfItDeletesNothing) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  client.Add({1, 2});
+  // zubStation restarts: the service the client still shows is gone.
+  station.reset();
+  Start();
+  const int32_t codes[] = {CMD_GET_FILE_LIST,     CMD_GET_PLAYLIST,       CMD_APPLY_FILTER,
+                           CMD_ADD_TO_PLAYLIST,   CMD_DELETE_FROM_PLAYLIST, CMD_SET_TIMER_MODE,
+                           CMD_SET_PLAYER_STATUS, CMD_SET_AUTO_FILL,      CMD_SET_SHUFFLE,
+                           CMD_SET_REPEAT,        CMD_SET_TIMER_MINUTES,  CMD_UPDATE_DATABASE,
+                           CMD_RELEASE_SERVICE,   CMD_MOVE_PLAYLIST_ITEMS, 9999};
+  for (int32_t code : codes) {
+    SCOPED_TRACE(code);
+    TestClient::Connection c = client.Connect(code);
+    EXPECT_EQ(c.result, AUTH_WRONG_SERVICE);
+    EXPECT_EQ(c.owner, "");  // no owner: the service is gone
+    EXPECT_TRUE(TestClient::ClosedByPeer(c.socket));
+  }
+  EXPECT_EQ(client.Restart(), 0);
+  EXPECT_TRUE(client.ListServices().empty());
+  // Opening it again is what the client does next.
+  const OpenReply reopened = client.OpenService(Request());
+  EXPECT_EQ(reopened.hadPlayer, 0);
+  EXPECT_TRUE(reopened.queue.empty());
+}
+
 TEST_F(StationTest, ListAndTerminateServicesInNameOrder) {
   Start();
   for (const char* name : {"m3", "m1", "m2"}) Client("alpha", kUser, name).OpenService(Request());
@@ -485,7 +513,7 @@ TEST_F(StationTest, NamesAloneMakeNoServicesAndServicesAreBounded) {
   // and none keeps a thread.
   for (int i = 0; i < 300; ++i) {
     TestClient::Connection c = Client("alpha", kUser, "n" + std::to_string(i)).Connect(CMD_GET_PLAYLIST);
-    EXPECT_EQ(c.result, AUTH_OK);
+    EXPECT_EQ(c.result, AUTH_WRONG_SERVICE);
     EXPECT_TRUE(TestClient::ClosedByPeer(c.socket));
   }
   OpenRequest missing = Request();
