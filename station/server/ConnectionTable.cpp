@@ -6,17 +6,19 @@
 ConnectionTable::ConnectionTable(const ConnectionLimits& limits, WakeEvent& wake)
     : limits(limits), wake(wake) {}
 
-bool ConnectionTable::Admit(int fd, uint32_t address, bool* firstRefusal) {
+bool ConnectionTable::Admit(int fd, uint32_t address) {
   std::lock_guard<std::mutex> lock(mutex);
-  *firstRefusal = false;
   if (stopping) return false;
-  auto from = handshakesFrom.find(address);
-  if (from != handshakesFrom.end() && from->second >= limits.handshakesPerAddress) {
-    *firstRefusal = refusing.insert(address).second;
-    return false;
+  auto from = addresses.find(address);
+  if (from != addresses.end() && from->second.handshakes >= limits.handshakesPerAddress) {
+    // Refusing the newest instead would let idle connections of a stranger at the same address
+    // (another user of the machine, a shared NAT address) lock its real clients out.
+    DropEnded(from->second.arrivals);
+    const int oldest = from->second.arrivals.front().second;
+    Cut(oldest, entries.at(oldest), Stage::CrowdedAddress);  // may end `from`
   }
   if (handshakes >= limits.handshakes) {
-    DropEnded();
+    DropEnded(arrivals);
     if (!arrivals.empty()) {
       const int oldest = arrivals.front().second;
       Cut(oldest, entries.at(oldest), Stage::Crowded);
@@ -25,8 +27,10 @@ bool ConnectionTable::Admit(int fd, uint32_t address, bool* firstRefusal) {
   const uint64_t serial = nextSerial++;
   entries[fd] = Entry{address, Clock::now(), serial, Stage::Handshake};
   arrivals.emplace_back(serial, fd);
+  Address& mine = addresses[address];
+  mine.arrivals.emplace_back(serial, fd);
+  ++mine.handshakes;
   ++handshakes;
-  ++handshakesFrom[address];
   return true;
 }
 
@@ -34,7 +38,7 @@ int ConnectionTable::CutOverdue() {
   std::lock_guard<std::mutex> lock(mutex);
   const Clock::time_point now = Clock::now();
   for (;;) {
-    DropEnded();
+    DropEnded(arrivals);
     if (arrivals.empty()) return -1;
     const int fd = arrivals.front().second;
     Entry& oldest = entries.at(fd);
@@ -81,6 +85,9 @@ ConnectionTable::CutShort ConnectionTable::Close(int fd) {
       case Stage::Crowded:
         result = CutShort::Crowded;
         break;
+      case Stage::CrowdedAddress:
+        result = CutShort::CrowdedAddress;
+        break;
     }
     entries.erase(it);
   }
@@ -114,19 +121,18 @@ void ConnectionTable::Cut(int fd, Entry& entry, Stage why) {
 
 void ConnectionTable::EndHandshake(const Entry& entry) {
   --handshakes;
-  auto from = handshakesFrom.find(entry.address);
-  if (from != handshakesFrom.end() && --from->second <= 0) {
-    handshakesFrom.erase(from);
-    refusing.erase(entry.address);
-  }
+  auto from = addresses.find(entry.address);
+  if (from != addresses.end() && --from->second.handshakes <= 0) addresses.erase(from);
 }
 
-void ConnectionTable::DropEnded() {
-  while (!arrivals.empty()) {
-    auto it = entries.find(arrivals.front().second);
-    if (it != entries.end() && it->second.serial == arrivals.front().first &&
-        it->second.stage == Stage::Handshake)
-      return;
-    arrivals.pop_front();
-  }
+ConnectionTable::Entry* ConnectionTable::Waiting(const std::pair<uint64_t, int>& arrival) {
+  auto it = entries.find(arrival.second);
+  if (it == entries.end() || it->second.serial != arrival.first ||
+      it->second.stage != Stage::Handshake)
+    return nullptr;
+  return &it->second;
+}
+
+void ConnectionTable::DropEnded(Arrivals& order) {
+  while (!order.empty() && Waiting(order.front()) == nullptr) order.pop_front();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "protocol/Handshake.h"
 #include "protocol/Scrambler.h"
 #include "protocol/Wire.h"
 #include "tests/support/TestProcess.h"
@@ -57,10 +58,19 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   options.workingFolder = folder;
   options.environment = env;
   pid = ChildProcess({ZUB_STATION_PROGRAM}, options).Release();
+  // Listening, and answering: a whole handshake for a service that does not exist, which the
+  // program neither logs nor keeps.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     Socket probe;
-    if (ConnectTcp("127.0.0.1", config.port, &probe)) return;
+    if (ConnectTcp("127.0.0.1", config.port, &probe)) {
+      try {
+        SendCommandHandshake(probe.Fd(), "probe", CMD_GET_PLAYLIST, config.userPassword,
+                             "zubtest probe");
+      } catch (const CSockException&) {
+      }
+      return;
+    }
     if (!Running()) break;
     std::this_thread::sleep_for(20ms);
   }

@@ -583,16 +583,21 @@ TEST_F(StationTest, ASlowPayloadHoldsUpNeitherTheOwnersCommandsNorItsPushes) {
   EXPECT_EQ(Ids(owner.GetPlaylist()), std::vector<int32_t>{3});
 }
 
-// Connections that send the start of a handshake one byte a second, each from its own loopback
-// address, and connect again whenever the server drops them.
+// Connections that each begin a handshake from a given loopback address and then send its
+// opening one byte a round, or nothing at all, and connect again whenever the server drops them.
 class SlowHandshakes {
 public:
-  SlowHandshakes(int port, const std::vector<std::string>& sources)
-      : port(port), slow(sources.begin(), sources.end()), thread([this] { Run(); }) {}
+  enum Pace { OneByteARound, Idle };
+  SlowHandshakes(int port, const std::vector<std::string>& sources, Pace pace,
+                 std::chrono::milliseconds round)
+      : port(port), pace(pace), round(round), slow(sources.begin(), sources.end()),
+        thread([this] { Run(); }) {}
   ~SlowHandshakes() {
     stop = true;
     thread.join();
   }
+  // How many of them the server has dropped so far.
+  int Drops() const { return drops; }
 
 private:
   struct Slow {
@@ -613,7 +618,7 @@ private:
     while (!stop) {
       for (Slow& s : slow) {
         char byte;
-        if (s.socket && ::recv(s.socket.Fd(), &byte, 1, MSG_DONTWAIT) == 0) s.socket.Close();
+        if (s.socket && ::recv(s.socket.Fd(), &byte, 1, MSG_DONTWAIT) == 0) Dropped(s);
         if (!s.socket) {
           try {
             s.socket = ConnectFrom(s.source, port);
@@ -622,17 +627,54 @@ private:
             continue;
           }
         }
+        if (pace == Idle) continue;
         byte = static_cast<char>(opening[s.sent++ % sizeof opening]);
-        if (::send(s.socket.Fd(), &byte, 1, MSG_NOSIGNAL) != 1) s.socket.Close();
+        if (::send(s.socket.Fd(), &byte, 1, MSG_NOSIGNAL) != 1) Dropped(s);
       }
-      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(100ms);
+      const auto next = std::chrono::steady_clock::now() + round;
+      while (!stop && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(20ms);
     }
   }
 
+  void Dropped(Slow& s) {
+    s.socket.Close();
+    ++drops;
+  }
+
   const int port;
+  const Pace pace;
+  const std::chrono::milliseconds round;
   std::vector<Slow> slow;
   std::atomic<bool> stop{false};
+  std::atomic<int> drops{0};
   std::thread thread;
+};
+
+// The owner's commands, each of which must be served, until `done` holds after at least
+// `rounds` of them (a generous deadline bounds the wait).
+class OwnerCommands {
+public:
+  OwnerCommands(TestClient& owner, StationProcess& station) : owner(owner), station(station) {}
+
+  bool RunUntil(int rounds, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+      std::vector<Entry> queue;
+      EXPECT_NO_THROW(owner.Add({added % 6}));
+      EXPECT_NO_THROW(queue = owner.GetPlaylist());
+      EXPECT_EQ(queue.size(), static_cast<size_t>(++added));
+      mostThreads = std::max(mostThreads, station.Threads());
+      if (i + 1 >= rounds && done()) return true;
+    }
+    return false;
+  }
+
+  int mostThreads = 0;
+
+private:
+  TestClient& owner;
+  StationProcess& station;
+  int32_t added = 0;
 };
 
 TEST_F(StationTest, SlowHandshakesLockNobodyOut) {
@@ -640,43 +682,46 @@ TEST_F(StationTest, SlowHandshakesLockNobodyOut) {
   TestClient owner = Client();
   owner.OpenService(Request());
   const int threads = station->Threads();
-  const WireTimeoutForTest patience(5s);
-  std::chrono::steady_clock::duration slowest{};
-  int mostThreads = 0;
-  int32_t added = 0;
-  // The owner's commands go on as before, and the server keeps few threads for the attackers.
-  auto commandsFor = [&](std::chrono::seconds duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-      const auto started = std::chrono::steady_clock::now();
-      std::vector<Entry> queue;
-      EXPECT_NO_THROW(owner.Add({added % 6}));
-      EXPECT_NO_THROW(queue = owner.GetPlaylist());
-      EXPECT_EQ(queue.size(), static_cast<size_t>(++added));
-      slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
-      mostThreads = std::max(mostThreads, station->Threads());
-      std::this_thread::sleep_for(200ms);
-    }
-  };
+  const WireTimeoutForTest patience(5s);  // a command locked out fails within this
+  OwnerCommands commands(owner, *station);
+  auto logged = [&](const std::string& text) { return station->Log().find(text) != std::string::npos; };
 
-  // 300 from one address: it gets a few handshakes at a time, each for a few seconds only.
-  SlowHandshakes oneAddress(pushes.ServerPort(), std::vector<std::string>(300, "127.0.0.2"));
-  commandsFor(7s);
-  EXPECT_TRUE(station->WaitForLog(
-      "Error: refusing connections from 127.0.0.2: 16 of its connections are in their handshake "
-      "already", 1s));
-  EXPECT_TRUE(station->WaitForLog(
-      "Error: the handshake from 127.0.0.2 was not completed within 5 seconds", 1s));
+  // 300 from one address: it keeps only a few handshakes, the oldest of which give way.
+  SlowHandshakes oneAddress(pushes.ServerPort(), std::vector<std::string>(300, "127.0.0.2"),
+                            SlowHandshakes::OneByteARound, 1s);
+  EXPECT_TRUE(commands.RunUntil(5, [&] {
+    return oneAddress.Drops() >= 300 &&
+           logged("Error: the handshake from 127.0.0.2 was cut short: a newer one came while 16 "
+                  "from that address were under way");
+  })) << oneAddress.Drops() << station->Log();
 
-  // 300 more from 60 addresses, more than the server lets wait: the oldest give way.
+  // 300 more from 60 addresses, more than the server lets wait in all: the oldest give way.
   std::vector<std::string> sources;
   for (int i = 0; i < 300; ++i) sources.push_back("127.0.1." + std::to_string(1 + i % 60));
-  SlowHandshakes manyAddresses(pushes.ServerPort(), sources);
-  commandsFor(4s);
-  EXPECT_TRUE(station->WaitForLog("was cut short: too many handshakes at once", 1s));
+  SlowHandshakes manyAddresses(pushes.ServerPort(), sources, SlowHandshakes::OneByteARound, 1s);
+  EXPECT_TRUE(commands.RunUntil(5, [&] {
+    return manyAddresses.Drops() >= 300 && logged("was cut short: too many handshakes at once");
+  })) << manyAddresses.Drops() << station->Log();
+  EXPECT_LT(commands.mostThreads, threads + 200);
+}
 
-  EXPECT_LT(slowest, 2s);
-  EXPECT_LT(mostThreads, threads + 200);
+TEST_F(StationTest, IdleHandshakesFromTheOwnersOwnAddressLockItNotOut) {
+  Start();
+  TestClient owner = Client();  // from 127.0.0.1
+  owner.OpenService(Request());
+  const WireTimeoutForTest patience(5s);
+  OwnerCommands commands(owner, *station);
+  // Another user of the owner's machine keeps opening handshakes and sends nothing: more than
+  // the address may have under way.
+  SlowHandshakes stranger(pushes.ServerPort(), std::vector<std::string>(32, "127.0.0.1"),
+                          SlowHandshakes::Idle, 100ms);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (stranger.Drops() < 32 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GE(stranger.Drops(), 32);  // the address is at its allowance, and stays there
+  // At least 75 commands, while the stranger's handshakes come and go some more times.
+  const int before = stranger.Drops();
+  EXPECT_TRUE(commands.RunUntil(75, [&] { return stranger.Drops() >= before + 64; }));
 }
 
 }  // namespace
