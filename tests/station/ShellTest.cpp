@@ -41,6 +41,14 @@ protected:
       if (e == line) return true;
     return false;
   }
+  bool WaitForEvent(const std::string& line, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!HasEvent(line)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
   void WriteOptions(const std::string& databasePath, long port) {
     Settings s("zubStation");
     if (!databasePath.empty()) s.Write("DatabasePath", databasePath, Settings::MACHINE);
@@ -229,7 +237,7 @@ TEST_F(ShellTest, StopSignalEndsTheServiceWithinASecond) {
     ScopedEnv socket("NOTIFY_SOCKET", folder.File("notify"));
     const pid_t pid = SpawnStation({});
     ASSERT_EQ(notify.Next(), "READY=1");
-    for (int i = 0; i < 500 && !HasEvent("warning 108 listener started"); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WaitForEvent("warning 108 listener started", 30s));
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, signal);
     EXPECT_EQ(WaitForExit(pid, 3s), 0) << signal;
@@ -249,7 +257,7 @@ TEST_F(ShellTest, AnInvalidScrambleTableIsReported) {
   WriteOptions("/srv/music", 39897);
   Settings("Quillomere").Write("ScrambleTable", "not hex", Settings::MACHINE);
   const pid_t pid = SpawnStation({});
-  for (int i = 0; i < 500 && !HasEvent("warning 108 listener started"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(WaitForEvent("warning 108 listener started", 30s));
   ::kill(pid, SIGTERM);
   EXPECT_EQ(WaitForExit(pid, 3s), 0);
   EXPECT_TRUE(

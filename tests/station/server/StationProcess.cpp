@@ -117,6 +117,15 @@ bool StationProcess::WaitForLog(const std::string& text, std::chrono::millisecon
   return false;
 }
 
+bool StationProcess::WaitForPowerOffs(int count, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (PowerOffs() < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
 int StationProcess::PowerOffs() const {
   const std::string text = ReadFile(folder + "/poweroffs");
   int lines = 0;

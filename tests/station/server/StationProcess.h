@@ -39,8 +39,10 @@ public:
   // The program's event log so far, and waiting for a text to appear in it.
   std::string Log() const;
   bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
-  // How often the program asked to power the machine off (the test's stand-in counts).
+  // How often the program asked to power the machine off (the test's stand-in counts), and
+  // waiting until it asked count times.
   int PowerOffs() const;
+  bool WaitForPowerOffs(int count, std::chrono::milliseconds timeout) const;
 
 private:
   std::string folder;

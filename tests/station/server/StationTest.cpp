@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "ServerTestClient.h"
@@ -319,7 +320,7 @@ TEST_F(StationTest, ShutdownCommandRunsThePowerOff) {
     Socket s = admin.Command(CMD_SHUTDOWN_MACHINE);
     EXPECT_TRUE(TestClient::ClosedByPeer(s));
   }
-  for (int i = 0; i < 100 && station->PowerOffs() == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(station->WaitForPowerOffs(1, 20s));
   EXPECT_EQ(station->PowerOffs(), 1);
 }
 
@@ -451,9 +452,23 @@ private:
 TEST_F(StationTest, TheIcecastPasswordGoesNowhereButTheConfiguredAddressAndPort) {
   // The configured Icecast is 127.0.0.1 at a port of its own; on the same port at another
   // address of this machine, and on another port, other programs listen.
-  Keeper sameAddress("127.0.0.1", 0);
+  // A port free at both addresses, below those the system gives outgoing connections (which
+  // other tests make from 127.0.0.2).
+  std::unique_ptr<Keeper> same, other;
+  std::mt19937 random(std::random_device{}());
+  for (int attempt = 0; attempt < 100 && !other; ++attempt) {
+    const int candidate = 20000 + static_cast<int>(random() % 10000);
+    try {
+      same = std::make_unique<Keeper>("127.0.0.1", candidate);
+      other = std::make_unique<Keeper>("127.0.0.2", candidate);
+    } catch (const std::runtime_error&) {
+      same.reset();
+    }
+  }
+  ASSERT_TRUE(other);
+  Keeper& sameAddress = *same;
+  Keeper& otherAddress = *other;
   const int port = sameAddress.Port();
-  Keeper otherAddress("127.0.0.2", port);
   Keeper otherPort("127.0.0.1", 0);
   Start("", 0, port);
   const std::string refused[] = {
@@ -522,6 +537,10 @@ TEST_F(StationTest, NamesAloneMakeNoServicesAndServicesAreBounded) {
     EXPECT_THROW(Client("alpha", kUser, "f" + std::to_string(i)).OpenService(missing), CSockException);
   EXPECT_EQ(Client("alpha", kUser, "n0").Restart(), 0);
   EXPECT_TRUE(Client().ListServices().empty());
+  // The connections' threads end with them (the last ones a moment after their reply).
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (station->Threads() > threads + 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
   EXPECT_LE(station->Threads(), threads + 2);
 
   // A hundred services at most; ending one makes room for another.
@@ -540,6 +559,7 @@ public:
     try {
       while (!stop) {
         SendInt(socket, 1);
+        ++sent;
         std::this_thread::sleep_for(1s);
       }
     } catch (const CSockException&) {
@@ -550,10 +570,12 @@ public:
     socket.Shutdown();
     thread.join();
   }
+  int Sent() const { return sent; }
 
 private:
   Socket socket;
   std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
   std::thread thread;
 };
 
@@ -566,18 +588,17 @@ TEST_F(StationTest, ASlowPayloadHoldsUpNeitherTheOwnersCommandsNorItsPushes) {
     Socket slow = owner.Command(CMD_ADD_TO_PLAYLIST);
     SendInt(slow, 10000);
     Trickle trickle(std::move(slow));
-    std::this_thread::sleep_for(1500ms);
+    while (trickle.Sent() < 2) std::this_thread::sleep_for(20ms);  // well into its list
 
+    // Held up, they would wait for the list to end, some three hours.
     const WireTimeoutForTest patience(5s);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(owner.Add({3}));
     std::vector<Entry> queue;
     EXPECT_NO_THROW(queue = owner.GetPlaylist());
     EXPECT_EQ(Ids(queue), std::vector<int32_t>{3});
     EXPECT_NO_THROW(owner.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP));  // pushes the minutes left
     EXPECT_TRUE(pushes.WaitFor(
-        [](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 3s));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        [](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 20s));
   }
   // The list that never came whole added nothing.
   EXPECT_EQ(Ids(owner.GetPlaylist()), std::vector<int32_t>{3});

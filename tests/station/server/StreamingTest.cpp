@@ -31,6 +31,12 @@ bool Has(const Notifications& received, int32_t code) {
   return false;
 }
 
+int Stops(const Notifications& received) {
+  int stops = 0;
+  for (const auto& n : received) stops += n.code == NOTIFY_STOPPED;
+  return stops;
+}
+
 int HeadsRemoved(const Notifications& received) {
   int removed = 0;
   for (const auto& n : received)
@@ -300,8 +306,14 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
   ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 10s))
       << station->Log();
   EXPECT_EQ(HeadsRemoved(pushes.Received()), 2);
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 3) << station->Log();
+  // Stopped, the service is back on the pause file, which fails quietly now; the next song
+  // comes after such a pass and is reported.
+  client.Add({2});
+  Play();
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Stops(r) == 2; }, 20s))
+      << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 3);
+  EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 4) << station->Log();
 }
 
 TEST_F(StreamingTest, AServiceOpenedWhileIcecastIsDownStreamsOnceItRuns) {
