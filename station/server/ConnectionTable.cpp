@@ -1,5 +1,6 @@
 #include "station/server/ConnectionTable.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,16 +14,19 @@ bool ConnectionTable::Admit(int fd, uint32_t address) {
   if (from != addresses.end() && from->second.handshakes >= limits.handshakesPerAddress) {
     // Refusing the newest instead would let idle connections of a stranger at the same address
     // (another user of the machine, a shared NAT address) lock its real clients out.
-    DropEnded(from->second.arrivals);
-    const int oldest = from->second.arrivals.front().second;
-    Cut(oldest, entries.at(oldest), Stage::CrowdedAddress);  // may end `from`
+    CutOne(from->second, Stage::CrowdedAddress);
   }
-  if (handshakes >= limits.handshakes) {
-    DropEnded(arrivals);
-    if (!arrivals.empty()) {
-      const int oldest = arrivals.front().second;
-      Cut(oldest, entries.at(oldest), Stage::Crowded);
+  if (handshakes >= limits.handshakes && !addresses.empty()) {
+    // The busiest address gives way: one with few handshakes (the owner's) keeps them.
+    auto busiest = addresses.begin();
+    for (auto it = addresses.begin(); it != addresses.end(); ++it) {
+      DropEnded(it->second.arrivals);
+      const bool more = it->second.handshakes > busiest->second.handshakes;
+      const bool older = it->second.handshakes == busiest->second.handshakes &&
+                         it->second.arrivals.front().first < busiest->second.arrivals.front().first;
+      if (more || older) busiest = it;
     }
+    CutOne(busiest->second, Stage::Crowded);
   }
   const uint64_t serial = nextSerial++;
   entries[fd] = Entry{address, Clock::now(), serial, Stage::Handshake};
@@ -55,6 +59,12 @@ bool ConnectionTable::Accepting() {
   std::lock_guard<std::mutex> lock(mutex);
   listenerWaits = commands >= limits.commands;
   return !listenerWaits;
+}
+
+void ConnectionTable::Begun(int fd) {
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = entries.find(fd);
+  if (it != entries.end()) it->second.begun = true;
 }
 
 bool ConnectionTable::HandshakeDone(int fd) {
@@ -117,6 +127,24 @@ void ConnectionTable::Cut(int fd, Entry& entry, Stage why) {
   ::shutdown(fd, SHUT_RDWR);
   EndHandshake(entry);
   entry.stage = why;
+}
+
+bool ConnectionTable::Idle(int fd, const Entry& entry) {
+  int waiting = 0;
+  return !entry.begun && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+void ConnectionTable::CutOne(Address& address, Stage why) {
+  DropEnded(address.arrivals);
+  int victim = address.arrivals.front().second;
+  for (const auto& arrival : address.arrivals) {
+    const Entry* entry = Waiting(arrival);
+    if (entry != nullptr && Idle(arrival.second, *entry)) {
+      victim = arrival.second;
+      break;
+    }
+  }
+  Cut(victim, entries.at(victim), why);
 }
 
 void ConnectionTable::EndHandshake(const Entry& entry) {

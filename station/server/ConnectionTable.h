@@ -2,8 +2,11 @@
 // The open connections of one protocol server. A connection is in its handshake until the client
 // has proven its password; only then does it count against the command limit. Handshakes are
 // bounded apart: each gets one deadline for the whole exchange, and when too many are under way,
-// from one address or in all, the oldest one of them is cut short, so that clients that send
-// slowly (or not at all) lock nobody out, not even another client at the same address.
+// from one address or in all, one is cut short to make room for the new one, so that clients
+// that send slowly (or not at all) lock nobody out, not even another client at the same address.
+// The one cut is the oldest of the new one's address when that is at its allowance, else of the
+// address with the most handshakes under way; of those, the oldest that has sent nothing yet
+// goes first, as a client with work to do sends at once.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,9 +37,8 @@ public:
   // wake is signalled when the listener waits for a command slot and one comes free.
   ConnectionTable(const ConnectionLimits& limits, WakeEvent& wake);
 
-  // Listener: takes a new connection in, cutting the oldest handshake of its address, or the
-  // oldest of all, short when that bound is reached. False only once stopping (the caller then
-  // closes it).
+  // Listener: takes a new connection in, cutting a handshake short when a bound is reached (see
+  // above). False only once stopping (the caller then closes it).
   bool Admit(int fd, uint32_t address);
   // Listener: cuts every handshake past its deadline short; returns the milliseconds until the
   // next deadline, -1 for none.
@@ -44,6 +46,8 @@ public:
   // Listener: false while every command slot is taken (the listener then waits to be woken).
   bool Accepting();
 
+  // Connection thread: the client has sent its first bytes.
+  void Begun(int fd);
   // Connection thread: the client has proven its password. False when the handshake was cut
   // short meanwhile.
   bool HandshakeDone(int fd);
@@ -62,6 +66,7 @@ private:
     Clock::time_point since;
     uint64_t serial;
     Stage stage;
+    bool begun = false;  // its thread has seen bytes from the client
   };
 
   void Cut(int fd, Entry& entry, Stage why);  // lock held
@@ -77,6 +82,11 @@ private:
     int handshakes = 0;
     Arrivals arrivals;
   };
+  // Cuts one handshake of the address short: its oldest that has sent nothing, else its oldest
+  // (lock held; the address may end with it).
+  void CutOne(Address& address, Stage why);
+  // Nothing received from the client yet, by its thread or waiting to be read (lock held).
+  static bool Idle(int fd, const Entry& entry);
 
   const ConnectionLimits limits;
   WakeEvent& wake;

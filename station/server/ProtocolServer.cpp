@@ -209,6 +209,10 @@ void ProtocolServer::ConnectionThread(std::shared_ptr<ConnectionTable> connectio
   std::string failure;
   std::string kind;  // how a failure before the proof is counted
   try {
+    // Whether the client has begun decides which handshake gives way first when too many wait.
+    pollfd first{fd, POLLIN, 0};
+    const int wait = static_cast<int>(context->options.connections.handshakeTimeout.count());
+    if (::poll(&first, 1, wait) > 0 && (first.revents & POLLIN)) connections->Begun(fd);
     RunConnection(*context, fd, owner, [&] { return proven = connections->HandshakeDone(fd); });
   } catch (const PasswordRefused& e) {
     failure = std::string("Error: ") + e.what();

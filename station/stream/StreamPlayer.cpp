@@ -1,7 +1,6 @@
 #include "station/stream/StreamPlayer.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <vector>

@@ -723,7 +723,9 @@ TEST_F(StationTest, SlowHandshakesLockNobodyOut) {
   EXPECT_TRUE(commands.RunUntil(5, [&] {
     return manyAddresses.Drops() >= 300 && logged("was cut short: too many handshakes at once");
   })) << manyAddresses.Drops() << station->Log();
-  EXPECT_LT(commands.mostThreads, threads + 200);
+  // A thread for each handshake let wait, and for those cut short but still ending: not one
+  // for each of the 600 attackers.
+  EXPECT_LT(commands.mostThreads, threads + 128 + 128);
 }
 
 TEST_F(StationTest, IdleHandshakesFromTheOwnersOwnAddressLockItNotOut) {
@@ -732,17 +734,17 @@ TEST_F(StationTest, IdleHandshakesFromTheOwnersOwnAddressLockItNotOut) {
   owner.OpenService(Request());
   const WireTimeoutForTest patience(5s);
   OwnerCommands commands(owner, *station);
-  // Another user of the owner's machine keeps opening handshakes and sends nothing: more than
-  // the address may have under way.
-  SlowHandshakes stranger(pushes.ServerPort(), std::vector<std::string>(32, "127.0.0.1"),
-                          SlowHandshakes::Idle, 100ms);
+  // Another user of the owner's machine keeps 24 handshakes open and sends nothing: more than
+  // the address may have under way, so that it is always at its allowance.
+  SlowHandshakes stranger(pushes.ServerPort(), std::vector<std::string>(24, "127.0.0.1"),
+                          SlowHandshakes::Idle, 1s);
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (stranger.Drops() < 32 && std::chrono::steady_clock::now() < deadline)
+  while (stranger.Drops() < 8 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
-  ASSERT_GE(stranger.Drops(), 32);  // the address is at its allowance, and stays there
+  ASSERT_GE(stranger.Drops(), 8);
   // At least 75 commands, while the stranger's handshakes come and go some more times.
   const int before = stranger.Drops();
-  EXPECT_TRUE(commands.RunUntil(75, [&] { return stranger.Drops() >= before + 64; }));
+  EXPECT_TRUE(commands.RunUntil(75, [&] { return stranger.Drops() >= before + 32; }));
 }
 
 }  // namespace
