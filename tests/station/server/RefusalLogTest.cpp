@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -28,22 +28,28 @@ std::vector<std::string> Lines(const std::string& file) {
   return lines;
 }
 
-// What the log says was refused from an address: its first line (as matched) and the counts.
+// What the log says was refused from an address: its first line (as given) and the counts of
+// the summaries; *count tells how many lines that took.
 int Refusals(const std::vector<std::string>& lines, const std::string& first,
              const std::string& address, int* count) {
-  const std::regex summary("warning 108 Error: ([0-9]+) more connections? from " + address +
-                           " refused before proving a password \\(.*\\)");
+  const std::string prefix = "warning 108 Error: ";
+  const std::string from = " from " + address + " refused before proving a password (";
   int total = 0;
   *count = 0;
   for (const std::string& line : lines) {
-    std::smatch m;
     if (line == "warning 108 " + first) {
       ++total;
       ++*count;
-    } else if (std::regex_match(line, m, summary)) {
-      total += std::stoi(m[1]);
-      ++*count;
+      continue;
     }
+    size_t end = prefix.size();
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    const std::string rest = line.substr(end);
+    if (line.compare(0, prefix.size(), prefix) != 0 || end == prefix.size() ||
+        rest.find(from) == std::string::npos || rest.compare(0, 16, " more connection") != 0)
+      continue;
+    total += std::stoi(line.substr(prefix.size(), end - prefix.size()));
+    ++*count;
   }
   return total;
 }
