@@ -1,5 +1,7 @@
 #include "station/Options.h"
 
+#include <arpa/inet.h>
+
 #include "platform/Settings.h"
 #include "protocol/Scrambler.h"
 #include "station/Log.h"
@@ -21,6 +23,19 @@ int ReadPort(Settings& settings, const char* name, long highest, int fallback) {
   return fallback;
 }
 
+// An IPv4 address in its dotted form.
+std::string ReadAddress(Settings& settings, const char* name, const char* fallback) {
+  const std::string text = settings.ReadString(name, fallback);
+  in_addr address{};
+  char dotted[INET_ADDRSTRLEN];
+  if (inet_pton(AF_INET, text.c_str(), &address) == 1 &&
+      inet_ntop(AF_INET, &address, dotted, sizeof dotted))
+    return dotted;
+  LogMessage("The %s \"%s\" is not an IPv4 address, using %s.", name, Printable(text).c_str(),
+             fallback);
+  return fallback;
+}
+
 }  // namespace
 
 bool ReadOptions(StationOptions* options) {
@@ -33,6 +48,7 @@ bool ReadOptions(StationOptions* options) {
   options->databasePath = settings.ReadString("DatabasePath", "");
 
   options->port = ReadPort(settings, "Port", 65534, DEFAULT_PORT);
+  options->icecastAddress = ReadAddress(settings, "IcecastAddress", DEFAULT_ICECAST_ADDRESS);
   options->icecastPort = ReadPort(settings, "IcecastPort", 65535, DEFAULT_ICECAST_PORT);
 
   if (options->databasePath.empty()) {

@@ -13,7 +13,9 @@ struct ServerSettings {
   std::string icecastPassword;  // plain text; the Icecast source password
   std::string databasePath;     // ends with '/'
   int port = DEFAULT_PORT;      // 1-65534; pushes go to the client on port + 1
-  int icecastPort = DEFAULT_ICECAST_PORT;  // the local Icecast; no other port gets its password
+  // This machine's Icecast: no other address or port ever gets the Icecast password.
+  std::string icecastAddress = DEFAULT_ICECAST_ADDRESS;  // IPv4, dotted
+  int icecastPort = DEFAULT_ICECAST_PORT;
 };
 
 struct StationOptions : ServerSettings {
@@ -24,8 +26,9 @@ struct StationOptions : ServerSettings {
 // The scrambler's key of this machine (see protocol/Scrambler.h); *invalid as there.
 ScrambleKey ReadScrambleKey(bool* invalid = nullptr);
 
-// Reads the values. An empty DatabasePath is logged and gives false; a Port outside 1-65534 or
-// an IcecastPort outside 1-65535 (or no number) is logged and replaced by its default.
+// Reads the values. An empty DatabasePath is logged and gives false; a Port outside 1-65534, an
+// IcecastPort outside 1-65535 (or no number) or an IcecastAddress that is no IPv4 address is
+// logged and replaced by its default.
 bool ReadOptions(StationOptions* options);
 // Fills the options of the running service, Options().
 bool ReadOptions();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -136,17 +137,34 @@ int CNTService::ServiceMain() {
       std::lock_guard<std::mutex> lock(runMutex);
       running = true;
     }
-    std::atomic<bool> runReturned{false};
-    std::thread worker([this, &runReturned] {
+    // Shared: a worker given up on may still end after this call.
+    auto runReturned = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([this, runReturned] {
       Run();
-      runReturned = true;
+      *runReturned = true;
     });
+    // The stop runs on a thread of its own, so that this one can give up on a stop that hangs.
+    std::thread stopper;
+    std::chrono::steady_clock::time_point stopDeadline{};
     const timespec poll = {0, 100 * 1000 * 1000};
-    while (!runReturned) {
+    while (!*runReturned) {
       const int signal = ::sigtimedwait(&stopSignals, nullptr, &poll);
-      if ((signal == SIGTERM || signal == SIGINT) && running) ControlHandler(CONTROL_STOP);
+      if ((signal == SIGTERM || signal == SIGINT) && running && !stopper.joinable()) {
+        stopDeadline = std::chrono::steady_clock::now() + STOP_TIMEOUT;
+        stopper = std::thread([this] { ControlHandler(CONTROL_STOP); });
+      }
+      if (stopper.joinable() && std::chrono::steady_clock::now() >= stopDeadline) break;
     }
-    worker.join();
+    if (*runReturned) {
+      worker.join();
+      if (stopper.joinable()) stopper.join();
+    } else {
+      LogMessage("The service did not stop within %lld seconds; it ends without waiting any longer.",
+                 static_cast<long long>(STOP_TIMEOUT.count()));
+      worker.detach();
+      stopper.detach();
+      exitCode = 1;
+    }
     {
       std::lock_guard<std::mutex> lock(runMutex);
       running = false;
@@ -211,7 +229,9 @@ void CZubService::OnStop() {
 }
 
 int StationMain(int argc, char** argv, const StationHooks& hooks) {
-  CZubService service(hooks);
+  // Never destroyed: after a stop that took too long its threads may still use it while the
+  // program ends.
+  CZubService& service = *new CZubService(hooks);
   if (argc > 1 && service.ParseOptions(argv[1], std::cout)) return service.ExitCode();
   return service.ServiceMain();
 }

@@ -53,9 +53,14 @@ public:
   void LogEvent(EEventType type, int id, const std::string& text = std::string());
 
   // Runs the service on a thread of its own while this thread waits for SIGTERM or SIGINT (the
-  // stop request); returns when Run has returned. The result is the exit code: 0, or non-zero
-  // when initialisation failed or Run set a failure.
+  // stop request); returns when Run has returned, or STOP_TIMEOUT after the stop request when
+  // the stop has not ended by then (logged; its threads are left to the program's exit). The
+  // result is the exit code: 0, or non-zero when initialisation failed, Run set a failure or the
+  // stop took too long. This object must then outlive the call (see StationMain).
   int ServiceMain();
+  // How long a stop may take: a thread stuck in something that never ends (a program or server
+  // that does not answer) must not keep the service from stopping.
+  static constexpr std::chrono::seconds STOP_TIMEOUT{10};
   void ControlHandler(int code);
 
   const std::string& Name() const { return name; }

@@ -11,7 +11,7 @@
 #include "station/Log.h"
 #include "station/server/CommandEnded.h"
 #include "station/server/Jukebox.h"
-#include "station/server/LocalHost.h"
+#include "station/server/IcecastUrl.h"
 #include "station/server/ProtocolServer.h"
 #include "station/server/ServerContext.h"
 
@@ -58,10 +58,33 @@ void ReceiveNumbers(Call& c) {
   c.request.numbers = ReceiveIntList(c.in, c.service.context.options.maxQueueLength);
 }
 
+// The count of a list of songs to add; a list longer than the queue's bound could never be
+// applied whole: it is refused before it is read.
+int32_t ReceiveAdditionCount(Call& c, const char* what) {
+  const int32_t count = c.in.Int();
+  if (count > c.service.context.options.maxQueueLength) {
+    c.service.LogQueueBound(what);
+    throw CommandEnded("the list is longer than the queue's bound");
+  }
+  if (count < 0) throw CSockException(CSockException::FAILED);
+  return count;
+}
+
+void ReceiveAdditions(Call& c) {
+  c.request.numbers.resize(static_cast<size_t>(ReceiveAdditionCount(c, "an addition")));
+  for (int32_t& id : c.request.numbers) id = c.in.Int();
+}
+
 void ReceiveValue(Call& c) { c.request.value = c.in.Int(); }
 
 void ReceiveMove(Call& c) {
-  c.request.move = ReceiveMoveRequest(c.in, c.service.context.options.maxQueueLength);
+  MoveRequest& move = c.request.move;
+  move.removals = ReceiveIntList(c.in, c.service.context.options.maxQueueLength);
+  move.insertions.resize(static_cast<size_t>(ReceiveAdditionCount(c, "a move")));
+  for (Insertion& insertion : move.insertions) {
+    insertion.position = c.in.Int();
+    insertion.id = c.in.Int();
+  }
 }
 
 // Running it, under the command lock.
@@ -82,12 +105,18 @@ void ApplyFilter(Call& c) {
 // Builds the player from the settings the client sent, unless the service has one.
 void MakePlayer(CJukebox& s, const ServiceRequest& request) {
   s.OpenDatabase(request.database);  // logs and throws when the database cannot be loaded
-  CStreamSettings settings =
-      CompleteStreamSettings(request.stream, s.context.options.icecastPassword, s.name);
+  const ServerOptions& options = s.context.options;
+  CStreamSettings settings = CompleteStreamSettings(request.stream, options.icecastPassword, s.name);
   std::string reason;
-  if (!PinStreamUrlToLocalIcecast(&settings.StreamUrl, s.context.options.icecastPort, &reason)) {
-    LogMessage("Error: stream of service %s refused: %s", Printable(s.name).c_str(),
-               Printable(reason).c_str());
+  if (!PinStreamUrlToIcecast(&settings.StreamUrl, options.icecastAddress, options.icecastPort,
+                             &reason)) {
+    // Nothing streams until one of the two changes: say which, and where Icecast is expected.
+    const std::string accepted = IcecastUrl(options.icecastAddress, options.icecastPort);
+    LogMessage("Error: stream of service %s refused: the Stream URL \"%s\" %s. The Icecast "
+               "password is only sent to %s: set zubPlayer's Stream URL to it, or zubStation's "
+               "settings IcecastAddress and IcecastPort to where Icecast listens.",
+               Printable(s.name).c_str(), Printable(request.stream.StreamUrl).c_str(),
+               Printable(reason).c_str(), accepted.c_str());
     throw CommandEnded("the stream is refused");
   }
   s.SetUp(request.autoFillThreshold, request.timerMinutes);
@@ -133,7 +162,7 @@ constexpr Command commands[] = {
     {CMD_GET_PLAYLIST, Needs::OpenService, nullptr, GetPlaylist},
     {CMD_APPLY_FILTER, Needs::OpenService, ReceiveFilter, ApplyFilter},
     {CMD_OPEN_SERVICE, Needs::Nothing, ReceiveOpen, OpenService},
-    {CMD_ADD_TO_PLAYLIST, Needs::OpenService, ReceiveNumbers, AddToPlaylist},
+    {CMD_ADD_TO_PLAYLIST, Needs::OpenService, ReceiveAdditions, AddToPlaylist},
     {CMD_DELETE_FROM_PLAYLIST, Needs::OpenService, ReceiveNumbers, DeleteFromPlaylist},
     {CMD_RESTART_SERVICE, Needs::Nothing, nullptr, nullptr},
     {CMD_SET_TIMER_MODE, Needs::OpenService, ReceiveValue, SetTimerMode},

@@ -121,9 +121,10 @@ bool CJukebox::AutoFill() {
     }
     // 2. Topping up the queue from the view.
     const int viewCount = database ? database->view.GetCount() : 0;
+    const int fillTo = std::min(autoFillThreshold, context.options.maxQueueLength);
     bool filled = true;
     if (autoFill && viewCount > 0) {
-      while (static_cast<int>(queue.size()) < autoFillThreshold) {
+      while (static_cast<int>(queue.size()) < fillTo) {
         if (random) {
           fillPosition = static_cast<int>(context.NextReal() * viewCount);
         } else if (!repeat && fillPosition >= viewCount) {
@@ -319,13 +320,21 @@ ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
   return state;
 }
 
+void CJukebox::LogQueueBound(const char* what) {
+  LogMessage("Error: service %s refused %s that would make its play queue longer than %d "
+             "entries; nothing of it was applied",
+             Printable(name).c_str(), what, context.options.maxQueueLength);
+}
+
 void CJukebox::Enqueue(const std::vector<int32_t>& ids) {
   Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database");
-  for (int32_t id : ids) {
-    if (IsValidFileLocked(id) && static_cast<int>(queue.size()) < context.options.maxQueueLength)
-      queue.push_back(id);
-  }
+  std::vector<int32_t> valid;
+  for (int32_t id : ids)
+    if (IsValidFileLocked(id)) valid.push_back(id);
+  if (queue.size() + valid.size() > static_cast<size_t>(context.options.maxQueueLength))
+    return LogQueueBound("an addition");
+  queue.insert(queue.end(), valid.begin(), valid.end());
 }
 
 bool CJukebox::ApplyRemovals(const std::vector<int32_t>& positions) {
@@ -357,15 +366,20 @@ void CJukebox::MoveInQueue(const MoveRequest& move) {
   bool headRemoved;
   {
     Lock lock(queueMutex);
+    // A move that would pass the bound leaves the queue as it was, removals too.
+    const std::deque<int32_t> before = queue;
     headRemoved = ApplyRemovals(move.removals);
     for (const auto& [position, id] : move.insertions) {
-      if (!IsValidFileLocked(id) || static_cast<int>(queue.size()) >= context.options.maxQueueLength)
-        continue;
+      if (!IsValidFileLocked(id)) continue;
       // A position beyond the end (or negative) appends: the queue stays intact.
       if (static_cast<uint32_t>(position) <= queue.size())
         queue.insert(queue.begin() + position, id);
       else
         queue.push_back(id);
+    }
+    if (queue.size() > static_cast<size_t>(context.options.maxQueueLength)) {
+      queue = before;
+      return LogQueueBound("a move");
     }
   }
   AfterRemovals(headRemoved);
@@ -437,5 +451,6 @@ ServiceRecord CJukebox::Record() {
 void CServerPlayerNotificationAdapter::OnSongFinished() { jukebox->OnSongFinished(); }
 
 void CServerPlayerNotificationAdapter::OnError(const std::string& text) {
-  LogMessage("%s", text.c_str());
+  // The player's texts name songs, and a song's name is anybody's text.
+  LogMessage("%s", Printable(text).c_str());
 }

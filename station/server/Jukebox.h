@@ -75,12 +75,16 @@ public:
   // Selects preset `index` (clamped to the last; below 0: none) and returns the whole state at
   // once, so that the client sees one state. Needs a database.
   ServiceState SelectPresetAndCopyState(int32_t index);
-  // Valid file numbers are appended while the queue has room. Needs a database.
+  // Valid file numbers are appended; numbers naming no file are dropped. Needs a database.
+  // Additions or moves that would make the queue longer than the server's bound apply nothing
+  // at all, and are logged.
   void Enqueue(const std::vector<int32_t>& ids);
   // Removals, then insertions; afterwards auto fill runs, and a running player whose head was
   // removed moves on to the new head.
   void RemoveFromQueue(const std::vector<int32_t>& positions);
   void MoveInQueue(const MoveRequest& move);
+  // Logs that a command would have taken the queue past its bound (what: "an addition", ...).
+  void LogQueueBound(const char* what);
   void SetTimerMode(int32_t mode);
   void SetPlayerStatus(int32_t status);
   void SetAutoFillWord(uint32_t word);  // the flag and the threshold in one word; fills

@@ -10,12 +10,14 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "protocol/Handshake.h"
 #include "protocol/Protocol.h"
 #include "station/Log.h"
 #include "station/server/Jukebox.h"
+#include "util/Format.h"
 
 ProtocolServer::ProtocolServer(ServerOptions options)
     : context(std::make_shared<ServerContext>(std::move(options))) {}
@@ -34,6 +36,7 @@ bool ProtocolServer::Start() {
   ::fcntl(listener.Fd(), F_SETFL, ::fcntl(listener.Fd(), F_GETFL) | O_NONBLOCK);
   port = LocalPort(listener.Fd());
   connections = std::make_shared<ConnectionTable>(context->options.connections, wake);
+  refusals = std::make_shared<RefusalLog>(context->options.connections.refusalLogInterval, wake);
   listenerThread = std::thread(&ProtocolServer::ListenerThread, this);
   return true;
 }
@@ -47,14 +50,18 @@ void ProtocolServer::Stop() {
   listener.Close();
   if (connections) connections->StopAll();
   connectionThreads.JoinAll();
+  refusals.reset();  // what it still counts is written now
   // The streams end with the server rather than being cut off by the exit.
   for (ServiceMap::Ptr& service : context->services.Clear()) service.reset();
 }
 
 void ProtocolServer::ListenerThread() {
   while (!stopping) {
-    // Handshakes past their deadline are cut, and the listener wakes for the next deadline.
-    const int timeout = connections->CutOverdue();
+    // Handshakes past their deadline are cut, refusals counted long enough are written, and the
+    // listener wakes for the next deadline of either.
+    const int cutIn = connections->CutOverdue();
+    const int writeIn = refusals->Flush();
+    const int timeout = cutIn < 0 ? writeIn : writeIn < 0 ? cutIn : std::min(cutIn, writeIn);
     // Beyond the command limit, clients wait in the listen queue.
     const bool accepting = connections->Accepting();
     pollfd fds[2] = {{accepting ? listener.Fd() : -1, POLLIN, 0}, {wake.Fd(), POLLIN, 0}};
@@ -85,29 +92,25 @@ void ProtocolServer::Admit(Socket socket) {
   PeerAddress(socket.Fd(), peer);
   const uint32_t address = uint32_t(peer[0]) << 24 | uint32_t(peer[1]) << 16 |
                            uint32_t(peer[2]) << 8 | uint32_t(peer[3]);
-  bool firstRefusal = false;
   const int fd = socket.Fd();
-  if (!connections->Admit(fd, address, &firstRefusal)) {
-    if (firstRefusal) {
-      const std::string owner = FormatOwnerAddress(peer);
-      LogMessage("Error: refusing connections from %s: %d of its connections are in their "
-                 "handshake already",
-                 owner.substr(0, owner.size() - 1).c_str(),
-                 context->options.connections.handshakesPerAddress);
-    }
-    return;  // the socket closes
-  }
+  if (!connections->Admit(fd, address)) return;  // stopping: the socket closes
   try {
-    connectionThreads.Start(
-        [connections = connections, context = context, socket = std::move(socket)]() mutable {
-          ConnectionThread(connections, context, std::move(socket));
-        });
+    connectionThreads.Start([connections = connections, refusals = refusals, context = context,
+                             socket = std::move(socket)]() mutable {
+      ConnectionThread(connections, refusals, context, std::move(socket));
+    });
   } catch (const std::system_error&) {
     connections->Remove(fd);  // the socket closed with the thread that never started
   }
 }
 
 namespace {
+
+// A proof that matches no password the command may use.
+class PasswordRefused : public std::runtime_error {
+public:
+  PasswordRefused() : std::runtime_error("Error: Authentication failed (wrong password)") {}
+};
 
 // Which password a proof must show. Administration codes need AdminPassword when one is set;
 // the other codes take UserPassword or AdminPassword. The matching password is returned (it
@@ -134,7 +137,7 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
   const std::optional<std::string> proven = CheckAccess(context.options, request);
   if (!proven) {
     SendAuthResult(fd, AUTH_WRONG_PASSWORD);
-    throw std::runtime_error("Error: Authentication failed (wrong password)");
+    throw PasswordRefused();
   }
   if (!handshakeDone()) return;
   const std::string& password = *proven;
@@ -162,9 +165,16 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
   } else {
     service = context.services.Find(request.service);
     if (!service) {
-      // As for a service that has not been opened: nothing to do (a restart deletes nothing).
-      SendAuthResult(fd, AUTH_OK);
-      if (request.command == CMD_RESTART_SERVICE) SendInt(fd, 0);
+      // A restart has nothing to delete. Anything else must not look done: "another owner" with
+      // no owner's name tells the client that the service is gone (a zubStation restarted,
+      // say), so that it opens it again; a service that exists always has an owner's name.
+      if (request.command == CMD_RESTART_SERVICE) {
+        SendAuthResult(fd, AUTH_OK);
+        SendInt(fd, 0);
+      } else {
+        SendAuthResult(fd, AUTH_WRONG_SERVICE);
+        SendString(fd, "");
+      }
       return;
     }
   }
@@ -188,32 +198,62 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
 }  // namespace
 
 void ProtocolServer::ConnectionThread(std::shared_ptr<ConnectionTable> connections,
+                                      std::shared_ptr<RefusalLog> refusals,
                                       std::shared_ptr<ServerContext> context, Socket socket) {
   const int fd = socket.Release();  // closed by the table, under its lock
   uint8_t peer[4] = {0, 0, 0, 0};
   PeerAddress(fd, peer);
   const std::string owner = FormatOwnerAddress(peer);
   const std::string address = owner.substr(0, owner.size() - 1);  // without its blank
+  bool proven = false;
   std::string failure;
+  std::string kind;  // how a failure before the proof is counted
   try {
-    RunConnection(*context, fd, owner, [&] { return connections->HandshakeDone(fd); });
+    // Whether the client has begun decides which handshake gives way first when too many wait.
+    pollfd first{fd, POLLIN, 0};
+    const int wait = static_cast<int>(context->options.connections.handshakeTimeout.count());
+    if (::poll(&first, 1, wait) > 0 && (first.revents & POLLIN)) connections->Begun(fd);
+    RunConnection(*context, fd, owner, [&] { return proven = connections->HandshakeDone(fd); });
+  } catch (const PasswordRefused& e) {
+    failure = std::string("Error: ") + e.what();
+    kind = "wrong password";
+  } catch (const HandshakeRefused& e) {
+    failure = std::string("Error: ") + e.what();
+    kind = "wrong header or version";
   } catch (const CSockException& e) {
-    failure = "Error: socket exception (code " + std::to_string(e.GetCode()) + ")";
+    kind = "socket exception (code " + std::to_string(e.GetCode()) + ")";
+    failure = "Error: " + kind;
   } catch (const std::exception& e) {
     failure = std::string("Error: ") + e.what();
+    kind = "other failure";
   }
+  const ConnectionLimits& limits = context->options.connections;
   switch (connections->Close(fd)) {
     case ConnectionTable::CutShort::TooSlow:
-      LogMessage("Error: the handshake from %s was not completed within %g seconds",
-                 address.c_str(),
-                 context->options.connections.handshakeTimeout.count() / 1000.0);
+      refusals->Refused(address,
+                        FormatText("Error: the handshake from %s was not completed within %g seconds",
+                                   address.c_str(), limits.handshakeTimeout.count() / 1000.0),
+                        "not completed in time");
       break;
     case ConnectionTable::CutShort::Crowded:
-      LogMessage("Error: the handshake from %s was cut short: too many handshakes at once",
-                 address.c_str());
+      refusals->Refused(address,
+                        "Error: the handshake from " + address +
+                            " was cut short: too many handshakes at once",
+                        "cut short: too many handshakes at once");
+      break;
+    case ConnectionTable::CutShort::CrowdedAddress:
+      refusals->Refused(address,
+                        FormatText("Error: the handshake from %s was cut short: a newer one came "
+                                   "while %d from that address were under way",
+                                   address.c_str(), limits.handshakesPerAddress),
+                        "cut short: too many handshakes from the address");
       break;
     case ConnectionTable::CutShort::No:
-      if (!failure.empty()) LogMessage("%s", failure.c_str());
+      if (failure.empty()) break;
+      if (proven)
+        LogMessage("%s", failure.c_str());
+      else
+        refusals->Refused(address, failure, kind);
       break;
   }
 }

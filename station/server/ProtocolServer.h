@@ -10,6 +10,7 @@
 #include "protocol/Wire.h"
 #include "station/server/ConnectionTable.h"
 #include "station/server/ConnectionThreads.h"
+#include "station/server/RefusalLog.h"
 #include "station/server/ServerContext.h"
 
 class CJukebox;
@@ -43,14 +44,16 @@ public:
 
 private:
   void ListenerThread();
-  // Takes a new connection in and starts its thread, unless its address is over its share.
+  // Takes a new connection in and starts its thread.
   void Admit(Socket socket);
   static void ConnectionThread(std::shared_ptr<ConnectionTable> connections,
+                               std::shared_ptr<RefusalLog> refusals,
                                std::shared_ptr<ServerContext> context, Socket socket);
 
   std::shared_ptr<ServerContext> context;
-  WakeEvent wake;  // wakes the listener: stopping, or a command slot came free
+  WakeEvent wake;  // wakes the listener: stopping, a command slot came free, a refusal counted
   std::shared_ptr<ConnectionTable> connections;
+  std::shared_ptr<RefusalLog> refusals;
   Socket listener;
   std::atomic<bool> stopping{false};
   int port = -1;

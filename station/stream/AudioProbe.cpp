@@ -1,14 +1,12 @@
 #include "station/stream/AudioProbe.h"
 
-#include <fcntl.h>
 #include <unistd.h>
-#include <vorbis/vorbisfile.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/UniqueFd.h"
 #include "station/stream/TranscodePipe.h"
+#include "station/stream/VorbisFile.h"
 
 namespace {
 
@@ -65,11 +63,9 @@ off_t Mp3AudioStart(int fd) {
   }
 }
 
-bool LooksLikeMp3(const std::string& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
+bool LooksLikeMp3(int fd) {
   std::vector<uint8_t> data(SCAN_BYTES);
-  const ssize_t got = ::pread(fd.Get(), data.data(), data.size(), Mp3AudioStart(fd.Get()));
+  const ssize_t got = ::pread(fd, data.data(), data.size(), Mp3AudioStart(fd));
   data.resize(got > 0 ? static_cast<size_t>(got) : 0);
   for (size_t i = 0; i + 4 <= data.size(); ++i) {
     auto first = ParseFrameHeader(&data[i]);
@@ -82,14 +78,12 @@ bool LooksLikeMp3(const std::string& path) {
   return false;
 }
 
-std::optional<PcmFormat> ProbeOggVorbis(const std::string& path) {
-  OggVorbis_File vf;
-  if (ov_fopen(path.c_str(), &vf) != 0) return std::nullopt;
-  std::optional<PcmFormat> format;
-  vorbis_info* vi = ov_info(&vf, -1);
+std::optional<PcmFormat> ProbeOggVorbis(int fd) {
+  VorbisFile vf(fd);
+  if (!vf.IsOpen()) return std::nullopt;
+  vorbis_info* vi = ov_info(vf.Get(), -1);
   // A file cut off after its headers has no samples: the encoder would send headers only.
-  if (vi && vi->rate > 0 && vi->channels > 0 && ov_pcm_total(&vf, -1) != 0)
-    format = PcmFormat{static_cast<int>(vi->rate), vi->channels};
-  ov_clear(&vf);
-  return format;
+  if (vi && vi->rate > 0 && vi->channels > 0 && ov_pcm_total(vf.Get(), -1) != 0)
+    return PcmFormat{static_cast<int>(vi->rate), vi->channels};
+  return std::nullopt;
 }

@@ -1,13 +1,13 @@
 #include "station/stream/SongInfo.h"
 
-#include <vorbis/vorbisfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "core/Player.h"
 #include "station/stream/Icecast.h"
+#include "station/stream/VorbisFile.h"
 #include "util/Ascii.h"
 
 namespace {
@@ -15,20 +15,18 @@ namespace {
 constexpr size_t ID3V1_SIZE = 128;
 constexpr size_t MAX_ID3_TEXT = 65;
 
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-
 std::string Id3Field(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-bool ReadId3v1(FILE* file, std::string* text) {
+bool ReadId3v1(int fd, std::string* text) {
   char tag[ID3V1_SIZE];
-  // A file shorter than a tag has none; seeking before its start would read its head instead.
-  if (fseek(file, 0, SEEK_END) != 0 || ftell(file) < static_cast<long>(ID3V1_SIZE)) return false;
-  if (fseek(file, -static_cast<long>(ID3V1_SIZE), SEEK_END) != 0) return false;
-  if (fread(tag, 1, ID3V1_SIZE - 1, file) != ID3V1_SIZE - 1) return false;
+  struct stat st;
+  // A file shorter than a tag has none; reading before its start would read its head instead.
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(ID3V1_SIZE)) return false;
+  if (::pread(fd, tag, ID3V1_SIZE - 1, st.st_size - static_cast<off_t>(ID3V1_SIZE)) !=
+      static_cast<ssize_t>(ID3V1_SIZE - 1))
+    return false;
   if (memcmp(tag, "TAG", 3) != 0) return false;
   *text = Id3Field(tag + 33, 30) + " - " + Id3Field(tag + 3, 30);
   if (text->size() > MAX_ID3_TEXT) text->resize(MAX_ID3_TEXT);
@@ -40,12 +38,12 @@ bool HasPrefixNoCase(const char* text, const char* prefix) {
 }
 
 // Returns false when the file is no Ogg Vorbis bitstream.
-bool ReadVorbisComments(const std::string& path, std::string* text) {
-  OggVorbis_File vf;
-  if (ov_fopen(path.c_str(), &vf) != 0) return false;
+bool ReadVorbisComments(int fd, std::string* text) {
+  VorbisFile vf(fd);
+  if (!vf.IsOpen()) return false;
   std::string artist, title;
   bool hasArtist = false, hasTitle = false;
-  if (vorbis_comment* vc = ov_comment(&vf, -1)) {
+  if (vorbis_comment* vc = ov_comment(vf.Get(), -1)) {
     for (int i = 0; i < vc->comments; ++i) {
       const char* c = vc->user_comments[i];
       if (!c) continue;
@@ -59,7 +57,6 @@ bool ReadVorbisComments(const std::string& path, std::string* text) {
       }
     }
   }
-  ov_clear(&vf);
   *text = hasArtist ? artist + " - " : std::string();
   if (hasTitle) *text += title;
   return true;
@@ -115,23 +112,17 @@ void SendTitle(shout_t* shout, const std::string& text) {
 
 }  // namespace
 
-std::string ReadSongInfo(const std::string& path, shout_t* shout, const std::string& ext,
+std::string ReadSongInfo(int fd, const std::string& path, shout_t* shout, const std::string& ext,
                          PlayerNotificationAdapter* adapter) {
-  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rbe"));
-  if (!file) {
-    if (adapter) adapter->OnInfo("Cannot open (" + path + " - No metadata support.");
-    return std::string();
-  }
   std::string text;
   bool found = false;
   if (ext == ".mp3") {
-    found = ReadId3v1(file.get(), &text);
+    found = ReadId3v1(fd, &text);
   } else if (ext == ".ogg") {
-    found = ReadVorbisComments(path, &text);
+    found = ReadVorbisComments(fd, &text);
     if (!found && adapter)
       adapter->OnInfo("Input does not appear to be an Ogg Vorbis bitstream. No metadata support.");
   }
-  file.reset();
   if (!found) {
     text = FileTitle(path);
     found = !text.empty();

@@ -7,8 +7,8 @@
 
 class PlayerNotificationAdapter;
 
-// Reads the title of the file at path (ext: the extension as found, e.g. ".mp3") and, when
-// shout is not null and a title was found, sends it as metadata. Never fails: a file that
-// cannot be read only loses its title.
-std::string ReadSongInfo(const std::string& path, shout_t* shout, const std::string& ext,
+// Reads the title of the song at path, open on fd (ext: the extension as found, e.g. ".mp3"),
+// by position, so fd's offset stays; when shout is not null and a title was found, sends it as
+// metadata. Never fails: a song that cannot be read only loses its title.
+std::string ReadSongInfo(int fd, const std::string& path, shout_t* shout, const std::string& ext,
                          PlayerNotificationAdapter* adapter);

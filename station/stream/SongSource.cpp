@@ -1,6 +1,5 @@
 #include "station/stream/SongSource.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,15 +10,13 @@
 #include "station/stream/AudioProbe.h"
 #include "station/stream/TranscodePipe.h"
 
-std::unique_ptr<SongSource> SongSource::OpenFile(const std::string& path, bool mp3) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return nullptr;
+std::unique_ptr<SongSource> SongSource::FromFile(UniqueFd fd, bool mp3) {
   if (mp3) lseek(fd.Get(), Mp3AudioStart(fd.Get()), SEEK_SET);
-  return std::unique_ptr<SongSource>(new SongSource(fd.Release(), false));
+  return std::unique_ptr<SongSource>(new SongSource(fd.Release(), false, {}));
 }
 
-std::unique_ptr<SongSource> SongSource::FromPipe(int fd) {
-  return std::unique_ptr<SongSource>(new SongSource(fd, true));
+std::unique_ptr<SongSource> SongSource::FromPipe(int fd, std::chrono::milliseconds stallLimit) {
+  return std::unique_ptr<SongSource>(new SongSource(fd, true, stallLimit));
 }
 
 SongSource::~SongSource() {
@@ -33,7 +30,9 @@ constexpr size_t READ_AHEAD = 64 * 1024;  // the capacity of a Linux pipe
 }  // namespace
 
 size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()>& stop) {
+  using Clock = std::chrono::steady_clock;
   size_t got = 0;
+  Clock::time_point waitingSince = Clock::now();
   while (got < size) {
     if (aheadPos < ahead.size()) {
       size_t take = std::min(size - got, ahead.size() - aheadPos);
@@ -48,8 +47,13 @@ size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()
       if (ready < 0 && errno != EINTR) break;
       if (ready <= 0) {
         if (stop && stop()) break;
+        if (stallLimit.count() > 0 && Clock::now() - waitingSince > stallLimit) {
+          stalled = true;
+          break;
+        }
         continue;
       }
+      waitingSince = Clock::now();
     }
     if (pipe) {
       ahead.resize(READ_AHEAD);

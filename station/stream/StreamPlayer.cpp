@@ -1,17 +1,18 @@
 #include "station/stream/StreamPlayer.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "station/stream/Icecast.h"
 #include "station/stream/OggPages.h"
+#include "station/stream/SongFile.h"
 #include "station/stream/SongInfo.h"
 #include "station/stream/SongSource.h"
 #include "station/stream/StreamUrl.h"
 #include "station/stream/TranscodePipe.h"
+#include "util/Format.h"
 
 namespace {
 
@@ -286,11 +287,6 @@ void StreamPlayer::StreamFile(const std::string& path) {
 
   std::string error;
   std::unique_ptr<SongSource> source = OpenSource(path, &error);
-  if (!source && error.empty()) {
-    Info("Cannot open " + path);
-    WaitFor(timings.openFailWait, [this] { return quit; });
-    return;
-  }
   if (!source) return Unplayable(path, error);
 
   bool openedPaused;
@@ -302,6 +298,7 @@ void StreamPlayer::StreamFile(const std::string& path) {
   std::vector<uint8_t> block(STREAM_BLOCK_SIZE);
   size_t total = 0;
   bool endOfData = false;
+  bool stalled = false;
   bool resumed = false;
   for (;;) {
     for (;;) {
@@ -321,9 +318,10 @@ void StreamPlayer::StreamFile(const std::string& path) {
       return Interrupted();
     });
     if (n == 0) {
+      stalled = source->Stalled();
       // A pipe cut short before its first block is no fault of the song.
       std::lock_guard<std::mutex> lock(mutex);
-      endOfData = !Interrupted();
+      endOfData = !stalled && !Interrupted();
       break;
     }
     total += n;
@@ -337,6 +335,9 @@ void StreamPlayer::StreamFile(const std::string& path) {
   }
   if (source->IsPipe()) Info("Closing via pclose()");
   source.reset();
+  if (stalled)
+    return Unplayable(path, "Cannot play " + path + ": its decoder or encoder gave no data for " +
+                                FormatText("%g s", timings.pipeStallTimeout.count() / 1000.0));
   if (endOfData && total == 0) return Unplayable(path, "No data to stream from " + path);
   if (isPauseFile && total > 0) pauseFileError.clear();
 }
@@ -385,24 +386,40 @@ void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* og
 std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, std::string* error) {
   error->clear();
   Info("Opening file " + path);
-  std::string ext = Extension(path);
-  std::string songText = ReadSongInfo(path, shout, ext, GetAdapter());
-  if (access(path.c_str(), R_OK) != 0) return nullptr;
-  bool unchanged = !NeedsTranscoding(settings) && FitsStreamUnchanged(ext, settings);
+  // Everything below reads this one descriptor, never the name again.
+  UniqueFd song = OpenSongFile(path, error);
+  if (!song) return nullptr;
+  const std::string ext = Extension(path);
+  const std::string songText = ReadSongInfo(song.Get(), path, shout, ext, GetAdapter());
+  const bool unchanged = !NeedsTranscoding(settings) && FitsStreamUnchanged(ext, settings);
   if (ext.empty() && !unchanged) {
     Info("Cannot determine extension, don't know how to deal with (" + path + ")");
+    *error = "Cannot play " + path + ": without an extension it has no decoder";
     return nullptr;
   }
-  std::optional<PcmFormat> format = DecodedFormat(ext, path, error);
-  if (!format) return nullptr;
-  if (unchanged) return SongSource::OpenFile(path, settings.StreamFormat == "mp3");
-  std::optional<TranscodeCommand> command =
-      BuildTranscodeCommand(songText, ext, settings, path, *format, error);
-  if (!command) return nullptr;
+  std::optional<PcmFormat> format = DecodedFormat(ext, song.Get(), path, error);
+  if (!format) {
+    if (error->empty()) *error = "Cannot play " + path + ": no decoder for " + ext + " files";
+    return nullptr;
+  }
+  if (unchanged) return SongSource::FromFile(std::move(song), settings.StreamFormat == "mp3");
+  std::optional<TranscodeCommand> command = BuildTranscodeCommand(
+      songText, ext, settings, DECODER_STANDARD_INPUT, *format, error);
+  if (!command) {
+    if (error->empty())
+      *error = "Cannot play " + path + ": no encoder for the stream format \"" +
+               settings.StreamFormat + "\"";
+    return nullptr;
+  }
   Info(command->text);
-  int fd = PipeOpen(*command, error);
-  if (fd < 0) return nullptr;
-  return SongSource::FromPipe(fd);
+  const int fd = PipeOpen(*command, song.Get(), error);
+  if (fd < 0) {
+    if (error->empty())
+      *error = "Cannot play " + path + ": " + std::to_string(PIPE_SLOT_COUNT) +
+               " songs are being transcoded already";
+    return nullptr;
+  }
+  return SongSource::FromPipe(fd, timings.pipeStallTimeout);
 }
 
 void StreamPlayer::Info(const std::string& text) {

@@ -25,8 +25,9 @@ class OggPageKeeper;
 struct StreamTimings {
   std::chrono::milliseconds idleTimeout{900 * 1000};  // idle after strictly more than this
   std::chrono::milliseconds reconnectWait{5000};      // between failed reconnection attempts
-  std::chrono::milliseconds openFailWait{100};        // after a song that cannot be opened
   std::chrono::milliseconds errorWait{1000};          // after a source that cannot be played
+  // A decoder or encoder that gives nothing for this long hangs: its song cannot be played.
+  std::chrono::milliseconds pipeStallTimeout{10000};
 };
 
 class StreamPlayer : public Player {
@@ -58,17 +59,16 @@ public:
   // Idle mode: the connection was closed after a long pause-file stretch.
   bool IsIdle() const;
 
-  // The song's data, unchanged or through the transcoding pipe. On none, error is empty when
-  // the file simply cannot be opened and holds the reason when the song could not be prepared
-  // (bad setting, unplayable file, decoder that cannot start); either way the song counts as
-  // finished.
+  // The song's data, unchanged or through the transcoding pipe. On none, error says why the song
+  // cannot be played (it cannot be opened, is no regular file, holds no playable audio, has no
+  // decoder, a setting is bad, a program cannot start); the song then counts as finished.
   std::unique_ptr<SongSource> OpenSource(const std::string& path, std::string* error);
 
 private:
   void Connect();
   void ThreadMain();
-  // Streams one source. A song that ends by itself, cannot be opened or cannot be played counts
-  // as finished (the caller reports it unless it was interrupted).
+  // Streams one source. A song that ends by itself or cannot be played counts as finished (the
+  // caller reports it unless it was interrupted).
   void StreamFile(const std::string& path);
   // Reports why a source cannot be played, then waits a little.
   void Unplayable(const std::string& path, const std::string& error);

@@ -11,6 +11,7 @@
 
 #include "station/stream/AudioProbe.h"
 #include "station/stream/CommandLine.h"
+#include "station/stream/SongFile.h"
 #include "util/Ascii.h"
 #include "util/Format.h"
 
@@ -89,6 +90,7 @@ std::string EncoderText(const CStreamSettings& s, const PcmFormat& in) {
 
 // A path that begins with "-" would be read as an option.
 std::string PathArgument(const std::string& path) {
+  if (path == DECODER_STANDARD_INPUT) return path;
   return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
@@ -109,18 +111,27 @@ bool FitsStreamUnchanged(const std::string& ext, const CStreamSettings& settings
          (settings.StreamFormat == "ogg" && EqualsNoCaseAscii(ext, ".ogg"));
 }
 
-std::optional<PcmFormat> DecodedFormat(const std::string& ext, const std::string& path,
+std::optional<PcmFormat> DecodedFormat(const std::string& ext, int fd, const std::string& path,
                                        std::string* error) {
   error->clear();
-  bool mp3 = EqualsNoCaseAscii(ext, ".mp3");
+  const bool mp3 = EqualsNoCaseAscii(ext, ".mp3");
   if (!mp3 && !EqualsNoCaseAscii(ext, ".ogg")) return std::nullopt;
   std::optional<PcmFormat> format;
   if (mp3)
-    format = LooksLikeMp3(path) ? std::optional<PcmFormat>(MP3_DECODED) : std::nullopt;
+    format = LooksLikeMp3(fd) ? std::optional<PcmFormat>(MP3_DECODED) : std::nullopt;
   else
-    format = ProbeOggVorbis(path);
+    format = ProbeOggVorbis(fd);
   if (!format) *error = "No playable audio in " + path;
   return format;
+}
+
+std::optional<PcmFormat> DecodedFormat(const std::string& ext, const std::string& path,
+                                       std::string* error) {
+  error->clear();
+  if (!EqualsNoCaseAscii(ext, ".mp3") && !EqualsNoCaseAscii(ext, ".ogg")) return std::nullopt;
+  const UniqueFd fd = OpenSongFile(path, error);
+  if (!fd) return std::nullopt;
+  return DecodedFormat(ext, fd.Get(), path, error);
 }
 
 std::optional<TranscodeCommand> BuildTranscodeCommand(const std::string& songText,
@@ -148,6 +159,10 @@ std::optional<TranscodeCommand> BuildTranscodeCommand(const std::string& songTex
 }
 
 int PipeOpen(const TranscodeCommand& command, std::string* error) {
+  return PipeOpen(command, -1, error);
+}
+
+int PipeOpen(const TranscodeCommand& command, int input, std::string* error) {
   error->clear();
   if (command.decoder.empty() || command.encoder.empty()) return -1;
   std::lock_guard<std::mutex> lock(pipeSlotsMutex);
@@ -163,6 +178,7 @@ int PipeOpen(const TranscodeCommand& command, std::string* error) {
     Pipe pcm = MakePipe();
     Pipe encoded = MakePipe();
     SpawnOptions decoderHandles;
+    if (input >= 0) decoderHandles.in = ChildHandle::From(input);
     decoderHandles.out = ChildHandle::From(pcm.write.Get());
     ChildProcess decoder(command.decoder, decoderHandles);
     SpawnOptions encoderHandles;

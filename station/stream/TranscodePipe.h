@@ -39,15 +39,22 @@ bool NeedsTranscoding(const CStreamSettings& settings);
 // stream, ".ogg" into an "ogg" stream (ignoring case). Anything else would corrupt the stream.
 bool FitsStreamUnchanged(const std::string& ext, const CStreamSettings& settings);
 
-// The decoder's output for the file: .mp3 is always resampled to 44.1 kHz stereo; .ogg keeps the
-// rate and channels that the Vorbis headers announce. None for an unknown extension (error
-// empty) or a file that holds no playable audio of its kind (error says so).
+// The decoder's output for the song at path, open on fd: .mp3 is always resampled to 44.1 kHz
+// stereo; .ogg keeps the rate and channels that the Vorbis headers announce. None for an unknown
+// extension (error empty) or a song that holds no playable audio of its kind (error says so).
+std::optional<PcmFormat> DecodedFormat(const std::string& ext, int fd, const std::string& path,
+                                       std::string* error);
+// The same, opening the song as OpenSongFile does (error says when it cannot be opened).
 std::optional<PcmFormat> DecodedFormat(const std::string& ext, const std::string& path,
                                        std::string* error);
 
-// Builds both argument vectors. None when the extension has no decoder, the format no encoder,
-// or a setting that must be a number is not a plain number (error then says which; an unknown
-// extension or format leaves error empty).
+// What the decoder is given in place of a path when it reads the song from its standard input.
+inline constexpr const char* DECODER_STANDARD_INPUT = "-";
+
+// Builds both argument vectors; path is the decoder's input (DECODER_STANDARD_INPUT for its
+// standard input). None when the extension has no decoder, the format no encoder, or a setting
+// that must be a number is not a plain number (error then says which; an unknown extension or
+// format leaves error empty).
 std::optional<TranscodeCommand> BuildTranscodeCommand(const std::string& songText,
                                                       const std::string& ext,
                                                       const CStreamSettings& settings,
@@ -57,6 +64,8 @@ std::optional<TranscodeCommand> BuildTranscodeCommand(const std::string& songTex
 
 // Starts the pair in the first free slot and returns the descriptor of the encoder's output
 // (close-on-exec), or -1: no free slot (error empty) or a program that cannot start (error set).
+// The decoder's standard input is input, or /dev/null for -1.
+int PipeOpen(const TranscodeCommand& command, int input, std::string* error);
 int PipeOpen(const TranscodeCommand& command, std::string* error);
 
 // Closes the output, kills and reaps both children and frees the slot. Always 0.

@@ -41,6 +41,14 @@ protected:
       if (e == line) return true;
     return false;
   }
+  bool WaitForEvent(const std::string& line, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!HasEvent(line)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
   void WriteOptions(const std::string& databasePath, long port) {
     Settings s("zubStation");
     if (!databasePath.empty()) s.Write("DatabasePath", databasePath, Settings::MACHINE);
@@ -129,6 +137,34 @@ TEST_F(ShellTest, ReadOptionsTakesDefaultsAndChecksThePort) {
   EXPECT_EQ(Events().at(0), "warning 108 The Port \"abc\" is not a number from 1 to 65534, using 9898.");
 }
 
+TEST_F(ShellTest, ReadOptionsTakesTheIcecastAddressOnlyAsAnIPv4Address) {
+  const struct {
+    const char* address;  // null: no IcecastAddress value
+    const char* expected;
+    bool warned;
+  } cases[] = {
+      {nullptr, "127.0.0.1", false},       {"127.0.0.1", "127.0.0.1", false},
+      {"192.168.1.20", "192.168.1.20", false}, {"localhost", "127.0.0.1", true},
+      {"2130706433", "127.0.0.1", true},   {"127.1", "127.0.0.1", true},
+      {"::1", "127.0.0.1", true},          {"", "127.0.0.1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address ? c.address : "none");
+    fs::remove_all(folder.File("etc-quillomere"));
+    fs::remove(folder.File("events.log"));
+    {
+      Settings s("zubStation");
+      s.Write("DatabasePath", "/srv/music", Settings::MACHINE);
+      if (c.address) s.Write("IcecastAddress", std::string(c.address), Settings::MACHINE);
+    }
+    StationOptions options;
+    EXPECT_TRUE(ReadOptions(&options));
+    EXPECT_EQ(options.icecastAddress, c.expected);
+    EXPECT_EQ(Events().size(), c.warned ? 1u : 0u);
+  }
+  EXPECT_EQ(Events().at(0), "warning 108 The IcecastAddress \"\" is not an IPv4 address, using 127.0.0.1.");
+}
+
 TEST_F(ShellTest, ReadOptionsUnscramblesPasswordsAndEndsThePathWithASlash) {
   {
     Settings s("zubStation");
@@ -201,7 +237,7 @@ TEST_F(ShellTest, StopSignalEndsTheServiceWithinASecond) {
     ScopedEnv socket("NOTIFY_SOCKET", folder.File("notify"));
     const pid_t pid = SpawnStation({});
     ASSERT_EQ(notify.Next(), "READY=1");
-    for (int i = 0; i < 500 && !HasEvent("warning 108 listener started"); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WaitForEvent("warning 108 listener started", 30s));
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, signal);
     EXPECT_EQ(WaitForExit(pid, 3s), 0) << signal;
@@ -221,7 +257,7 @@ TEST_F(ShellTest, AnInvalidScrambleTableIsReported) {
   WriteOptions("/srv/music", 39897);
   Settings("Quillomere").Write("ScrambleTable", "not hex", Settings::MACHINE);
   const pid_t pid = SpawnStation({});
-  for (int i = 0; i < 500 && !HasEvent("warning 108 listener started"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(WaitForEvent("warning 108 listener started", 30s));
   ::kill(pid, SIGTERM);
   EXPECT_EQ(WaitForExit(pid, 3s), 0);
   EXPECT_TRUE(

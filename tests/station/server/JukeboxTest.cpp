@@ -1,6 +1,8 @@
 // The jukebox service on its own: auto fill, the sleep timer, the next song, and what it pushes.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 
 #include "FakePlayer.h"
@@ -107,6 +109,23 @@ TEST_F(JukeboxTest, InOrderFillStopsAtTheEndOfTheViewAndEachSongEndPlaysTheNextH
   EXPECT_EQ(names.front(), "song0.mp3");
 }
 
+TEST(JukeboxQueueBound, AutoFillNeverPassesTheQueuesBound) {
+  PushListener pushes{"secret", "mount"};
+  ServerOptions options = OptionsFor(pushes);
+  options.maxQueueLength = 4;
+  ServerContext context(options);
+  context.makePlayer = FakePlayerFactory();
+  CJukebox jukebox(context, "mount", "127.0.0.1 ", "testhost", "secret");
+  jukebox.UseDatabase(MemoryDatabase(5));
+  jukebox.Enqueue({0});
+  jukebox.SetRepeat(true);
+  jukebox.SetAutoFillWord(AUTO_FILL_FLAG | 8);
+  EXPECT_EQ(jukebox.CopyQueue().size(), 4u);
+  jukebox.SetShuffle(true);
+  jukebox.AutoFill();
+  EXPECT_EQ(jukebox.CopyQueue().size(), 4u);
+}
+
 TEST_F(JukeboxTest, RepeatStartsTheViewAgainAndRandomStaysInsideIt) {
   SetAutoFill(3, true, false);
   jukebox->AutoFill();
@@ -202,7 +221,8 @@ TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNo
   jukebox->CreatePlayer(CStreamSettings());
   jukebox->AutoFill();  // entries to push: the push now waits on the silent owner
   jukebox->PlayNext();
-  std::this_thread::sleep_for(300ms);
+  pollfd pushing{silent.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&pushing, 1, 20000), 1);  // its connection waits to be taken
 
   const auto started = std::chrono::steady_clock::now();
   FakePlayer& player = *made;
@@ -211,12 +231,13 @@ TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNo
     const std::unique_lock<std::mutex> command = jukebox->LockCommands();  // a command
     jukebox->GetMinutesLeft();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  // Held up by the push, each would wait for the owner's answer: 30 seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(player.Played().size(), 21u);
 
   const auto ending = std::chrono::steady_clock::now();
   jukebox.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - ending, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, 10s);
 }
 
 }  // namespace

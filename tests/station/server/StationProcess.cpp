@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "protocol/Handshake.h"
 #include "protocol/Scrambler.h"
 #include "protocol/Wire.h"
 #include "tests/support/TestProcess.h"
@@ -34,6 +35,7 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   conf << "DatabasePath=" << config.databaseFolder << "\n"
        << "Port=" << config.port << "\n"
        << "IcecastPort=" << config.icecastPort << "\n"
+       << (config.icecastAddress.empty() ? "" : "IcecastAddress=" + config.icecastAddress + "\n")
        << "UserPassword=" << ScrambleToHex(config.userPassword, DefaultScrambleTable()) << "\n"
        << "AdminPassword=" << ScrambleToHex(config.adminPassword, DefaultScrambleTable()) << "\n"
        << "IcecastPassword=" << ScrambleToHex(config.icecastPassword, DefaultScrambleTable()) << "\n";
@@ -56,10 +58,19 @@ StationProcess::StationProcess(const std::string& folder, const StationConfig& c
   options.workingFolder = folder;
   options.environment = env;
   pid = ChildProcess({ZUB_STATION_PROGRAM}, options).Release();
+  // Listening, and answering: a whole handshake for a service that does not exist, which the
+  // program neither logs nor keeps.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
     Socket probe;
-    if (ConnectTcp("127.0.0.1", config.port, &probe)) return;
+    if (ConnectTcp("127.0.0.1", config.port, &probe)) {
+      try {
+        SendCommandHandshake(probe.Fd(), "probe", CMD_GET_PLAYLIST, config.userPassword,
+                             "zubtest probe");
+      } catch (const CSockException&) {
+      }
+      return;
+    }
     if (!Running()) break;
     std::this_thread::sleep_for(20ms);
   }
@@ -79,10 +90,10 @@ bool StationProcess::Running() {
   return true;
 }
 
-int StationProcess::Stop() {
+int StationProcess::Stop(std::chrono::milliseconds limit) {
   if (pid <= 0) return -1;
   ::kill(pid, SIGTERM);
-  const int status = zubtest::WaitForExit(pid, 10s);
+  const int status = zubtest::WaitForExit(pid, limit);
   pid = -1;
   return status;
 }
@@ -104,6 +115,15 @@ bool StationProcess::WaitForLog(const std::string& text, std::chrono::millisecon
     std::this_thread::sleep_for(20ms);
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+
+bool StationProcess::WaitForPowerOffs(int count, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (PowerOffs() < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 int StationProcess::PowerOffs() const {

@@ -13,6 +13,7 @@ struct StationConfig {
   std::string icecastPassword;
   std::string databaseFolder;  // DatabasePath
   int port = 0;
+  std::string icecastAddress;  // empty: not written, so the default holds
   int icecastPort = 8000;
   std::vector<std::string> environment;  // "NAME=value", in place of what the tests inherit
   // When set, zubStation reads the machine settings that another program wrote into this
@@ -28,8 +29,8 @@ public:
   StationProcess(const StationProcess&) = delete;
   StationProcess& operator=(const StationProcess&) = delete;
 
-  // SIGTERM and the exit status (-1 when it had to be killed).
-  int Stop();
+  // SIGTERM and the exit status (-1 when it had to be killed after limit).
+  int Stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
   bool Running();
   pid_t Pid() const { return pid; }
   // How many threads the program runs now.
@@ -38,8 +39,10 @@ public:
   // The program's event log so far, and waiting for a text to appear in it.
   std::string Log() const;
   bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
-  // How often the program asked to power the machine off (the test's stand-in counts).
+  // How often the program asked to power the machine off (the test's stand-in counts), and
+  // waiting until it asked count times.
   int PowerOffs() const;
+  bool WaitForPowerOffs(int count, std::chrono::milliseconds timeout) const;
 
 private:
   std::string folder;

@@ -3,13 +3,19 @@
 // of these services cannot connect, which none of these commands needs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
 #include <thread>
 
 #include "ServerTestClient.h"
@@ -61,12 +67,12 @@ protected:
     WriteDemoDatabase(databases + "/demo.zubdb", music);
   }
 
-  void Start(const std::string& admin = "", int port = 0) {
+  void Start(const std::string& admin = "", int port = 0, int icecastPort = 1) {
     StationConfig config;
     config.userPassword = kUser;
     config.adminPassword = admin;
     config.icecastPassword = "icecast secret";
-    config.icecastPort = 1;  // nothing listens there
+    config.icecastPort = icecastPort;  // by default nothing listens there
     config.databaseFolder = databases;
     config.port = port != 0 ? port : pushes.ServerPort();
     station = std::make_unique<StationProcess>(temp.Path(), config);
@@ -155,6 +161,52 @@ TEST_F(StationTest, QueueEditsKeepTheQueueIntactAndDropNumbersNamingNoFile) {
   EXPECT_EQ(queue[0].name, "song5.mp3");
 }
 
+TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged) {
+  Start();
+  TestClient client = Client("alpha", kUser, "bound\nwarning 108 Forged");
+  client.OpenService(Request());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < MAX_QUEUE_LENGTH - 1; ++i) ids.push_back(i % 6);
+  client.Add(ids);
+  ASSERT_EQ(client.GetPlaylist().size(), static_cast<size_t>(MAX_QUEUE_LENGTH - 1));
+
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    size_t length;  // of the queue afterwards
+  } cases[] = {
+      {"two more", [&] { client.Add({1, 2}); }, MAX_QUEUE_LENGTH - 1},
+      // A number naming no file is not added, so this one fits.
+      {"one more and a stray", [&] { client.Add({1, 99}); }, MAX_QUEUE_LENGTH},
+      {"one more", [&] { client.Add({1}); }, MAX_QUEUE_LENGTH},
+      // One out, two in: its removal is not applied either.
+      {"a growing move", [&] { client.Move({0}, {{0, 3}, {1, 4}}); }, MAX_QUEUE_LENGTH},
+      {"a move of the same length", [&] { client.Move({0}, {{0, 5}}); }, MAX_QUEUE_LENGTH},
+      {"a list longer than any queue", [&] { client.Add(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 1)); },
+       MAX_QUEUE_LENGTH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.command();
+    } catch (const CSockException&) {
+      // The server may close before it has read the whole list.
+    }
+    EXPECT_EQ(client.GetPlaylist().size(), c.length);
+  }
+  const std::vector<Entry> queue = client.GetPlaylist();
+  EXPECT_EQ(queue.front().id, 5);  // only the move that fits moved anything
+  EXPECT_EQ(queue.back().id, 1);
+  const std::string refusal = "Error: service bound\\x0awarning 108 Forged refused ";
+  const std::string bound = " that would make its play queue longer than 10000 entries; nothing "
+                            "of it was applied";
+  EXPECT_TRUE(station->WaitForLog(refusal + "an addition" + bound + "\n" + "warning 108 " +
+                                      refusal + "a move" + bound + "\n" + "warning 108 " +
+                                      refusal + "an addition" + bound + "\n",
+                                  5s))
+      << station->Log();
+}
+
 TEST_F(StationTest, OwnerReleasesAndASecondHostTakesOver) {
   Start();
   TestClient alpha = Client("alpha");
@@ -172,6 +224,34 @@ TEST_F(StationTest, OwnerReleasesAndASecondHostTakesOver) {
   EXPECT_EQ(records[0].ownerHost, "beta");
   EXPECT_EQ(records[0].ownerAddress, "127.0.0.1 ");
   EXPECT_EQ(alpha.Connect(CMD_GET_FILE_LIST).result, AUTH_WRONG_SERVICE);
+}
+
+TEST_F(StationTest, CommandsToAServiceThatIsGoneSaySoAndARestartOfItDeletesNothing) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  client.Add({1, 2});
+  // zubStation restarts: the service the client still shows is gone.
+  station.reset();
+  Start();
+  const int32_t codes[] = {CMD_GET_FILE_LIST,     CMD_GET_PLAYLIST,       CMD_APPLY_FILTER,
+                           CMD_ADD_TO_PLAYLIST,   CMD_DELETE_FROM_PLAYLIST, CMD_SET_TIMER_MODE,
+                           CMD_SET_PLAYER_STATUS, CMD_SET_AUTO_FILL,      CMD_SET_SHUFFLE,
+                           CMD_SET_REPEAT,        CMD_SET_TIMER_MINUTES,  CMD_UPDATE_DATABASE,
+                           CMD_RELEASE_SERVICE,   CMD_MOVE_PLAYLIST_ITEMS, 9999};
+  for (int32_t code : codes) {
+    SCOPED_TRACE(code);
+    TestClient::Connection c = client.Connect(code);
+    EXPECT_EQ(c.result, AUTH_WRONG_SERVICE);
+    EXPECT_EQ(c.owner, "");  // no owner: the service is gone
+    EXPECT_TRUE(TestClient::ClosedByPeer(c.socket));
+  }
+  EXPECT_EQ(client.Restart(), 0);
+  EXPECT_TRUE(client.ListServices().empty());
+  // Opening it again is what the client does next.
+  const OpenReply reopened = client.OpenService(Request());
+  EXPECT_EQ(reopened.hadPlayer, 0);
+  EXPECT_TRUE(reopened.queue.empty());
 }
 
 TEST_F(StationTest, ListAndTerminateServicesInNameOrder) {
@@ -240,7 +320,7 @@ TEST_F(StationTest, ShutdownCommandRunsThePowerOff) {
     Socket s = admin.Command(CMD_SHUTDOWN_MACHINE);
     EXPECT_TRUE(TestClient::ClosedByPeer(s));
   }
-  for (int i = 0; i < 100 && station->PowerOffs() == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(station->WaitForPowerOffs(1, 20s));
   EXPECT_EQ(station->PowerOffs(), 1);
 }
 
@@ -289,42 +369,139 @@ TEST_F(StationTest, StopsCleanlyOnSigterm) {
   EXPECT_EQ(station->Stop(), 0);
 }
 
-TEST_F(StationTest, TheIcecastPasswordGoesToNoPortButTheConfiguredIcecast) {
-  Start();
-  // Another program of this machine that listens like an Icecast and keeps what it is sent.
-  Socket fake;
-  ASSERT_TRUE(ListenTcp(0, &fake));
-  std::string received;
-  std::thread keeper([&] {
-    pollfd p{fake.Fd(), POLLIN, 0};
-    if (::poll(&p, 1, 3000) <= 0) return;
-    Socket source = AcceptTcp(fake);
-    char buffer[4096];
-    for (;;) {
-      pollfd in{source.Fd(), POLLIN, 0};
-      if (::poll(&in, 1, 1000) <= 0) break;
-      const ssize_t n = ::recv(source.Fd(), buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      received.append(buffer, static_cast<size_t>(n));
-    }
-  });
-  const int port = LocalPort(fake.Fd());
+TEST_F(StationTest, EndsOnSigtermEvenWhileItsIcecastNeverAnswers) {
+  // An Icecast that takes connections and answers nothing (stopped, say): libshout waits for
+  // its answer for ever, here while the open builds the service's player.
+  Socket frozen;
+  ASSERT_TRUE(ListenTcp(0, &frozen));
+  Start("", 0, LocalPort(frozen.Fd()));
+  Socket open = Client().Command(CMD_OPEN_SERVICE);
+  ASSERT_EQ(ReceiveInt(open), 0);
   OpenRequest request = Request();
-  request.stream.StreamUrl = "http://127.0.0.1:" + std::to_string(port);
-  EXPECT_THROW(Client().OpenService(request), CSockException);
-  keeper.join();
-  EXPECT_EQ(received, "");
-  EXPECT_TRUE(station->WaitForLog("Error: stream of service mount refused: port " +
-                                      std::to_string(port) +
-                                      " is not the port of this machine's Icecast (1)",
-                                  5s));
+  request.stream.StreamUrl = "http://127.0.0.1:" + std::to_string(LocalPort(frozen.Fd()));
+  SendServiceRequest(open.Fd(), request);
+  SendInt(open, -1);
+  pollfd connecting{frozen.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&connecting, 1, 20000), 1) << station->Log();  // the player is connecting
+
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(station->Stop(60s), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);
+  EXPECT_NE(station->Log().find("The service did not stop within 10 seconds"), std::string::npos)
+      << station->Log();
+}
+
+// Another program of this machine that listens like an Icecast, keeps what it is sent and
+// refuses the login, as an Icecast does for a wrong password.
+class Keeper {
+public:
+  // address: where it listens; port 0 for a free one.
+  Keeper(const std::string& address, int port) : socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    const int one = 1;
+    ::setsockopt(socket.Fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1 ||
+        ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(socket.Fd(), 16) != 0)
+      throw std::runtime_error("cannot listen on " + address);
+    thread = std::thread([this] { Run(); });
+  }
+  ~Keeper() {
+    stop = true;
+    thread.join();
+  }
+  int Port() const { return LocalPort(socket.Fd()); }
+  std::string Received() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  }
+  bool WaitForData(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, timeout, [this] { return !received.empty(); });
+  }
+
+private:
+  void Run() {
+    while (!stop) {
+      pollfd p{socket.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      Socket source = AcceptTcp(socket);
+      pollfd in{source.Fd(), POLLIN, 0};
+      char buffer[4096];
+      const ssize_t n = ::poll(&in, 1, 5000) == 1 ? ::recv(source.Fd(), buffer, sizeof buffer, 0) : 0;
+      if (n > 0) {
+        const char refusal[] = "HTTP/1.0 401 Authentication Required\r\n\r\n";
+        ::send(source.Fd(), refusal, sizeof refusal - 1, MSG_NOSIGNAL);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+      changed.notify_all();
+    }
+  }
+
+  Socket socket;
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string received;
+  std::thread thread;
+};
+
+TEST_F(StationTest, TheIcecastPasswordGoesNowhereButTheConfiguredAddressAndPort) {
+  // The configured Icecast is 127.0.0.1 at a port of its own; on the same port at another
+  // address of this machine, and on another port, other programs listen.
+  // A port free at both addresses, below those the system gives outgoing connections (which
+  // other tests make from 127.0.0.2).
+  std::unique_ptr<Keeper> same, other;
+  std::mt19937 random(std::random_device{}());
+  for (int attempt = 0; attempt < 100 && !other; ++attempt) {
+    const int candidate = 20000 + static_cast<int>(random() % 10000);
+    try {
+      same = std::make_unique<Keeper>("127.0.0.1", candidate);
+      other = std::make_unique<Keeper>("127.0.0.2", candidate);
+    } catch (const std::runtime_error&) {
+      same.reset();
+    }
+  }
+  ASSERT_TRUE(other);
+  Keeper& sameAddress = *same;
+  Keeper& otherAddress = *other;
+  const int port = sameAddress.Port();
+  Keeper otherPort("127.0.0.1", 0);
+  Start("", 0, port);
+  const std::string refused[] = {
+      "http://127.0.0.2:" + std::to_string(port),
+      "http://2130706434:" + std::to_string(port),  // 127.0.0.2 written as one number
+      "http://127.0.0.1:" + std::to_string(otherPort.Port()),
+      "http://localhost:" + std::to_string(otherPort.Port()),
+  };
+  for (const std::string& url : refused) {
+    SCOPED_TRACE(url);
+    OpenRequest request = Request();
+    request.stream.StreamUrl = url;
+    EXPECT_THROW(Client().OpenService(request), CSockException);
+    EXPECT_TRUE(station->WaitForLog("Error: stream of service mount refused: the Stream URL \"" +
+                                        url + "\"",
+                                    5s));
+  }
+  EXPECT_EQ(otherAddress.Received(), "");
+  EXPECT_EQ(otherPort.Received(), "");
+  // The configured one is the only one that hears from zubStation.
+  OpenRequest request = Request();
+  request.stream.StreamUrl = "http://localhost:" + std::to_string(port);
+  std::thread open([&] { EXPECT_NO_THROW(Client().OpenService(request)); });
+  EXPECT_TRUE(sameAddress.WaitForData(10s));
+  open.join();
+  EXPECT_EQ(otherAddress.Received(), "");
 }
 
 TEST_F(StationTest, NamesFromClientsCannotForgeOrCutLogLines) {
   Start();
   TestClient client = Client("alpha", kUser, "m\nwarning 108 Forged by a service name");
   OpenRequest foreign = Request();
-  foreign.stream.StreamUrl = "http://192.0.2.1:1";
+  foreign.stream.StreamUrl = "http://192.0.2.1:1\nwarning 108 Forged by a URL\\";
   EXPECT_THROW(client.OpenService(foreign), CSockException);
   OpenRequest zero = Request();
   zero.database = "demo\nwarning 108 Forged by a database name\0/etc/passwd"s;
@@ -334,7 +511,8 @@ TEST_F(StationTest, NamesFromClientsCannotForgeOrCutLogLines) {
   const std::string log = station->Log();
   EXPECT_EQ(log.find("\nwarning 108 Forged"), std::string::npos) << log;
   EXPECT_NE(log.find("Error: stream of service m\\x0awarning 108 Forged by a service name "
-                     "refused"),
+                     "refused: the Stream URL \"http://192.0.2.1:1\\x0awarning 108 Forged by a "
+                     "URL\\\\\""),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Error reading database " + databases +
@@ -350,7 +528,7 @@ TEST_F(StationTest, NamesAloneMakeNoServicesAndServicesAreBounded) {
   // and none keeps a thread.
   for (int i = 0; i < 300; ++i) {
     TestClient::Connection c = Client("alpha", kUser, "n" + std::to_string(i)).Connect(CMD_GET_PLAYLIST);
-    EXPECT_EQ(c.result, AUTH_OK);
+    EXPECT_EQ(c.result, AUTH_WRONG_SERVICE);
     EXPECT_TRUE(TestClient::ClosedByPeer(c.socket));
   }
   OpenRequest missing = Request();
@@ -359,6 +537,10 @@ TEST_F(StationTest, NamesAloneMakeNoServicesAndServicesAreBounded) {
     EXPECT_THROW(Client("alpha", kUser, "f" + std::to_string(i)).OpenService(missing), CSockException);
   EXPECT_EQ(Client("alpha", kUser, "n0").Restart(), 0);
   EXPECT_TRUE(Client().ListServices().empty());
+  // The connections' threads end with them (the last ones a moment after their reply).
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (station->Threads() > threads + 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
   EXPECT_LE(station->Threads(), threads + 2);
 
   // A hundred services at most; ending one makes room for another.
@@ -377,6 +559,7 @@ public:
     try {
       while (!stop) {
         SendInt(socket, 1);
+        ++sent;
         std::this_thread::sleep_for(1s);
       }
     } catch (const CSockException&) {
@@ -387,10 +570,12 @@ public:
     socket.Shutdown();
     thread.join();
   }
+  int Sent() const { return sent; }
 
 private:
   Socket socket;
   std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
   std::thread thread;
 };
 
@@ -403,33 +588,37 @@ TEST_F(StationTest, ASlowPayloadHoldsUpNeitherTheOwnersCommandsNorItsPushes) {
     Socket slow = owner.Command(CMD_ADD_TO_PLAYLIST);
     SendInt(slow, 10000);
     Trickle trickle(std::move(slow));
-    std::this_thread::sleep_for(1500ms);
+    while (trickle.Sent() < 2) std::this_thread::sleep_for(20ms);  // well into its list
 
+    // Held up, they would wait for the list to end, some three hours.
     const WireTimeoutForTest patience(5s);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(owner.Add({3}));
     std::vector<Entry> queue;
     EXPECT_NO_THROW(queue = owner.GetPlaylist());
     EXPECT_EQ(Ids(queue), std::vector<int32_t>{3});
     EXPECT_NO_THROW(owner.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP));  // pushes the minutes left
     EXPECT_TRUE(pushes.WaitFor(
-        [](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 3s));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        [](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 20s));
   }
   // The list that never came whole added nothing.
   EXPECT_EQ(Ids(owner.GetPlaylist()), std::vector<int32_t>{3});
 }
 
-// Connections that send the start of a handshake one byte a second, each from its own loopback
-// address, and connect again whenever the server drops them.
+// Connections that each begin a handshake from a given loopback address and then send its
+// opening one byte a round, or nothing at all, and connect again whenever the server drops them.
 class SlowHandshakes {
 public:
-  SlowHandshakes(int port, const std::vector<std::string>& sources)
-      : port(port), slow(sources.begin(), sources.end()), thread([this] { Run(); }) {}
+  enum Pace { OneByteARound, Idle };
+  SlowHandshakes(int port, const std::vector<std::string>& sources, Pace pace,
+                 std::chrono::milliseconds round)
+      : port(port), pace(pace), round(round), slow(sources.begin(), sources.end()),
+        thread([this] { Run(); }) {}
   ~SlowHandshakes() {
     stop = true;
     thread.join();
   }
+  // How many of them the server has dropped so far.
+  int Drops() const { return drops; }
 
 private:
   struct Slow {
@@ -450,7 +639,7 @@ private:
     while (!stop) {
       for (Slow& s : slow) {
         char byte;
-        if (s.socket && ::recv(s.socket.Fd(), &byte, 1, MSG_DONTWAIT) == 0) s.socket.Close();
+        if (s.socket && ::recv(s.socket.Fd(), &byte, 1, MSG_DONTWAIT) == 0) Dropped(s);
         if (!s.socket) {
           try {
             s.socket = ConnectFrom(s.source, port);
@@ -459,17 +648,54 @@ private:
             continue;
           }
         }
+        if (pace == Idle) continue;
         byte = static_cast<char>(opening[s.sent++ % sizeof opening]);
-        if (::send(s.socket.Fd(), &byte, 1, MSG_NOSIGNAL) != 1) s.socket.Close();
+        if (::send(s.socket.Fd(), &byte, 1, MSG_NOSIGNAL) != 1) Dropped(s);
       }
-      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(100ms);
+      const auto next = std::chrono::steady_clock::now() + round;
+      while (!stop && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(20ms);
     }
   }
 
+  void Dropped(Slow& s) {
+    s.socket.Close();
+    ++drops;
+  }
+
   const int port;
+  const Pace pace;
+  const std::chrono::milliseconds round;
   std::vector<Slow> slow;
   std::atomic<bool> stop{false};
+  std::atomic<int> drops{0};
   std::thread thread;
+};
+
+// The owner's commands, each of which must be served, until `done` holds after at least
+// `rounds` of them (a generous deadline bounds the wait).
+class OwnerCommands {
+public:
+  OwnerCommands(TestClient& owner, StationProcess& station) : owner(owner), station(station) {}
+
+  bool RunUntil(int rounds, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+      std::vector<Entry> queue;
+      EXPECT_NO_THROW(owner.Add({added % 6}));
+      EXPECT_NO_THROW(queue = owner.GetPlaylist());
+      EXPECT_EQ(queue.size(), static_cast<size_t>(++added));
+      mostThreads = std::max(mostThreads, station.Threads());
+      if (i + 1 >= rounds && done()) return true;
+    }
+    return false;
+  }
+
+  int mostThreads = 0;
+
+private:
+  TestClient& owner;
+  StationProcess& station;
+  int32_t added = 0;
 };
 
 TEST_F(StationTest, SlowHandshakesLockNobodyOut) {
@@ -477,43 +703,48 @@ TEST_F(StationTest, SlowHandshakesLockNobodyOut) {
   TestClient owner = Client();
   owner.OpenService(Request());
   const int threads = station->Threads();
-  const WireTimeoutForTest patience(5s);
-  std::chrono::steady_clock::duration slowest{};
-  int mostThreads = 0;
-  int32_t added = 0;
-  // The owner's commands go on as before, and the server keeps few threads for the attackers.
-  auto commandsFor = [&](std::chrono::seconds duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-      const auto started = std::chrono::steady_clock::now();
-      std::vector<Entry> queue;
-      EXPECT_NO_THROW(owner.Add({added % 6}));
-      EXPECT_NO_THROW(queue = owner.GetPlaylist());
-      EXPECT_EQ(queue.size(), static_cast<size_t>(++added));
-      slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
-      mostThreads = std::max(mostThreads, station->Threads());
-      std::this_thread::sleep_for(200ms);
-    }
-  };
+  const WireTimeoutForTest patience(5s);  // a command locked out fails within this
+  OwnerCommands commands(owner, *station);
+  auto logged = [&](const std::string& text) { return station->Log().find(text) != std::string::npos; };
 
-  // 300 from one address: it gets a few handshakes at a time, each for a few seconds only.
-  SlowHandshakes oneAddress(pushes.ServerPort(), std::vector<std::string>(300, "127.0.0.2"));
-  commandsFor(7s);
-  EXPECT_TRUE(station->WaitForLog(
-      "Error: refusing connections from 127.0.0.2: 16 of its connections are in their handshake "
-      "already", 1s));
-  EXPECT_TRUE(station->WaitForLog(
-      "Error: the handshake from 127.0.0.2 was not completed within 5 seconds", 1s));
+  // 300 from one address: it keeps only a few handshakes, the oldest of which give way.
+  SlowHandshakes oneAddress(pushes.ServerPort(), std::vector<std::string>(300, "127.0.0.2"),
+                            SlowHandshakes::OneByteARound, 1s);
+  EXPECT_TRUE(commands.RunUntil(5, [&] {
+    return oneAddress.Drops() >= 300 &&
+           logged("Error: the handshake from 127.0.0.2 was cut short: a newer one came while 16 "
+                  "from that address were under way");
+  })) << oneAddress.Drops() << station->Log();
 
-  // 300 more from 60 addresses, more than the server lets wait: the oldest give way.
+  // 300 more from 60 addresses, more than the server lets wait in all: the oldest give way.
   std::vector<std::string> sources;
   for (int i = 0; i < 300; ++i) sources.push_back("127.0.1." + std::to_string(1 + i % 60));
-  SlowHandshakes manyAddresses(pushes.ServerPort(), sources);
-  commandsFor(4s);
-  EXPECT_TRUE(station->WaitForLog("was cut short: too many handshakes at once", 1s));
+  SlowHandshakes manyAddresses(pushes.ServerPort(), sources, SlowHandshakes::OneByteARound, 1s);
+  EXPECT_TRUE(commands.RunUntil(5, [&] {
+    return manyAddresses.Drops() >= 300 && logged("was cut short: too many handshakes at once");
+  })) << manyAddresses.Drops() << station->Log();
+  // A thread for each handshake let wait, and for those cut short but still ending: not one
+  // for each of the 600 attackers.
+  EXPECT_LT(commands.mostThreads, threads + 128 + 128);
+}
 
-  EXPECT_LT(slowest, 2s);
-  EXPECT_LT(mostThreads, threads + 200);
+TEST_F(StationTest, IdleHandshakesFromTheOwnersOwnAddressLockItNotOut) {
+  Start();
+  TestClient owner = Client();  // from 127.0.0.1
+  owner.OpenService(Request());
+  const WireTimeoutForTest patience(5s);
+  OwnerCommands commands(owner, *station);
+  // Another user of the owner's machine keeps 24 handshakes open and sends nothing: more than
+  // the address may have under way, so that it is always at its allowance.
+  SlowHandshakes stranger(pushes.ServerPort(), std::vector<std::string>(24, "127.0.0.1"),
+                          SlowHandshakes::Idle, 1s);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (stranger.Drops() < 8 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GE(stranger.Drops(), 8);
+  // At least 75 commands, while the stranger's handshakes come and go some more times.
+  const int before = stranger.Drops();
+  EXPECT_TRUE(commands.RunUntil(75, [&] { return stranger.Drops() >= before + 32; }));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // private Icecast, a listener hears it, and the owner receives the pushes of each song's end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "ServerTestClient.h"
@@ -27,6 +29,12 @@ bool Has(const Notifications& received, int32_t code) {
   for (const auto& n : received)
     if (n.code == code) return true;
   return false;
+}
+
+int Stops(const Notifications& received) {
+  int stops = 0;
+  for (const auto& n : received) stops += n.code == NOTIFY_STOPPED;
+  return stops;
 }
 
 int HeadsRemoved(const Notifications& received) {
@@ -207,6 +215,83 @@ TEST_F(StreamingTest, SongsThatCannotBePlayedAreReportedOnceAndTheQueueMovesOn) 
   EXPECT_EQ(Count(station->Log(), "y-damaged.mp3"), 1) << station->Log();
 }
 
+TEST_F(StreamingTest, ASongThatIsNoLongerARegularFileIsSkippedAndTheServiceStaysStoppable) {
+  // Songs that became something else after the database was made: a FIFO that nobody writes
+  // to (opening it for reading would wait for a writer for ever) and a folder.
+  zubtest::WriteFile(music + "/x-fifo.mp3", "");
+  zubtest::WriteFile(music + "/y-folder.mp3", "");
+  WriteDemoDatabase(databases + "/demo.zubdb", music);  // they are files 3 and 4
+  std::filesystem::remove(music + "/x-fifo.mp3");
+  ASSERT_EQ(::mkfifo((music + "/x-fifo.mp3").c_str(), 0644), 0);
+  std::filesystem::remove(music + "/y-folder.mp3");
+  std::filesystem::create_directory(music + "/y-folder.mp3");
+  Open(true);
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({3, 4, 1});
+  Play();
+
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 20s)) << station->Log();
+  EXPECT_TRUE(pushes.WaitFor([](const Notifications& r) { return HeadsRemoved(r) >= 2; }, 5s));
+  const std::string log = station->Log();
+  EXPECT_EQ(Count(log, "x-fifo.mp3"), 1) << log;
+  EXPECT_EQ(Count(log, "y-folder.mp3"), 1) << log;
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(station->Stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+}
+
+TEST_F(StreamingTest, SongsThatCannotBeOpenedAreLoggedOnceEach) {
+  // Gone since the database was made, or (for a user other than root) not readable; one name
+  // carries a line break, which must not begin a line of the log.
+  zubtest::WriteFile(music + "/x-gone\nwarning 108 forged.mp3", "");
+  zubtest::WriteFile(music + "/y-locked.mp3", "");
+  WriteDemoDatabase(databases + "/demo.zubdb", music);  // files 3 and 4
+  std::filesystem::remove(music + "/x-gone\nwarning 108 forged.mp3");
+  ASSERT_EQ(::chmod((music + "/y-locked.mp3").c_str(), 0), 0);
+  const bool locked = ::geteuid() != 0;  // root reads it all the same: it is then damaged
+  Open();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({3, 4, 3, 1});
+  Play();
+
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 20s)) << station->Log();
+  const std::string log = station->Log();
+  EXPECT_EQ(Count(log, "Cannot open " + music + "/x-gone\\x0awarning 108 forged.mp3: No such file or directory"), 2) << log;
+  EXPECT_EQ(log.find("\nwarning 108 forged"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "y-locked.mp3"), 1) << log;
+  if (locked) {
+    EXPECT_EQ(Count(log, "Cannot open " + music + "/y-locked.mp3: Permission denied"), 1) << log;
+  }
+}
+
+TEST_F(StreamingTest, ARefusedStreamUrlIsExplainedAndACorrectedOneStreamsAtOnce) {
+  // Icecast's port at another address of this machine: nothing streams, and the log says why.
+  OpenRequest wrong;
+  wrong.stream = icecast.PassThroughStream();
+  wrong.stream.StreamUrl = "http://127.0.0.2:" + std::to_string(icecast.Port());
+  EXPECT_THROW(client.OpenService(wrong), CSockException);  // closed after the settings
+  const std::string accepted = "http://127.0.0.1:" + std::to_string(icecast.Port());
+  EXPECT_TRUE(station->WaitForLog(
+      "Error: stream of service mount refused: the Stream URL \"" + wrong.stream.StreamUrl +
+          "\" names the host \"127.0.0.2\", which is 127.0.0.2, not the Icecast address "
+          "127.0.0.1. The Icecast password is only sent to " + accepted +
+          ": set zubPlayer's Stream URL to it, or zubStation's settings IcecastAddress and "
+          "IcecastPort to where Icecast listens.",
+      5s))
+      << station->Log();
+
+  // The corrected URL streams right away, from the same zubStation.
+  Open();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({0});
+  Play();
+  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 10s)) << station->Log();
+  EXPECT_EQ(station->Log().find("Is the Icecast server running?"), std::string::npos) << station->Log();
+}
+
 TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
   // Every program the service runs, except madplay.
   zubtest::TempFolder bin;
@@ -221,8 +306,14 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
   ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 10s))
       << station->Log();
   EXPECT_EQ(HeadsRemoved(pushes.Received()), 2);
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 3) << station->Log();
+  // Stopped, the service is back on the pause file, which fails quietly now; the next song
+  // comes after such a pass and is reported.
+  client.Add({2});
+  Play();
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Stops(r) == 2; }, 20s))
+      << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 3);
+  EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 4) << station->Log();
 }
 
 TEST_F(StreamingTest, AServiceOpenedWhileIcecastIsDownStreamsOnceItRuns) {

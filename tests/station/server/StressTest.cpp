@@ -86,11 +86,14 @@ TEST(ServerStressTest, ClientsSongEndsRestartsAndTerminationsInterleave) {
   for (int i = 0; i < 12; ++i) threads.emplace_back(clientLoop, i);
   threads.emplace_back(songEnds);
   threads.emplace_back(songEnds);
-  std::this_thread::sleep_for(3s);
+  // Some hundreds of commands, however slow the machine (a sanitizer, a loaded CI).
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (commands < 600 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
   stop = true;
   for (std::thread& t : threads) t.join();
 
-  EXPECT_GT(commands.load(), 100);
+  EXPECT_GE(commands.load(), 600);
   // Still whole: a fresh service opens and answers.
   TestClient client(server.Port(), "alpha", "pw", "fresh");
   OpenRequest request;

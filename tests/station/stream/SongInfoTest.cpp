@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include "core/Player.h"
+#include "station/stream/SongFile.h"
 #include "station/stream/SongInfo.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestProcess.h"
@@ -11,6 +14,14 @@ struct InfoAdapter : PlayerNotificationAdapter {
   std::vector<std::string> infos;
   void OnInfo(const std::string& text) override { infos.push_back(text); }
 };
+
+// The title of the song at path, read as the stream player reads it: from the opened file.
+std::string Title(const std::string& path, const std::string& ext, PlayerNotificationAdapter* adapter) {
+  std::string error;
+  const UniqueFd fd = OpenSongFile(path, &error);
+  EXPECT_TRUE(fd) << error;
+  return ReadSongInfo(fd.Get(), path, nullptr, ext, adapter);
+}
 
 std::string Id3v1(const std::string& title, const std::string& artist) {
   std::string tag(128, '\0');
@@ -42,7 +53,7 @@ TEST(ReadSongInfo, Mp3UsesTheId3v1TagOrTheFileName) {
     std::string path = dir.File(c.name);
     zubtest::WriteFile(path, c.content);
     InfoAdapter adapter;
-    EXPECT_EQ(ReadSongInfo(path, nullptr, c.ext, &adapter), c.expected) << c.name;
+    EXPECT_EQ(Title(path, c.ext, &adapter), c.expected) << c.name;
     ASSERT_FALSE(adapter.infos.empty());
     EXPECT_EQ(adapter.infos.back(), "Songinfo is (" + c.expected + ")");
   }
@@ -69,20 +80,22 @@ TEST(ReadSongInfo, OggUsesExactlyTheArtistAndTitleComments) {
     std::string path = dir.File("s.ogg");
     ASSERT_TRUE(zubtest::MakeToneOgg(path, tone));
     InfoAdapter adapter;
-    EXPECT_EQ(ReadSongInfo(path, nullptr, ".ogg", &adapter), c.expected);
+    EXPECT_EQ(Title(path, ".ogg", &adapter), c.expected);
   }
 }
 
 TEST(ReadSongInfo, UnreadableOrForeignFilesOnlyLoseTheirTitle) {
   zubtest::TempFolder dir;
+  // A descriptor that cannot be read: a folder's.
+  const UniqueFd folder(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
   InfoAdapter adapter;
-  EXPECT_EQ(ReadSongInfo(dir.File("missing.mp3"), nullptr, ".mp3", &adapter), "");
-  EXPECT_EQ(adapter.infos.back(), "Cannot open (" + dir.File("missing.mp3") + " - No metadata support.");
+  EXPECT_EQ(ReadSongInfo(folder.Get(), dir.File("x.mp3"), nullptr, ".mp3", &adapter), "x");
+  EXPECT_EQ(ReadSongInfo(folder.Get(), dir.File("x.ogg"), nullptr, ".ogg", &adapter), "x");
 
   std::string fake = dir.File("fake.ogg");
   zubtest::WriteFile(fake, "not vorbis at all");
   InfoAdapter adapter2;
-  EXPECT_EQ(ReadSongInfo(fake, nullptr, ".ogg", &adapter2), "fake");
+  EXPECT_EQ(Title(fake, ".ogg", &adapter2), "fake");
   EXPECT_EQ(adapter2.infos.front(),
             "Input does not appear to be an Ogg Vorbis bitstream. No metadata support.");
 
@@ -90,7 +103,7 @@ TEST(ReadSongInfo, UnreadableOrForeignFilesOnlyLoseTheirTitle) {
   InfoAdapter adapter3;
   std::string bare = "zub-bare-name-test.mp3";
   zubtest::WriteFile(bare, std::string(300, 'x'));
-  EXPECT_EQ(ReadSongInfo(bare, nullptr, ".mp3", &adapter3), "");
+  EXPECT_EQ(Title(bare, ".mp3", &adapter3), "");
   std::remove(bare.c_str());
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -20,11 +21,37 @@ using namespace std::chrono_literals;
 
 const std::string U = "<unchanged>";
 
+// Waits until pred holds, asking every 50 ms; false after timeout.
+template <class Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// Until the listener has received audio `seconds` after it started.
+bool WaitForArrivals(const zubtest::TestListener& listener, double seconds) {
+  return WaitUntil(
+      [&] {
+        const auto arrivals = listener.Arrivals();
+        return !arrivals.empty() && arrivals.back().first >= seconds;
+      },
+      30s);
+}
+
+bool Contains(const zubtest::TestListener& listener, const std::string& text) {
+  return listener.Audio().find(text) != std::string::npos;
+}
+
 StreamTimings FastTimings() {
   StreamTimings t;
   t.idleTimeout = 1s;
   t.reconnectWait = 300ms;
   t.errorWait = 200ms;
+  t.pipeStallTimeout = 2s;
   return t;
 }
 
@@ -103,7 +130,7 @@ TEST_F(StreamPlayerIcecast, PassThroughMp3ReachesTheListenerAnnouncedTitledAndIn
   EXPECT_EQ(player.GetState(), PLAYER_PLAYING);
 
   EXPECT_TRUE(listener.WaitForTitle("The Artist - The Title", 10s));
-  std::this_thread::sleep_for(7s);
+  ASSERT_TRUE(WaitForArrivals(listener, 6.5));
   EXPECT_EQ(listener.Header("Content-Type"), ICECAST_MP3_CONTENT_TYPE);
   EXPECT_EQ(listener.Header("icy-name"), "Kitchen Radio");
   EXPECT_EQ(listener.Header("icy-genre"), "Test Tones");
@@ -128,7 +155,7 @@ TEST_F(StreamPlayerIcecast, TranscodedMp3FromAMonoLowRateSongKeepsPitchAndPace) 
   ASSERT_TRUE(player.Play());
   // The title falls back to the file name.
   EXPECT_TRUE(listener.WaitForTitle("mono22", 10s));
-  std::this_thread::sleep_for(6500ms);
+  ASSERT_TRUE(WaitForArrivals(listener, 6.5));
   EXPECT_EQ(listener.Header("icy-pub"), "0");
   EXPECT_NEAR(Rate(listener, 1.5, 6.5), 24000, 2400);
   zubtest::Pcm pcm = zubtest::DecodeMp3(listener.Audio());
@@ -142,20 +169,21 @@ TEST_F(StreamPlayerIcecast, TranscodedOggCarriesTheTitleAndTheTone) {
   s.StreamFormat = "ogg";
   s.StreamOggQuality = "2";
   zubtest::TestListener listener(icecast.Port(), "/ogg");
+  auto hearsTheTone = [&] {
+    return std::abs(zubtest::ToneFrequency(zubtest::DecodeOgg(listener.Audio())) - 1000) < 20;
+  };
   {
     auto adapter = new RecordingAdapter;
     StreamPlayer player(s, adapter, FastTimings());
     ASSERT_TRUE(listener.Start());
     player.SetFile(song.c_str());
     ASSERT_TRUE(player.Play());
-    ASSERT_TRUE(adapter->WaitFinished(1, 15s));
-    std::this_thread::sleep_for(500ms);
+    // Ogg listeners get the title from the stream's own comments.
+    EXPECT_TRUE(WaitUntil([&] { return Contains(listener, "Band - Song \"quoted\" $(x)"); }, 30s));
+    EXPECT_TRUE(WaitUntil(hearsTheTone, 30s));
+    ASSERT_TRUE(adapter->WaitFinished(1, 60s));
   }
   EXPECT_EQ(listener.Header("Content-Type"), ICECAST_OGG_CONTENT_TYPE);
-  std::string audio = listener.Audio();
-  // Ogg listeners get the title from the stream's own comments.
-  EXPECT_NE(audio.find("Band - Song \"quoted\" $(x)"), std::string::npos);
-  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeOgg(audio)), 1000, 20);
   EXPECT_EQ(PipeSlotsInUse(), 0);
 }
 
@@ -171,9 +199,13 @@ TEST_F(StreamPlayerIcecast, PlayDuringASongSwitchesWithoutAFinishedReport) {
   ASSERT_TRUE(listener.WaitForTitle("A - First", 10s));
   player.SetFile(second.c_str());
   ASSERT_TRUE(player.Play());
+  // The first song ended before the second began, without a report.
+  EXPECT_TRUE(adapter->WaitInfo("Streaming " + second, 10s));
+  EXPECT_EQ(adapter->Finished(), 0);
   EXPECT_TRUE(listener.WaitForTitle("B - Second", 10s));
-  ASSERT_TRUE(adapter->WaitFinished(1, 8s));  // the second one, well before the first's 20 s
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(adapter->WaitFinished(1, 15s));  // the second one, well before the first's 20 s
+  // The pause file follows until the player goes idle: nothing more is reported.
+  EXPECT_TRUE(adapter->WaitInfo("entering idle mode, stopping stream", 20s));
   EXPECT_EQ(adapter->Finished(), 1);
 }
 
@@ -192,8 +224,7 @@ TEST_F(StreamPlayerIcecast, StopGoesToThePauseFileThenIdleAndPlayReconnects) {
   // Idle after more than the (shortened) timeout of pause file: the mount goes away.
   EXPECT_TRUE(adapter->WaitInfo("entering idle mode, stopping stream", 10s));
   EXPECT_TRUE(player.IsIdle());
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(listener.Ended());
+  EXPECT_TRUE(WaitUntil([&] { return listener.Ended(); }, 10s));
   EXPECT_EQ(adapter->Finished(), 0);
 
   player.SetFile(song.c_str());
@@ -212,16 +243,22 @@ TEST_F(StreamPlayerIcecast, PauseLoopsThePauseFileAndResumeContinuesTheSong) {
   ASSERT_TRUE(listener.Start());
   player.SetFile(song.c_str());
   ASSERT_TRUE(player.Play());
-  std::this_thread::sleep_for(3000ms);
+  // Some three seconds into the song.
+  ASSERT_TRUE(listener.WaitForTitle("A - Paused", 10s));
+  ASSERT_TRUE(listener.WaitForBytes(listener.AudioBytes() + 32000, 10s));
+  const std::string pauseFile = std::string("Streaming ") + StreamPlayer::PAUSE_FILE;
+  const int pauseFilesBefore = adapter->InfoCount(pauseFile);
   player.Pause();
   EXPECT_EQ(player.GetState(), PLAYER_PAUSED);
   size_t atPause = listener.AudioBytes();
-  std::this_thread::sleep_for(3500ms);  // longer than the idle timeout: no idle while paused
+  // Three pause files begun, two of them (two seconds each) whole: longer than the idle timeout,
+  // and no idle while paused.
+  ASSERT_TRUE(adapter->WaitInfoCount(pauseFile, pauseFilesBefore + 3, 20s));
   EXPECT_FALSE(player.IsIdle());
   EXPECT_EQ(adapter->Finished(), 0);
   // The pause file kept the mount going with silence.
+  ASSERT_TRUE(listener.WaitForBytes(atPause + 8000 + 30000, 10s));
   std::string during = listener.Audio().substr(atPause + 8000);
-  EXPECT_GT(during.size(), 30000u);
   EXPECT_EQ(zubtest::ToneFrequency(zubtest::DecodeMp3(during)), 0);
   player.Pause();
   EXPECT_EQ(player.GetState(), PLAYER_PLAYING);
@@ -263,9 +300,15 @@ TEST_F(StreamPlayerIcecast, OggAfterAReconnectionStartsWithItsHeaders) {
   s.StreamOggQuality = "1";
   auto adapter = new RecordingAdapter;
   StreamPlayer player(s, adapter, FastTimings());
-  player.SetFile(song.c_str());
-  ASSERT_TRUE(player.Play());
-  std::this_thread::sleep_for(2s);
+  {
+    // Into the song: its headers with its title went out, and more.
+    zubtest::TestListener before(icecast.Port(), "/oggre");
+    ASSERT_TRUE(before.Start());
+    player.SetFile(song.c_str());
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(WaitUntil([&] { return Contains(before, "A - Ogg restart"); }, 30s));
+    ASSERT_TRUE(before.WaitForBytes(before.AudioBytes() + 6000, 10s));
+  }
   icecast.Stop();
   EXPECT_TRUE(adapter->WaitError("Send error: ", 10s));
   ASSERT_TRUE(icecast.Start());
@@ -315,40 +358,64 @@ TEST_F(StreamPlayerIcecast, ASongThatCannotBePlayedIsReportedOnceAndCountsAsFini
   } cases[] = {{"damaged file", Settings("/bad"), noise, 1},
                // The pause file cannot be encoded either: its failure is logged once too.
                {"bad setting", bad, good, 2},
-               {"missing file", Settings("/bad"), songs.File("missing.mp3"), 0}};
+               {"missing file", Settings("/bad"), songs.File("missing.mp3"), 1}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto adapter = new RecordingAdapter;
     StreamPlayer player(c.settings, adapter, FastTimings());
     player.SetFile(c.path.c_str());
     ASSERT_TRUE(player.Play());
-    // Finished, so the owner moves on to its next song; the pause file follows meanwhile.
-    EXPECT_TRUE(adapter->WaitFinished(1, 5s)) << c.name;
-    EXPECT_TRUE(adapter->WaitInfo(std::string("Streaming ") + StreamPlayer::PAUSE_FILE, 5s));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(adapter->Finished(), 1) << c.name;
-    EXPECT_EQ(adapter->Errors().size(), c.errors) << c.name;
+    // Finished, so the owner moves on to its next song; the pause file follows (a failure of its
+    // own shows once, however often it is tried) until the player goes idle and its thread ends.
+    EXPECT_TRUE(adapter->WaitFinished(1, 10s));
+    EXPECT_TRUE(adapter->WaitInfo("entering idle mode, stopping stream", 20s));
+    EXPECT_EQ(adapter->Finished(), 1);
+    EXPECT_EQ(adapter->Errors().size(), c.errors);
   }
 }
 
 TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoError) {
   // The real decoder, slow to start as on a busy machine.
   zubtest::TempFolder bin;
+  const std::string started = bin.File("started");  // a line for each decoder started
   zubtest::WriteFile(bin.File("madplay"),
-                     "#!/bin/sh\nsleep 1\nexec " + zubtest::FindProgram("madplay") + " \"$@\"\n",
+                     "#!/bin/sh\necho >> '" + started + "'\nsleep 1\nexec " +
+                         zubtest::FindProgram("madplay") + " \"$@\"\n",
                      0755);
   zubtest::ScopedEnv path("PATH", bin.Path() + ":" + std::getenv("PATH"));
+  auto decodersStarted = [&] { return zubtest::ReadFile(started).size(); };
   std::string first = Mp3("first.mp3", 1000, 5, "A", "First");
   std::string second = Mp3("second.mp3", 500, 2, "B", "Second");
   auto adapter = new RecordingAdapter;
   StreamPlayer player(Settings("/cut"), adapter, FastTimings());
+  ASSERT_TRUE(WaitUntil([&] { return decodersStarted() >= 1; }, 10s));  // the pause file's
   player.SetFile(first.c_str());
   ASSERT_TRUE(player.Play());
-  ASSERT_TRUE(adapter->WaitInfo("Opening file " + first, 5s));
-  std::this_thread::sleep_for(300ms);  // the pipe runs; its decoder has not begun
+  // The pipe of the first song runs; its decoder has not begun.
+  ASSERT_TRUE(WaitUntil([&] { return decodersStarted() >= 2; }, 10s));
   player.SetFile(second.c_str());
   ASSERT_TRUE(player.Play());
   ASSERT_TRUE(adapter->WaitFinished(1, 10s));  // the second song
   EXPECT_EQ(adapter->Errors(), std::vector<std::string>{});
+}
+
+TEST_F(StreamPlayerIcecast, ADecoderThatHangsCountsItsSongAsFinishedAndIsEnded) {
+  // A decoder that never writes a byte nor ends, as one stuck on its input would.
+  zubtest::TempFolder bin;
+  zubtest::WriteFile(bin.File("madplay"), "#!/bin/sh\nexec sleep 600\n", 0755);
+  zubtest::ScopedEnv path("PATH", bin.Path() + ":" + std::getenv("PATH"));
+  std::string song = Mp3("hang.mp3", 1000, 3);
+  {
+    auto adapter = new RecordingAdapter;
+    StreamPlayer player(Settings("/hang"), adapter, FastTimings());
+    player.SetFile(song.c_str());
+    ASSERT_TRUE(player.Play());
+    EXPECT_TRUE(adapter->WaitFinished(1, 20s));
+    EXPECT_TRUE(
+        adapter->HasError("Cannot play " + song + ": its decoder or encoder gave no data for 2 s"));
+  }
+  EXPECT_EQ(PipeSlotsInUse(), 0);
+  EXPECT_EQ(zubtest::ChildProcessCount(), 1);  // Icecast only
 }
 
 TEST_F(StreamPlayerIcecast, LeavingIdleModeWhileIcecastIsDownConnectsOnceItIsBack) {

@@ -80,7 +80,9 @@ TEST_F(StreamPlayerThreads, StopCancelsAPlayThatIsStillPending) {
   player.SetFile(songs[0].c_str());
   ASSERT_TRUE(player.Play());
   player.Stop();
-  std::this_thread::sleep_for(2500ms);
+  // The thread goes on with the pause file until it is idle: the song, if it began at all before
+  // the stop, was cut short without a report.
+  EXPECT_TRUE(adapter->WaitInfo("entering idle mode, stopping stream", 20s));
   EXPECT_EQ(adapter->Finished(), 0);
   EXPECT_EQ(player.GetState(), PLAYER_STOPPED);
 }

@@ -59,15 +59,25 @@ public:
     });
   }
   bool WaitInfo(const std::string& text, std::chrono::milliseconds timeout) const {
+    return WaitInfoCount(text, 1, timeout);
+  }
+  // How often text was reported, and waiting until it was at least count times.
+  int InfoCount(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return CountLocked(text);
+  }
+  bool WaitInfoCount(const std::string& text, int count, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, timeout, [&] {
-      for (const std::string& i : infos)
-        if (i == text) return true;
-      return false;
-    });
+    return changed.wait_for(lock, timeout, [&] { return CountLocked(text) >= count; });
   }
 
 private:
+  int CountLocked(const std::string& text) const {
+    int count = 0;
+    for (const std::string& i : infos) count += i == text;
+    return count;
+  }
+
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   int finished = 0;

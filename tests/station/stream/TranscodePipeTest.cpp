@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "station/stream/SongFile.h"
 #include "station/stream/SongSource.h"
 #include "station/stream/TranscodePipe.h"
 #include "tests/support/TestAudio.h"
@@ -80,10 +81,15 @@ TEST(BuildTranscodeCommand, DescribesTheDecodedPcmTruthfully) {
        {"oggdec", "--raw", "/m/s.mp3", "-o", "-"},
        {"oggenc", "-Q", "-r", "-R", "44100", "-C", "1", "-t", "A - B", "-c",
         "STREAMER=Qorvindale", "-"}},
+      // The decoder that reads the song from its standard input.
+      {CStreamSettings(), ".ogg", {44100, 2},
+       {"oggdec", "--raw", "-", "-o", "-"},
+       {"lame", "-r", "-s", "44.1", "-b", "192", "--resample", "44.1", "-", "-"}},
   };
   for (const Case& c : cases) {
     std::string error;
-    auto command = BuildTranscodeCommand("A - B", c.ext, c.s, "/m/s.mp3", c.source, &error);
+    const std::string input = c.decoder[2] == "-" ? DECODER_STANDARD_INPUT : "/m/s.mp3";
+    auto command = BuildTranscodeCommand("A - B", c.ext, c.s, input, c.source, &error);
     ASSERT_TRUE(command) << error;
     EXPECT_EQ(command->decoder, c.decoder);
     EXPECT_EQ(command->encoder, c.encoder);
@@ -135,16 +141,21 @@ struct PipeOutcome {
   double seconds;
 };
 
-// The decoder|encoder pair on a real song, read to its end.
-PipeOutcome Transcode(const std::string& path, const std::string& ext, const CStreamSettings& s) {
+// The decoder|encoder pair on a real song, read to its end. The decoder reads the song from its
+// standard input, as the stream player hands it over; by its path otherwise.
+PipeOutcome Transcode(const std::string& path, const std::string& ext, const CStreamSettings& s,
+                      bool byPath = false) {
   std::string error;
-  auto format = DecodedFormat(ext, path, &error);
+  const UniqueFd song = OpenSongFile(path, &error);
+  EXPECT_TRUE(song.IsValid()) << error;
+  auto format = byPath ? DecodedFormat(ext, path, &error) : DecodedFormat(ext, song.Get(), path, &error);
   EXPECT_TRUE(format) << error;
   if (!format) return {};
-  auto command = BuildTranscodeCommand("Title", ext, s, path, *format, &error);
+  auto command = BuildTranscodeCommand("Title", ext, s, byPath ? path : DECODER_STANDARD_INPUT,
+                                       *format, &error);
   EXPECT_TRUE(command) << error;
   if (!command) return {};
-  int fd = PipeOpen(*command, &error);
+  int fd = byPath ? PipeOpen(*command, &error) : PipeOpen(*command, song.Get(), &error);
   EXPECT_GE(fd, 0) << error;
   auto source = SongSource::FromPipe(fd);
   std::string data;
@@ -177,9 +188,11 @@ TEST(TranscodePipe, SongsKeepTheirPitchAndSpeed) {
     std::string ext = path.substr(path.rfind('.'));
     ASSERT_TRUE(ext == ".mp3" ? zubtest::MakeToneMp3(path, c.tone)
                               : zubtest::MakeToneOgg(path, c.tone));
-    PipeOutcome out = Transcode(path, ext, c.settings);
-    EXPECT_NEAR(zubtest::ToneFrequency(out.pcm), 1000, 30) << c.name;
-    EXPECT_NEAR(out.seconds, 2.0, 0.2) << c.name;
+    for (bool byPath : {false, true}) {
+      PipeOutcome out = Transcode(path, ext, c.settings, byPath);
+      EXPECT_NEAR(zubtest::ToneFrequency(out.pcm), 1000, 30) << c.name << byPath;
+      EXPECT_NEAR(out.seconds, 2.0, 0.2) << c.name << byPath;
+    }
   }
   EXPECT_EQ(access(dir.File("pwned").c_str(), F_OK), -1);
   EXPECT_EQ(access("pwned", F_OK), -1);

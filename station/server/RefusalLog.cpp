@@ -1,0 +1,68 @@
+#include "station/server/RefusalLog.h"
+
+#include "platform/WakeEvent.h"
+#include "station/Log.h"
+
+RefusalLog::RefusalLog(std::chrono::milliseconds interval, WakeEvent& wake)
+    : interval(interval), wake(wake) {}
+
+RefusalLog::~RefusalLog() {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (auto& [address, counted] : addresses) WriteCount(address, counted);
+}
+
+void RefusalLog::WriteCount(const std::string& address, Address& counted) {
+  if (counted.pending == 0) return;
+  std::string kinds;
+  for (const auto& [kind, count] : counted.kinds)
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+  LogMessage("Error: %d more connection%s from %s refused before proving a password (%s)",
+             counted.pending, counted.pending == 1 ? "" : "s", address.c_str(), kinds.c_str());
+  counted.pending = 0;
+  counted.kinds.clear();
+}
+
+void RefusalLog::Refused(const std::string& address, const std::string& line,
+                         const std::string& kind, Clock::time_point now) {
+  bool firstCount = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = addresses.find(address);
+    // New, or quiet for a whole interval: in full.
+    if (it == addresses.end() || (it->second.pending == 0 && now - it->second.lastLine >= interval)) {
+      addresses[address].lastLine = now;
+      LogMessage("%s", line.c_str());
+      return;
+    }
+    Address& counted = it->second;
+    ++counted.pending;
+    ++counted.kinds[kind];
+    firstCount = counted.pending == 1;
+    if (now - counted.lastLine >= interval) {
+      WriteCount(address, counted);
+      counted.lastLine = now;
+      firstCount = false;
+    }
+  }
+  if (firstCount) wake.Signal();
+}
+
+int RefusalLog::Flush(Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Clock::duration next = Clock::duration::max();
+  for (auto it = addresses.begin(); it != addresses.end();) {
+    Address& counted = it->second;
+    if (now - counted.lastLine >= interval) {
+      if (counted.pending == 0) {
+        it = addresses.erase(it);  // quiet for a whole interval: its next refusal is a first
+        continue;
+      }
+      WriteCount(it->first, counted);
+      counted.lastLine = now;
+    }
+    if (counted.pending > 0) next = std::min(next, counted.lastLine + interval - now);
+    ++it;
+  }
+  if (next == Clock::duration::max()) return -1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next).count());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The log of connections refused before they proved a password. Anybody who reaches the port
+// can cause these, as fast as they like, so they cannot each have a line: the first refusal of an
+// address is logged in full; later ones are counted, by kind, and written as one line per address
+// and interval at most, when that interval is over (the listener asks for it, see Flush), or at
+// the end.
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+
+class WakeEvent;
+
+class RefusalLog {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  // wake is signalled when a count begins to wait for its line, so that the listener sees the
+  // new deadline.
+  RefusalLog(std::chrono::milliseconds interval, WakeEvent& wake);
+  RefusalLog(const RefusalLog&) = delete;
+  RefusalLog& operator=(const RefusalLog&) = delete;
+  ~RefusalLog();  // writes what is still counted
+
+  // A connection from address ("127.0.0.2") was refused; line is how it is logged when it is
+  // the address's first refusal, kind how it is counted otherwise ("wrong password").
+  void Refused(const std::string& address, const std::string& line, const std::string& kind,
+               Clock::time_point now = Clock::now());
+  // Writes the counts whose interval is over and forgets addresses quiet for a whole interval.
+  // Returns the milliseconds until the next count is due, -1 when none waits.
+  int Flush(Clock::time_point now = Clock::now());
+
+private:
+  struct Address {
+    Clock::time_point lastLine;
+    int pending = 0;
+    std::map<std::string, int> kinds;
+  };
+  static void WriteCount(const std::string& address, Address& counted);
+
+  const std::chrono::milliseconds interval;
+  WakeEvent& wake;
+  std::mutex mutex;
+  std::map<std::string, Address> addresses;
+};

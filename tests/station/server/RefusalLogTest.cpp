@@ -1,0 +1,154 @@
+// Refused handshakes in the log: a flood of them gives a handful of lines whose counts add up.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cctype>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "ServerTestClient.h"
+#include "platform/WakeEvent.h"
+#include "protocol/Handshake.h"
+#include "protocol/Protocol.h"
+#include "station/server/ProtocolServer.h"
+#include "station/server/RefusalLog.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(zubtest::ReadFile(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What the log says was refused from an address: its first line (as given) and the counts of
+// the summaries; *count tells how many lines that took.
+int Refusals(const std::vector<std::string>& lines, const std::string& first,
+             const std::string& address, int* count) {
+  const std::string prefix = "warning 108 Error: ";
+  const std::string from = " from " + address + " refused before proving a password (";
+  int total = 0;
+  *count = 0;
+  for (const std::string& line : lines) {
+    if (line == "warning 108 " + first) {
+      ++total;
+      ++*count;
+      continue;
+    }
+    size_t end = prefix.size();
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    const std::string rest = line.substr(end);
+    if (line.compare(0, prefix.size(), prefix) != 0 || end == prefix.size() ||
+        rest.find(from) == std::string::npos || rest.compare(0, 16, " more connection") != 0)
+      continue;
+    total += std::stoi(line.substr(prefix.size(), end - prefix.size()));
+    ++*count;
+  }
+  return total;
+}
+
+TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
+  zubtest::TempFolder temp;
+  const std::string log = temp.File("events.log");
+  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
+  ServerOptions options;
+  options.userPassword = "pw";
+  options.databasePath = temp.Path() + "/";
+  options.port = 0;
+  options.connections.refusalLogInterval = 1s;
+  ProtocolServer server(options);
+  ASSERT_TRUE(server.Start());
+
+  // Half with a wrong password from one address, half with a wrong header from another.
+  constexpr int kEach = 5000;
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<int> sent{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      const bool password = t % 2 == 0;
+      for (int i = 0; i < kEach / 4; ++i) {
+        try {
+          Socket s = ConnectFrom(password ? "127.0.0.2" : "127.0.0.3", server.Port());
+          if (password) {
+            EXPECT_EQ(SendCommandHandshake(s.Fd(), "h", CMD_GET_PLAYLIST, "wrong", "m"),
+                      AUTH_WRONG_PASSWORD);
+          } else {
+            SendInt(s, AUTH_HEADER + 1);
+            EXPECT_TRUE(TestClient::ClosedByPeer(s));
+          }
+          ++sent;
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+        } catch (const CSockException& e) {
+          ADD_FAILURE() << "socket exception " << e.GetCode();
+        }
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  ASSERT_EQ(sent.load(), 2 * kEach);
+
+  // The counts still waiting are written when their interval is over, with no further refusal.
+  const std::string wrongPassword = "Error: Error: Authentication failed (wrong password)";
+  const std::string wrongHeader = "Error: Error: Authentication Header wrong";
+  int passwordLines = 0, headerLines = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::string> lines = Lines(log);
+    if (Refusals(lines, wrongPassword, "127.0.0.2", &passwordLines) == kEach &&
+        Refusals(lines, wrongHeader, "127.0.0.3", &headerLines) == kEach)
+      break;
+    std::this_thread::sleep_for(50ms);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::vector<std::string> lines = Lines(log);
+  EXPECT_EQ(Refusals(lines, wrongPassword, "127.0.0.2", &passwordLines), kEach);
+  EXPECT_EQ(Refusals(lines, wrongHeader, "127.0.0.3", &headerLines), kEach);
+  // The first line of each in full, then one line an interval at most.
+  EXPECT_LE(passwordLines, 2 + seconds / 1.0) << seconds;
+  EXPECT_LE(headerLines, 2 + seconds / 1.0) << seconds;
+  EXPECT_EQ(lines.size(), static_cast<size_t>(passwordLines + headerLines));
+}
+
+TEST(RefusalLog, AnAddressQuietForAWholeIntervalIsLoggedInFullAgain) {
+  zubtest::TempFolder temp;
+  const std::string log = temp.File("events.log");
+  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
+  WakeEvent wake;
+  const RefusalLog::Clock::time_point t0{};
+  {
+    RefusalLog refusals(60s, wake);
+    refusals.Refused("10.0.0.1", "first", "wrong password", t0);
+    refusals.Refused("10.0.0.1", "second", "wrong password", t0 + 1s);
+    refusals.Refused("10.0.0.1", "third", "not completed in time", t0 + 2s);
+    refusals.Refused("10.0.0.2", "other", "wrong password", t0 + 2s);
+    EXPECT_EQ(refusals.Flush(t0 + 30s), 30000);  // the count of 10.0.0.1 is due then
+    EXPECT_EQ(refusals.Flush(t0 + 60s), -1);       // written
+    refusals.Refused("10.0.0.1", "fourth", "wrong password", t0 + 70s);  // counted
+    EXPECT_EQ(refusals.Flush(t0 + 120s), -1);
+    refusals.Refused("10.0.0.1", "fifth", "wrong password", t0 + 200s);  // after a quiet minute
+    refusals.Refused("10.0.0.1", "sixth", "wrong password", t0 + 201s);  // written at the end
+  }
+  EXPECT_EQ(Lines(log),
+            (std::vector<std::string>{
+                "warning 108 first",
+                "warning 108 other",
+                "warning 108 Error: 2 more connections from 10.0.0.1 refused before proving a "
+                "password (1 not completed in time, 1 wrong password)",
+                "warning 108 Error: 1 more connection from 10.0.0.1 refused before proving a "
+                "password (1 wrong password)",
+                "warning 108 fifth",
+                "warning 108 Error: 1 more connection from 10.0.0.1 refused before proving a "
+                "password (1 wrong password)",
+            }));
+}
+
+}  // namespace
