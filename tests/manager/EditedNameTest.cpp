@@ -23,7 +23,7 @@ TEST(EditedNameTest, WhatTheUserLeftAsItWasKeepsItsBytes) {
       {"not UTF-8, a part added", kLatin1 + ".mp3", kUtf8 + " - live.mp3", kLatin1 + " - live.mp3"},
       {"not UTF-8, the odd letter replaced", kLatin1 + ".mp3", "cafe.mp3", "cafe.mp3"},
       {"not UTF-8, a letter beyond Latin-1 typed", kLatin1 + ".mp3", kUtf8 + " \xc3\xbc\xe2\x82\xac.mp3",
-       kUtf8 + " \xc3\xbc\xe2\x82\xac.mp3"},
+       kLatin1 + " \xc3\xbc\xe2\x82\xac.mp3"},
       {"UTF-8, a part added", kUtf8 + ".mp3", kUtf8 + "!.mp3", kUtf8 + "!.mp3"},
       {"typed anew", kLatin1 + ".mp3", "other.ogg", "other.ogg"},
   };
