@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,7 +15,6 @@
 #include "client/PlayerTools.h"
 #include "core/Player.h"
 #include "protocol/Protocol.h"
-#include "tools/DemoDatabase.h"
 #include "tests/client/FakeStation.h"
 #include "tests/client/RealStation.h"
 #include "tests/support/TestAudio.h"
@@ -32,19 +30,9 @@ class EndToEndTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
-    const std::string music = temp.Path() + "/music";
-    std::filesystem::create_directories(music);
-    std::filesystem::create_directories(temp.Path() + "/db");
-    for (const int frequency : {440, 880}) {
-      zubtest::ToneSpec tone;
-      tone.frequency = frequency;
-      tone.seconds = 4;
-      tone.artist = "Qorvindale";
-      tone.title = "Tone " + std::to_string(frequency);
-      ASSERT_TRUE(zubtest::MakeToneMp3(music + "/tone" + std::to_string(frequency) + ".mp3", tone));
-    }
-    WriteDemoDatabase(temp.Path() + "/db/demo.zubdb", music);
-    station = std::make_unique<zubtest::RealStation>(temp.Path() + "/station", temp.Path() + "/db", icecast);
+    const std::string databases = zubtest::MakeTwoToneLibrary(temp.Path());
+    ASSERT_FALSE(databases.empty());
+    station = std::make_unique<zubtest::RealStation>(temp.Path() + "/station", databases, icecast);
     settings = station->Settings("e2e", "demo");
     stream.StreamUrl = icecast.Url();
     stream.StreamBitrate = STREAM_UNCHANGED;

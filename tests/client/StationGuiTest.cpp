@@ -4,7 +4,6 @@
 #include <wx/toolbar.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,9 +14,7 @@
 #include "platform/Settings.h"
 #include "tests/client/RealStation.h"
 #include "tests/guitest/GuiTest.h"
-#include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
-#include "tools/DemoDatabase.h"
 
 namespace zubtest {
 namespace {
@@ -30,19 +27,9 @@ class StationGuiTest : public ::testing::Test, public PrivateSettings {
 protected:
   void SetUp() override {
     ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
-    const std::string music = temp.Path() + "/music";
-    std::filesystem::create_directories(music);
-    std::filesystem::create_directories(temp.Path() + "/db");
-    for (const int frequency : {440, 880}) {
-      ToneSpec tone;
-      tone.frequency = frequency;
-      tone.seconds = 4;
-      tone.artist = "Qorvindale";
-      tone.title = "Tone " + std::to_string(frequency);
-      ASSERT_TRUE(MakeToneMp3(music + "/tone" + std::to_string(frequency) + ".mp3", tone));
-    }
-    WriteDemoDatabase(temp.Path() + "/db/demo.zubdb", music);
-    station = std::make_unique<RealStation>(StationFolder(), temp.Path() + "/db", icecast);
+    const std::string databases = MakeTwoToneLibrary(temp.Path());
+    ASSERT_FALSE(databases.empty());
+    station = std::make_unique<RealStation>(StationFolder(), databases, icecast);
     {
       Settings stored("zubPlayer");
       const CConnectionSettings reach = station->Settings("restart", "demo");
