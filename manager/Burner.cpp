@@ -1,8 +1,5 @@
 #include "manager/Burner.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <sstream>
 #include <system_error>
 
@@ -101,23 +98,10 @@ std::string CheckImage(const std::vector<std::string>& options, const std::vecto
   std::vector<std::string> check = options;
   check.insert(check.begin() + 1, {"-quiet", "-o", "/dev/null"});
   check.insert(check.end(), paths.begin(), paths.end());
-  Pipe pipe = MakePipe();
-  SpawnOptions spawn;
-  spawn.err = ChildHandle::From(pipe.write.Get());
-  ChildProcess checker(check, spawn);
-  pipe.write.Reset();  // the child holds the only writing end now: its exit ends the reads
   std::string said;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipe.read.Get(), buffer, sizeof buffer);
-    if (n > 0) {
-      if (said.size() < 16384) said.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  const int status = checker.Wait();
+  const int status = RunProgramForErrors(check, &said);
   if (status == 0) return std::string();
+  if (said.size() > 16384) said.resize(16384);  // enough for the box to name the files
   while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
   return said.empty() ? "It ended with exit status " + std::to_string(status) + "." : said;
 }

@@ -128,23 +128,36 @@ void ChildProcess::Kill() noexcept {
 
 pid_t ChildProcess::Release() noexcept { return std::exchange(pid, -1); }
 
-int RunProgram(const std::vector<std::string>& argv, std::string* output) {
-  SpawnOptions options;
-  options.out = ChildHandle::Inherit();
-  options.err = ChildHandle::Inherit();
-  if (!output) return ChildProcess(argv, options).Wait();
+namespace {
 
+// Runs argv to its end with the handle `collected` of options read from a pipe into text.
+int RunCollecting(const std::vector<std::string>& argv, SpawnOptions options, ChildHandle SpawnOptions::*collected,
+                  std::string* text) {
   Pipe pipe = MakePipe();
-  options.out = ChildHandle::From(pipe.write.Get());
+  options.*collected = ChildHandle::From(pipe.write.Get());
   ChildProcess child(argv, options);
   pipe.write.Reset();  // the child holds the only writing end now: its exit ends the reads
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(pipe.read.Get(), buffer, sizeof buffer);
     if (n > 0)
-      output->append(buffer, static_cast<size_t>(n));
+      text->append(buffer, static_cast<size_t>(n));
     else if (n == 0 || errno != EINTR)
       break;
   }
   return child.Wait();
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+  SpawnOptions options;
+  options.out = ChildHandle::Inherit();
+  options.err = ChildHandle::Inherit();
+  if (!output) return ChildProcess(argv, options).Wait();
+  return RunCollecting(argv, options, &SpawnOptions::out, output);
+}
+
+int RunProgramForErrors(const std::vector<std::string>& argv, std::string* errors) {
+  return RunCollecting(argv, SpawnOptions(), &SpawnOptions::err, errors);
 }

@@ -80,3 +80,6 @@ private:
 // (inherited without it) and standard error inherited. Returns the status as Wait does; throws
 // std::system_error as ChildProcess does when the program cannot be started.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+// The same with standard output to /dev/null and standard error collected in errors: what a
+// program says when it refuses its work.
+int RunProgramForErrors(const std::vector<std::string>& argv, std::string* errors);
