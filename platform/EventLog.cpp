@@ -1,6 +1,7 @@
 #include "platform/EventLog.h"
 
 #include "platform/UniqueFd.h"
+#include "util/Format.h"
 #include "util/Utf8.h"
 
 #include <fcntl.h>
@@ -54,7 +55,6 @@ int Priority(EEventType type) {
 // journalctl shows a message that is not UTF-8 only as "[blob data]": each byte that forms no
 // character (a file name in Latin-1) is written as \xHH instead.
 std::string Utf8Only(const std::string& text) {
-  static const char digits[] = "0123456789abcdef";
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = DecodeUtf8(text, at).length;
@@ -63,10 +63,7 @@ std::string Utf8Only(const std::string& text) {
       at += length;
       continue;
     }
-    const auto byte = static_cast<unsigned char>(text[at++]);
-    out += "\\x";
-    out += digits[byte >> 4];
-    out += digits[byte & 0xF];
+    AppendByteEscape(out, static_cast<unsigned char>(text[at++]));
   }
   return out;
 }

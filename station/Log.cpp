@@ -9,13 +9,10 @@ namespace {
 
 // Control bytes as \xHH; backslashes doubled too when the text must read back unambiguously.
 std::string Escape(const std::string& text, bool backslashes) {
-  static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += digits[c >> 4];
-      out += digits[c & 0xF];
+      AppendByteEscape(out, c);
     } else if (c == '\\' && backslashes) {
       out += "\\\\";
     } else {

@@ -1,5 +1,6 @@
 #pragma once
-// printf-style formatting into a string, cut at 4095 bytes: the bound of every log line.
+// printf-style formatting into a string, cut at 4095 bytes: the bound of every log line; and the
+// \xHH form in which a log line shows a byte it must not carry as it is.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -16,4 +17,11 @@ __attribute__((format(printf, 1, 2))) inline std::string FormatText(const char* 
   std::string text = FormatTextV(format, args);
   va_end(args);
   return text;
+}
+
+inline void AppendByteEscape(std::string& out, unsigned char byte) {
+  static const char digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += digits[byte >> 4];
+  out += digits[byte & 0xF];
 }
