@@ -53,16 +53,6 @@ function(zub_links target wanted out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-function(zub_targets_below folder out)
-  get_property(found DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-  foreach(subfolder IN LISTS subfolders)
-    zub_targets_below(${subfolder} below)
-    list(APPEND found ${below})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
 # The ThreadSanitizer run runs only the tests labelled "threaded": the programs that hold none
 # are left out of its build. A program not named here is built, so a new one is never missed.
 set(ZUB_UNTHREADED_PROGRAMS core_tests stream_unit_tests stream_icecast_tests server_e2e_tests
@@ -112,7 +102,7 @@ function(zub_cut_build_time)
     endforeach()
   endif()
 
-  zub_targets_below(${CMAKE_SOURCE_DIR} targets)
+  zub_targets_below(${CMAKE_SOURCE_DIR} targets)  # cmake/Layers.cmake
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(folder ${target} SOURCE_DIR)
