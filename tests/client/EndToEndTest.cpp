@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "protocol/Protocol.h"
 #include "tests/client/FakeStation.h"
 #include "tests/client/RealStation.h"
+#include "tests/client/ReceivedPushes.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
 #include "tests/support/TempFolder.h"
@@ -115,35 +115,21 @@ TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCauses) {
 // zubStation's own pushes reach the client's listener: refused for another service, then timer
 // minutes, auto-filled entries, finished songs and the stop at the end of the queue.
 TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::string listenedService = "elsewhere";
-  PlaylistBatch playlist;  // every batch, merged
-  std::vector<Notification> player;
+  zubtest::Received received;
+  std::string listenedService = "elsewhere";  // under received.mutex
   CNotifyListener::Hooks hooks;
   hooks.settings = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(received.mutex);
     CConnectionSettings copy = settings;
     copy.Mountpoint = listenedService;
     return copy;
   };
-  hooks.playlistBatch = [&](PlaylistBatch batch) {
-    std::lock_guard<std::mutex> lock(mutex);
-    playlist.headRemovals += batch.headRemovals;
-    playlist.entries.insert(playlist.entries.end(), batch.entries.begin(), batch.entries.end());
-    changed.notify_all();
-  };
-  hooks.playerChange = [&](const Notification& n) {
-    std::lock_guard<std::mutex> lock(mutex);
-    player.push_back(n);
-    changed.notify_all();
-  };
+  received.Hook(hooks);
   hooks.cannotListen = [] { ADD_FAILURE() << "cannot listen"; };
   CNotifyListener listener(std::move(hooks));
-  auto waitFor = [&](const std::function<bool()>& done) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, 20s, done);
-  };
+  const PlaylistBatch& playlist = received.merged;
+  const std::vector<Notification>& player = received.player;
+  auto waitFor = [&](const std::function<bool()>& done) { return received.WaitUntil(done); };
 
   std::vector<FileEntry> files;
   OpenService(settings, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
@@ -152,10 +138,10 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
   // A push for a service this client does not listen for is refused and changes nothing.
   ExchangeCommandValue(settings, CMD_SET_TIMER_MINUTES, 30, false);
   ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_STOP, false);
-  for (int i = 0; i < 2000 && listener.Failures() == 0; ++i) std::this_thread::sleep_for(10ms);
+  zubtest::Eventually([&] { return listener.Failures() != 0; });
   ASSERT_EQ(listener.Failures(), 1) << station->process->Log();
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(received.mutex);
     EXPECT_TRUE(player.empty());
     listenedService = settings.Mountpoint;
   }
@@ -176,7 +162,7 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
   ExchangeCommandValue(settings, CMD_SET_AUTO_FILL, AutoFillWord(false, 2), false);
   SendListCommand(settings, CMD_DELETE_FROM_PLAYLIST, {1});
   ASSERT_TRUE(waitFor([&] { return player.size() == 2 && playlist.headRemovals == 2; })) << station->process->Log();
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(received.mutex);
   EXPECT_EQ(player[1].code, NOTIFY_STOPPED);
   EXPECT_EQ(playlist.headRemovals, 2);
   for (const FileEntry& entry : playlist.entries)
@@ -186,20 +172,14 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
 // A stranger holding a connection to the push port open, trickling its handshake a byte a
 // second, holds up none of zubStation's pushes, which are not retried when they time out.
 TEST_F(EndToEndTest, AStrangerOnThePushPortHoldsUpNoneOfTheServersPushes) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Notification> player;
+  zubtest::Received received;
+  const std::vector<Notification>& player = received.player;
   CNotifyListener::Hooks hooks;
   hooks.settings = [&] { return settings; };
-  hooks.playlistBatch = [](PlaylistBatch) {};
-  hooks.playerChange = [&](const Notification& n) {
-    std::lock_guard<std::mutex> lock(mutex);
-    player.push_back(n);
-    changed.notify_all();
-  };
+  received.Hook(hooks);
   hooks.cannotListen = [] { ADD_FAILURE() << "cannot listen"; };
   CNotifyListener listener(std::move(hooks));
-  for (int i = 0; i < 2000 && listener.ListeningPort() != settings.Port + 1; ++i) std::this_thread::sleep_for(10ms);
+  zubtest::Eventually([&] { return listener.ListeningPort() == settings.Port + 1; });
   OpenService(settings, stream, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
 
   Socket stranger;
@@ -218,14 +198,14 @@ TEST_F(EndToEndTest, AStrangerOnThePushPortHoldsUpNoneOfTheServersPushes) {
       ++sent;
     }
   });
-  for (int i = 0; i < 2000 && sent == 0; ++i) std::this_thread::sleep_for(10ms);
+  zubtest::Eventually([&] { return sent != 0; });
 
   // A timer started now is pushed at once.
   ExchangeCommandValue(settings, CMD_SET_TIMER_MINUTES, 30, false);
   ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_STOP, false);
   {
-    std::unique_lock<std::mutex> lock(mutex);
-    EXPECT_TRUE(changed.wait_for(lock, 20s, [&] { return !player.empty(); })) << station->process->Log();
+    std::unique_lock<std::mutex> lock(received.mutex);
+    EXPECT_TRUE(received.changed.wait_for(lock, 20s, [&] { return !player.empty(); })) << station->process->Log();
     EXPECT_FALSE(cut) << "the push came only after the stranger was cut";
     if (!player.empty()) {
       EXPECT_EQ(player[0], (Notification{NOTIFY_MINUTES_LEFT, {}, 30}));

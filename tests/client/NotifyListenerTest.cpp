@@ -14,6 +14,7 @@
 #include "protocol/Handshake.h"
 #include "protocol/Protocol.h"
 #include "tests/client/FakeStation.h"
+#include "tests/client/ReceivedPushes.h"
 
 namespace {
 
@@ -28,53 +29,6 @@ int FreePort() {
   EXPECT_TRUE(ListenTcp(0, &probe));
   return LocalPort(probe.Fd());
 }
-
-// Polls a condition that another thread makes true, within a generous bound.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 3000 && !condition(); ++i) std::this_thread::sleep_for(10ms);
-  return condition();
-}
-
-// What the listener handed over, as the window would receive it.
-class Received {
-public:
-  void Batch(PlaylistBatch batch) {
-    std::lock_guard<std::mutex> lock(mutex);
-    batches.push_back(std::move(batch));
-    changed.notify_all();
-  }
-  void Player(const Notification& n) {
-    std::lock_guard<std::mutex> lock(mutex);
-    player.push_back(n);
-    changed.notify_all();
-  }
-  void CannotListen() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++listenFailures;
-    changed.notify_all();
-  }
-  // Waits until pred holds (under the lock), within a generous bound.
-  bool WaitUntil(const std::function<bool()>& pred) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, 30s, pred);
-  }
-  // Every batch so far, merged in order.
-  PlaylistBatch All() {
-    std::lock_guard<std::mutex> lock(mutex);
-    PlaylistBatch all;
-    for (const PlaylistBatch& b : batches) {
-      all.headRemovals += b.headRemovals;
-      all.entries.insert(all.entries.end(), b.entries.begin(), b.entries.end());
-    }
-    return all;
-  }
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<PlaylistBatch> batches;
-  std::vector<Notification> player;
-  int listenFailures = 0;
-};
 
 class NotifyListenerTest : public ::testing::Test {
 protected:
@@ -93,9 +47,7 @@ protected:
       ++settingsReads;
       return settings;
     };
-    hooks.playlistBatch = [this](PlaylistBatch b) { received.Batch(std::move(b)); };
-    hooks.playerChange = [this](const Notification& n) { received.Player(n); };
-    hooks.cannotListen = [this] { received.CannotListen(); };
+    received.Hook(hooks);
     listener = std::make_unique<CNotifyListener>(std::move(hooks), 20ms);
   }
   void SetPort(int port) {
@@ -152,14 +104,10 @@ TEST_F(NotifyListenerTest, PlaylistPushesReachTheUpdaterAndPlayerPushesTheOwner)
 }
 
 TEST(PlaylistUpdaterTest, OneDrainRemovesFromTheHeadFirstWhateverTheOrderOfArrival) {
-  std::vector<PlaylistBatch> batches;
-  std::mutex mutex;
-  CPlaylistUpdater updater(
-      [&](PlaylistBatch b) {
-        std::lock_guard<std::mutex> lock(mutex);
-        batches.push_back(std::move(b));
-      },
-      std::chrono::hours(1));  // drained here, by hand
+  Received received;
+  CPlaylistUpdater updater([&](PlaylistBatch b) { received.Batch(std::move(b)); },
+                           std::chrono::hours(1));  // drained here, by hand
+  const std::vector<PlaylistBatch>& batches = received.batches;
   updater.Push({"x.mp3", 1});
   updater.AddHeadRemovals(2);
   updater.Push({"y.mp3", 2});
@@ -168,7 +116,7 @@ TEST(PlaylistUpdaterTest, OneDrainRemovesFromTheHeadFirstWhateverTheOrderOfArriv
   updater.Drain();
   updater.Drain();  // nothing pending: nothing handed on
 
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(received.mutex);
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(batches[0].headRemovals, 2);
   EXPECT_EQ(batches[0].entries, (std::vector<FileEntry>{{"x.mp3", 1}, {"y.mp3", 2}, {"z.mp3", 3}}));
@@ -177,14 +125,10 @@ TEST(PlaylistUpdaterTest, OneDrainRemovesFromTheHeadFirstWhateverTheOrderOfArriv
 // A synchronisation has taken the server's queue: what was pending and the batches drained
 // before are in it already, while what comes after counts.
 TEST(PlaylistUpdaterTest, ADiscardDropsWhatIsPendingAndStalesTheBatchesDrainedBefore) {
-  std::vector<PlaylistBatch> batches;
-  std::mutex mutex;
-  CPlaylistUpdater updater(
-      [&](PlaylistBatch b) {
-        std::lock_guard<std::mutex> lock(mutex);
-        batches.push_back(std::move(b));
-      },
-      std::chrono::hours(1));  // drained here, by hand
+  Received received;
+  CPlaylistUpdater updater([&](PlaylistBatch b) { received.Batch(std::move(b)); },
+                           std::chrono::hours(1));  // drained here, by hand
+  const std::vector<PlaylistBatch>& batches = received.batches;
   updater.AddHeadRemovals(1);
   updater.Drain();  // handed on, not yet applied
   updater.Push({"queued.mp3", 1});
@@ -193,7 +137,7 @@ TEST(PlaylistUpdaterTest, ADiscardDropsWhatIsPendingAndStalesTheBatchesDrainedBe
   updater.Push({"after.mp3", 2});
   updater.Drain();
 
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(received.mutex);
   ASSERT_EQ(batches.size(), 2u);
   EXPECT_FALSE(updater.IsCurrent(batches[0]));
   EXPECT_TRUE(updater.IsCurrent(batches[1]));
