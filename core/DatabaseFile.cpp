@@ -249,14 +249,14 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
   }
 }
 
-bool mp3DataBase::Save() {
+bool mp3DataBase::Save(SafeSave::AtLink atLink) {
   CheckCategoryTree(mainCategories);  // before anything is written
-  SaveTo(path);
+  SaveTo(path, atLink);
   return true;
 }
 
-void mp3DataBase::SaveTo(const std::string& target) {
-  SafeSave temp(target);
+void mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink) {
+  SafeSave temp(target, atLink);
   if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + target);
   {
     BlockWriter stream(temp.Fd(), target);

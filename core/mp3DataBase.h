@@ -15,6 +15,7 @@
 #include "core/ExtPtrArray.h"
 #include "core/PtrArray.h"
 #include "core/SortedPtrArray.h"
+#include "platform/SafeSave.h"
 
 class Stream;
 
@@ -40,9 +41,10 @@ public:
   // The database file named by path. Load fills a fresh database; damaged input throws
   // ERR_DB_STRUCTURE (or the reader's own error), and the lists come out sorted and unique.
   // Save writes a temporary file beside the database and renames it over the old one only once
-  // it is complete and synced. True, or an exception.
+  // it is complete and synced; atLink says what a symbolic link at path means. True, or an
+  // exception.
   bool Load();
-  bool Save();
+  bool Save(SafeSave::AtLink atLink = SafeSave::AtLink::ReplaceTarget);
 
   // Category text files (.zubcat); Write/Read work on an open stream. A text-mode stream gives
   // CR LF line ends, the binary block inside a database file LF alone; LF, CR LF and a lone CR
@@ -87,7 +89,7 @@ private:
 
   std::string StoredPath(const std::string& fullPath) const;
   std::string ResolvedPath(const std::string& stored) const;
-  void SaveTo(const std::string& target);
+  void SaveTo(const std::string& target, SafeSave::AtLink atLink);
   void ReadTagList(Stream& stream, long long fileSize);
   void ScanTree(ScanState& state, const std::string& root);
   // Takes the media files of one folder and appends its subfolders, in name order.

@@ -7,7 +7,6 @@
 
 #include "core/PathFunctions.h"
 #include "gui/TextConvert.h"
-#include "manager/EntryReplacement.h"
 #include "manager/ExportFiles.h"
 #include "manager/MyWaitMessage.h"
 

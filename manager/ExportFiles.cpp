@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/mp3DataBase.h"
-#include "manager/EntryReplacement.h"
+#include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
 
 std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered) {
@@ -23,12 +23,18 @@ std::string ExportTargetName(const std::string& path, long sequence, long count,
   return prefix + name;
 }
 
+bool EntryIsFile(const std::string& path, const std::string& file) {
+  struct stat entry, real;
+  return ::lstat(path.c_str(), &entry) == 0 && ::stat(file.c_str(), &real) == 0 && entry.st_dev == real.st_dev &&
+         entry.st_ino == real.st_ino;
+}
+
 bool CopyExportFile(const std::string& source, const std::string& target) {
   // The file is there already (exported into its own folder): nothing to copy.
   if (EntryIsFile(target, source)) return true;
   const UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return false;
-  EntryReplacement temp(target);
+  SafeSave temp(target, SafeSave::AtLink::ReplaceEntry);
   if (!temp.IsOpen()) return false;
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -46,15 +52,11 @@ void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, c
     throw Exception("The database copy would replace the open database '" + source + "' itself.");
   mp3DataBase copy(source);
   copy.Load();
+  // Bound to the new file from here on: its paths are stored relative to it.
+  copy.path = copyPath;
   copy.searchPaths->Clear();
   copy.searchPaths->Insert(std::make_unique<std::string>(folder));
   copy.Rescan(false);
   copy.unassignedTags.Clear();
-  // Saved under the temporary name beside copyPath, so its paths, stored relative to the file,
-  // are those of copyPath; then the whole file takes the place of the entry at copyPath.
-  EntryReplacement entry(copyPath);
-  if (!entry.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + copyPath);
-  copy.path = entry.TemporaryPath();
-  copy.Save();
-  if (!entry.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + copyPath);
+  copy.Save(SafeSave::AtLink::ReplaceEntry);
 }

@@ -7,6 +7,10 @@
 // to as many digits as count has and an underscore, then the file name of path.
 std::string ExportTargetName(const std::string& path, long sequence, long count, bool numbered);
 
+// Whether the entry at path is the file itself (the same file reached through linked folders,
+// or a second hard link): a symbolic link at path is an entry of its own, not its target.
+bool EntryIsFile(const std::string& path, const std::string& file);
+
 // Copies source to target, replacing the entry at target whole only once the copy is complete:
 // a symbolic link there is replaced by the copy, and the file it points to stays untouched. A
 // target that is the source itself (an export into the file's own folder) is left as it is.

@@ -106,7 +106,8 @@ void RemoveLeftOvers(const std::string& target) {
 
 }  // namespace
 
-SafeSave::SafeSave(const std::string& path) : target(ResolveLink(path)) {
+SafeSave::SafeSave(const std::string& path, AtLink atLink)
+    : target(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path) {
   RemoveLeftOvers(target);
   const std::string stem = FolderOf(target) + "/" + TempPrefix(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -138,8 +139,9 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
     errno = EBADF;
     return false;
   }
+  // Only a regular file hands on its owner and mode: a link whose entry is replaced does not.
   struct stat old;
-  const bool existed = ::stat(target.c_str(), &old) == 0;
+  const bool existed = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (existed) {
     // Keep who may read the file: a database shared with zubStation through its group stays
     // readable. Without the right to give the owner away, the group alone may still be kept.

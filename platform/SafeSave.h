@@ -18,9 +18,15 @@
 
 class SafeSave {
 public:
-  // Creates the temporary file. A target that is a symbolic link stays one: the file it points
-  // to is replaced. IsOpen() tells whether it worked (errno then says why).
-  explicit SafeSave(const std::string& target);
+  // What a symbolic link at the target's name means.
+  enum class AtLink {
+    ReplaceTarget,  // the link stays, and the file it points to is replaced (a saved file)
+    ReplaceEntry,   // the link itself is replaced, and what it points to stays untouched (a file
+                    // written into a folder, which must stay in that folder)
+  };
+
+  // Creates the temporary file. IsOpen() tells whether it worked (errno then says why).
+  explicit SafeSave(const std::string& target, AtLink atLink = AtLink::ReplaceTarget);
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
   // Removes the temporary file unless it was put in place.
@@ -32,12 +38,13 @@ public:
 
   // Syncs and closes the temporary file and renames it over the target, then syncs the folder.
   // The file takes mode when given, else the target's own mode (0666 less the umask for a new
-  // file), and the target's owner and group where the system lets us keep them. False (errno
+  // file, or for an entry that is no regular file), and the target's owner and group where the
+  // system lets us keep them. False (errno
   // set) leaves the target as it was.
   bool Commit(std::optional<mode_t> mode = std::nullopt);
 
 private:
-  std::string target;  // the file that is replaced (a link resolved)
+  std::string target;  // the entry that is replaced (with ReplaceTarget, a link resolved)
   std::string name;    // the temporary file
   UniqueFd fd;
 };
