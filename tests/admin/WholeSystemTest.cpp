@@ -13,6 +13,7 @@
 #include "core/Player.h"
 #include "platform/Settings.h"
 #include "protocol/Wire.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
@@ -54,10 +55,8 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   typed.relayPassword = "whole relay";
   ASSERT_NO_THROW(SaveIcecastStep(icecastXml, shown, typed, IsFirstSetup(), key));
 
-  Socket probe;  // a free port for zubStation
-  ASSERT_TRUE(ListenTcp(0, &probe));
-  const int32_t port = LocalPort(probe.Fd());
-  probe.Close();
+  const int32_t port = FreeLoopbackPort();  // for zubStation
+  ASSERT_NE(port, 0);
   const CServerSettings server{"station admin", "client secret", temp.File("db"), port};
   ASSERT_EQ(WriteServerSettings(server, key), "");
   ASSERT_EQ(WriteClientSettings(server.Port, server.UserPassword, key), "");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "protocol/Handshake.h"
+#include "tests/support/FreePort.h"
 
 namespace zubtest {
 
@@ -34,11 +35,10 @@ PushResult PushTo(int port, const std::string& password, const std::string& serv
 }
 
 FakeStation::FakeStation(std::string password) : password(std::move(password)) {
-  // Port + 1 is where a client listens for pushes: it is taken from a port the system handed
-  // out as free just now (outgoing connections take their local ports elsewhere first).
+  // Port + 1 is where a client listens for pushes: free too.
   for (int attempt = 0; attempt < 50 && !listener; ++attempt) {
-    Socket probe;
-    if (ListenTcp(0, &probe)) ListenTcp(LocalPort(probe.Fd()) - 1, &listener);
+    Socket pushes;
+    if (ListenOnFreeLoopbackPort(&pushes, true)) ListenTcp(LocalPort(pushes.Fd()) - 1, &listener);
   }
   if (!listener) throw std::runtime_error("cannot listen");
   port = LocalPort(listener.Fd());

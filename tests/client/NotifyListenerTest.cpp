@@ -15,6 +15,7 @@
 #include "protocol/Protocol.h"
 #include "tests/client/FakeStation.h"
 #include "tests/client/ReceivedPushes.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ using namespace std::chrono_literals;
 
 const char* const kPassword = "user secret";
 
-// A port nobody listens on just now.
-int FreePort() {
-  Socket probe;
-  EXPECT_TRUE(ListenTcp(0, &probe));
-  return LocalPort(probe.Fd());
-}
 
 class NotifyListenerTest : public ::testing::Test {
 protected:
@@ -78,7 +73,7 @@ protected:
 };
 
 TEST_F(NotifyListenerTest, PlaylistPushesReachTheUpdaterAndPlayerPushesTheOwner) {
-  Start(FreePort() - 1);
+  Start(FreeLoopbackPort() - 1);
   ASSERT_TRUE(ListensOn(settings.Port + 1));
   EXPECT_EQ(Push(Int(NOTIFY_HEAD_REMOVED) + Int(2)).ack, 0);
   EXPECT_EQ(Push(Int(NOTIFY_ENTRIES_ADDED) + Int(2) + Str("a.mp3") + Int(7) + Str("b.mp3") + Int(9)).ack, 0);
@@ -147,7 +142,7 @@ TEST(PlaylistUpdaterTest, ADiscardDropsWhatIsPendingAndStalesTheBatchesDrainedBe
 
 // Each refused or broken push changes nothing.
 TEST_F(NotifyListenerTest, RefusedOrIncompletePushesChangeNothing) {
-  Start(FreePort() - 1);
+  Start(FreeLoopbackPort() - 1);
   ASSERT_TRUE(ListensOn(settings.Port + 1));
   const std::string entries = Int(NOTIFY_ENTRIES_ADDED) + Int(1) + Str("bad.mp3") + Int(1);
   struct Case {
@@ -190,7 +185,7 @@ TEST_F(NotifyListenerTest, RefusedOrIncompletePushesChangeNothing) {
 }
 
 TEST_F(NotifyListenerTest, APortChangeListensOnTheNewPortAndATakenPortIsReportedOnce) {
-  Start(FreePort() - 1);
+  Start(FreeLoopbackPort() - 1);
   const int first = settings.Port + 1;
   ASSERT_TRUE(ListensOn(first));
 
@@ -211,7 +206,7 @@ TEST_F(NotifyListenerTest, APortChangeListensOnTheNewPortAndATakenPortIsReported
   EXPECT_FALSE(ConnectTcp("127.0.0.1", first, &old));  // the old socket is gone
 
   // A free port again, and then back to the first one (bound again at once).
-  const int second = FreePort();
+  const int second = FreeLoopbackPort();
   SetPort(second - 1);
   ASSERT_TRUE(ListensOn(second));
   EXPECT_EQ(PushTo(second, kPassword, "kitchen", Int(NOTIFY_STOPPED)).ack, 0);
@@ -222,7 +217,7 @@ TEST_F(NotifyListenerTest, APortChangeListensOnTheNewPortAndATakenPortIsReported
 }
 
 TEST_F(NotifyListenerTest, APushIsJudgedByTheSettingsWhenItArrives) {
-  Start(FreePort() - 1);
+  Start(FreeLoopbackPort() - 1);
   ASSERT_TRUE(ListensOn(settings.Port + 1));  // waiting with the old settings
   {
     std::lock_guard<std::mutex> lock(settingsMutex);
@@ -234,7 +229,7 @@ TEST_F(NotifyListenerTest, APushIsJudgedByTheSettingsWhenItArrives) {
 
 TEST_F(NotifyListenerTest, StoppingCutsShortAPushThatStalls) {
   SetWireTimeout(std::chrono::hours(1));
-  Start(FreePort() - 1);
+  Start(FreeLoopbackPort() - 1);
   ASSERT_TRUE(ListensOn(settings.Port + 1));
   Socket stalled;
   ASSERT_TRUE(ConnectTcp("127.0.0.1", listener->ListeningPort(), &stalled));
@@ -250,7 +245,7 @@ TEST_F(NotifyListenerTest, StoppingCutsShortAPushThatStalls) {
 // a wait of every step) or nothing at all, hold up neither the server's pushes nor each other;
 // each is cut at the handshake's deadline.
 TEST_F(NotifyListenerTest, StrangersThatTrickleOrIdleHoldUpNoPush) {
-  Start(FreePort() - 1);
+  Start(FreeLoopbackPort() - 1);
   ASSERT_TRUE(ListensOn(settings.Port + 1));
   Socket trickling;
   ASSERT_TRUE(ConnectTcp("127.0.0.1", listener->ListeningPort(), &trickling));

@@ -8,6 +8,7 @@
 #include "StationProcess.h"
 #include "client/ConnectionSettings.h"
 #include "protocol/Wire.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
 #include "tools/DemoDatabase.h"
@@ -36,10 +37,7 @@ inline std::string MakeTwoToneLibrary(const std::string& folder) {
 struct RealStation {
   RealStation(const std::string& folder, const std::string& databaseFolder, const TestIcecast& icecast) {
     // A free port for the server, with Port + 1 free too for the client's push listener.
-    for (int attempt = 0; attempt < 50 && config.port == 0; ++attempt) {
-      Socket above, port;
-      if (ListenTcp(0, &above) && ListenTcp(LocalPort(above.Fd()) - 1, &port)) config.port = LocalPort(port.Fd());
-    }
+    if (const int pushes = FreeLoopbackPort(true)) config.port = pushes - 1;
     config.userPassword = "e2e user";
     config.icecastPassword = icecast.SourcePassword();
     config.icecastPort = icecast.Port();

@@ -15,25 +15,12 @@
 #include <cstring>
 
 #include "protocol/Wire.h"
+#include "tests/support/FreePort.h"
 #include "util/Ascii.h"
 
 namespace zubtest {
 
 namespace {
-
-int FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
 
 // The caller closes the descriptor; -1 when nothing listens.
 int ConnectLoopback(int port) {
@@ -169,9 +156,9 @@ void TestIcecast::WriteConfig() {
 TestIcecast::~TestIcecast() { Stop(); }
 
 bool TestIcecast::Start() {
-  // The port was free when chosen, but another process may take it before Icecast binds it
-  // (tests run in parallel and connect out from ephemeral ports): then a new one is chosen,
-  // unless this is a restart, which must keep its port.
+  // The port was free when chosen, but another test running in parallel may take it before
+  // Icecast binds it: then a new one is chosen, unless this is a restart, which must keep its
+  // port.
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (StartOnce()) {
       started = true;

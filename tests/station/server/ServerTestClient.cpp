@@ -6,13 +6,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include "protocol/Handshake.h"
 #include "protocol/Notifications.h"
 #include "protocol/Protocol.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -21,18 +20,6 @@ std::vector<Entry> ReceiveEntries(WireReader& reply) {
   // Nothing may be left over: the server waits for the client before it sends more.
   if (!reply.Drained()) throw std::runtime_error("the server sent more than the list");
   return entries;
-}
-
-bool PortFree(int port) {
-  Socket probe;
-  return ListenTcp(port, &probe);
-}
-
-// The first port of the system's range for outgoing connections.
-int EphemeralPortsStart() {
-  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
-  int low = 0;
-  return range >> low && low > 20100 ? low : 32768;
 }
 
 }  // namespace
@@ -172,19 +159,8 @@ bool TestClient::ClosedByPeer(const Socket& socket) {
 
 PushListener::PushListener(std::string password, std::string service)
     : password(std::move(password)), service(std::move(service)) {
-  // Below the ports the system hands out for outgoing connections, so that none of the many
-  // connections of a busy machine takes the server's port between this choice and its listen.
-  const int first = 20000;
-  const int last = EphemeralPortsStart() - 1;
-  std::mt19937 random(std::random_device{}());
-  for (int attempt = 0; attempt < 500 && !listener; ++attempt) {
-    const int candidate = first + 1 + static_cast<int>(random() % static_cast<unsigned>(last - first));
-    Socket pushes;
-    if (ListenTcp(candidate, &pushes) && PortFree(candidate - 1)) {
-      listener = std::move(pushes);
-      port = candidate;
-    }
-  }
+  // The server's port is the one below.
+  if (zubtest::ListenOnFreeLoopbackPort(&listener, true)) port = LocalPort(listener.Fd());
   if (!listener) throw std::runtime_error("no free port pair");
   thread = std::thread(&PushListener::Run, this);
 }
