@@ -4,12 +4,11 @@
 
 #include <cerrno>
 
-#include "protocol/Scrambler.h"
-
 namespace {
 
-HandshakeRequest ReceiveHandshake(int fd, bool withCommand) {
-  HandshakeRequest request;
+HandshakeRequest ReceiveHandshake(int fd, ProofPurpose purpose) {
+  const bool withCommand = purpose == ProofPurpose::Command;
+  HandshakeRequest request(purpose);
   if (ReceiveInt(fd) != AUTH_HEADER) throw HandshakeRefused("Error: Authentication Header wrong");
   if (ReceiveInt(fd) != PROTOCOL_VERSION) throw HandshakeRefused("Network protocol version of client wrong!");
   request.senderHost = ReceiveString(fd);
@@ -27,16 +26,23 @@ void SendOpening(int fd, const std::string& localHost) {
   SendString(fd, localHost);
 }
 
-void SendProof(int fd, const std::string& password, const std::string& service) {
+// Reads the challenge and answers it with the proof of password over the subject made of it.
+template <typename MakeSubject>
+void SendProof(int fd, const std::string& password, const std::string& service, MakeSubject makeSubject) {
   const uint32_t challenge = static_cast<uint32_t>(ReceiveInt(fd));
-  SendString(fd, ScramblePassword(password, challenge));
+  SendString(fd, ScramblePassword(password, makeSubject(challenge)));
   SendString(fd, service);
 }
 
 }  // namespace
 
+ProofSubject HandshakeRequest::Subject() const {
+  return purpose == ProofPurpose::Command ? ProofSubject::Command(challenge, senderHost, command, service)
+                                          : ProofSubject::Push(challenge, senderHost, service);
+}
+
 bool HandshakeRequest::ProvesPassword(const std::string& plain) const {
-  return ProofMatches(proof, plain, challenge);
+  return ProofMatches(proof, plain, Subject());
 }
 
 uint32_t NewChallenge() {
@@ -54,9 +60,9 @@ uint32_t NewChallenge() {
   return value;
 }
 
-HandshakeRequest ReceiveCommandHandshake(int fd) { return ReceiveHandshake(fd, true); }
+HandshakeRequest ReceiveCommandHandshake(int fd) { return ReceiveHandshake(fd, ProofPurpose::Command); }
 
-HandshakeRequest ReceivePushHandshake(int fd) { return ReceiveHandshake(fd, false); }
+HandshakeRequest ReceivePushHandshake(int fd) { return ReceiveHandshake(fd, ProofPurpose::Push); }
 
 void SendAuthResult(int fd, int32_t result) { SendInt(fd, result); }
 
@@ -64,7 +70,9 @@ int32_t SendCommandHandshake(int fd, const std::string& localHost, int32_t comma
                              const std::string& service, std::string* ownerHost) {
   SendOpening(fd, localHost);
   SendInt(fd, command);
-  SendProof(fd, password, service);
+  SendProof(fd, password, service, [&](uint32_t challenge) {
+    return ProofSubject::Command(challenge, localHost, command, service);
+  });
   const int32_t result = ReceiveInt(fd);
   if (result == AUTH_WRONG_SERVICE) {
     std::string owner = ReceiveString(fd);
@@ -76,6 +84,7 @@ int32_t SendCommandHandshake(int fd, const std::string& localHost, int32_t comma
 int32_t SendPushHandshake(int fd, const std::string& localHost, const std::string& password,
                           const std::string& service) {
   SendOpening(fd, localHost);
-  SendProof(fd, password, service);
+  SendProof(fd, password, service,
+            [&](uint32_t challenge) { return ProofSubject::Push(challenge, localHost, service); });
   return ReceiveInt(fd);
 }

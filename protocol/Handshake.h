@@ -11,6 +11,7 @@
 #include <string>
 
 #include "protocol/Protocol.h"
+#include "protocol/Scrambler.h"
 #include "protocol/Wire.h"
 
 // A wrong header or version: the receiver ends the connection without a result code.
@@ -20,13 +21,18 @@ public:
 };
 
 struct HandshakeRequest {
+  explicit HandshakeRequest(ProofPurpose purpose) : purpose(purpose) {}
+
+  ProofPurpose purpose;    // which direction this side received
   std::string senderHost;  // the host name the sender reported (may be empty)
   int32_t command = 0;     // command direction only
   uint32_t challenge = 0;  // what this side sent
   std::string proof;       // what the sender answered
   std::string service;     // read before any result is sent
 
-  // True when the proof was made with this plain password for our challenge (constant time).
+  // What the proof had to be made over: this handshake's purpose, challenge and fields.
+  ProofSubject Subject() const;
+  // True when the proof was made with this plain password for this very handshake (constant time).
   bool ProvesPassword(const std::string& plain) const;
 };
 

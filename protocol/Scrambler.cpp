@@ -65,20 +65,53 @@ std::string UnscrambleHex(const std::string& hex, const ScrambleKey& table) {
   return plain;
 }
 
-std::string ScramblePassword(const std::string& plain, uint32_t challenge) {
-  unsigned char message[4];
-  StoreLE32(message, challenge);
+ProofSubject::ProofSubject(ProofPurpose purpose, uint32_t challenge, const std::string& senderHost,
+                           const int32_t* command, const std::string& service) {
+  // Distinct labels, neither a prefix of the other; after them every field has a fixed size or
+  // its length first, so no two subjects give the same bytes.
+  static constexpr char commandLabel[] = "zub command proof", pushLabel[] = "zub push proof";
+  if (purpose == ProofPurpose::Command)
+    message.assign(commandLabel, sizeof commandLabel);  // with its terminating zero
+  else
+    message.assign(pushLabel, sizeof pushLabel);
+  const auto appendInt = [this](uint32_t value) {
+    unsigned char bytes[4];
+    StoreLE32(bytes, value);
+    message.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  };
+  const auto appendText = [&](const std::string& text) {
+    appendInt(static_cast<uint32_t>(text.size()));
+    message += text;
+  };
+  appendInt(challenge);
+  appendText(senderHost);
+  if (command) appendInt(static_cast<uint32_t>(*command));
+  appendText(service);
+}
+
+ProofSubject ProofSubject::Command(uint32_t challenge, const std::string& senderHost, int32_t command,
+                                   const std::string& service) {
+  return ProofSubject(ProofPurpose::Command, challenge, senderHost, &command, service);
+}
+
+ProofSubject ProofSubject::Push(uint32_t challenge, const std::string& senderHost, const std::string& service) {
+  return ProofSubject(ProofPurpose::Push, challenge, senderHost, nullptr, service);
+}
+
+std::string ScramblePassword(const std::string& plain, const ProofSubject& subject) {
+  const std::string& message = subject.Message();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   static const unsigned char noKey = 0;  // HMAC wants a pointer even for an empty password
   const void* key = plain.empty() ? static_cast<const void*>(&noKey) : plain.data();
-  if (HMAC(EVP_sha256(), key, static_cast<int>(plain.size()), message, sizeof message, digest, &length) == nullptr)
+  if (HMAC(EVP_sha256(), key, static_cast<int>(plain.size()), reinterpret_cast<const unsigned char*>(message.data()),
+           message.size(), digest, &length) == nullptr)
     return std::string();
   return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-bool ProofMatches(const std::string& proof, const std::string& plain, uint32_t challenge) {
-  const std::string expected = ScramblePassword(plain, challenge);
+bool ProofMatches(const std::string& proof, const std::string& plain, const ProofSubject& subject) {
+  const std::string expected = ScramblePassword(plain, subject);
   if (expected.size() != PROOF_SIZE || proof.size() != expected.size()) return false;
   return CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) == 0;
 }

@@ -26,9 +26,30 @@ std::string ScrambleToHex(const std::string& plain, const ScrambleKey& table);
 // hexadecimal digit counts as 0, so any text gives a result of length / 2 bytes.
 std::string UnscrambleHex(const std::string& hex, const ScrambleKey& table);
 
-// Handshake proof: HMAC-SHA256 keyed with the plain password over the challenge's four
-// little-endian bytes (32 bytes). A recorded proof is useless for any other challenge.
-std::string ScramblePassword(const std::string& plain, uint32_t challenge);
+// Which handshake a proof belongs to. A proof made for one is refused by the other, so a peer
+// that receives pushes cannot pass the proof it is sent on as a command's.
+enum class ProofPurpose : uint8_t { Command, Push };
+
+// What a proof is made over besides the password: its purpose, the receiver's challenge and
+// what the sender says in the handshake (its host, the command code, the service name). Only the
+// two named makers build one, so no proof is made without its purpose.
+class ProofSubject {
+public:
+  static ProofSubject Command(uint32_t challenge, const std::string& senderHost, int32_t command,
+                              const std::string& service);
+  static ProofSubject Push(uint32_t challenge, const std::string& senderHost, const std::string& service);
+  // The bytes the HMAC covers: a label of the purpose, then each field, texts with their length.
+  const std::string& Message() const { return message; }
+
+private:
+  ProofSubject(ProofPurpose purpose, uint32_t challenge, const std::string& senderHost, const int32_t* command,
+               const std::string& service);
+  std::string message;
+};
+
+// Handshake proof: HMAC-SHA256 keyed with the plain password over the subject's message (32
+// bytes). A recorded proof is useless for any other challenge, handshake, command or service.
+std::string ScramblePassword(const std::string& plain, const ProofSubject& subject);
 constexpr size_t PROOF_SIZE = 32;
 // Constant-time comparison of a received proof with the one expected for plain.
-bool ProofMatches(const std::string& proof, const std::string& plain, uint32_t challenge);
+bool ProofMatches(const std::string& proof, const std::string& plain, const ProofSubject& subject);

@@ -15,7 +15,7 @@ class HandshakeTest : public WireFixture {};
 
 // The receiving side as the server runs it: the caller decides the result.
 struct Decision {
-  HandshakeRequest request;
+  HandshakeRequest request{ProofPurpose::Command};
   int32_t result = -1;
 };
 
@@ -50,15 +50,17 @@ TEST_F(HandshakeTest, WrongPasswordIsRefusedAfterTheServiceNameWasRead) {
 }
 
 TEST_F(HandshakeTest, OnlyTheExactProofForThisChallengeIsAccepted) {
+  // The proof the receiver expects for challenge c, from the sender "h" for the service "svc".
+  static const auto exact = [](uint32_t c) { return ScramblePassword("pw", ProofSubject::Push(c, "h", "svc")); };
   const struct {
     const char* name;
     std::string (*proof)(uint32_t challenge);
   } cases[] = {
-      {"exact", [](uint32_t c) { return ScramblePassword("pw", c); }},
-      {"shorter", [](uint32_t c) { return ScramblePassword("pw", c).substr(0, PROOF_SIZE - 1); }},
-      {"longer", [](uint32_t c) { return ScramblePassword("pw", c) + '\0'; }},
-      {"first bytes only", [](uint32_t c) { std::string s = ScramblePassword("pw", c); s.back() ^= 1; return s; }},
-      {"replayed from another challenge", [](uint32_t c) { return ScramblePassword("pw", c + 1); }},
+      {"exact", [](uint32_t c) { return exact(c); }},
+      {"shorter", [](uint32_t c) { return exact(c).substr(0, PROOF_SIZE - 1); }},
+      {"longer", [](uint32_t c) { return exact(c) + '\0'; }},
+      {"first bytes only", [](uint32_t c) { std::string s = exact(c); s.back() ^= 1; return s; }},
+      {"replayed from another challenge", [](uint32_t c) { return exact(c + 1); }},
       {"the plain password", [](uint32_t) { return std::string("pw"); }},
       {"empty", [](uint32_t) { return std::string(); }},
   };
@@ -87,9 +89,9 @@ TEST_F(HandshakeTest, ChallengesAreFreshAndProofsDependOnThem) {
   for (int i = 0; i < 64; ++i) seen.insert(NewChallenge());
   EXPECT_GT(seen.size(), 60u);
 
-  HandshakeRequest r;
+  HandshakeRequest r(ProofPurpose::Push);
   r.challenge = 5;
-  r.proof = ScramblePassword("", 5);
+  r.proof = ScramblePassword("", ProofSubject::Push(5, "", ""));
   EXPECT_TRUE(r.ProvesPassword("")) << "an empty password on both sides is accepted";
   EXPECT_FALSE(r.ProvesPassword("x"));
 }
@@ -106,6 +108,45 @@ TEST_F(HandshakeTest, ReceiverCanTellWhichOfTwoPasswordsWasProved) {
     const int32_t result = SendCommandHandshake(p.near.Fd(), "h", CMD_LIST_SERVICES, used, "");
     EXPECT_EQ(server.get(), used);
     EXPECT_EQ(result, used == "neither" ? AUTH_WRONG_PASSWORD : AUTH_OK);
+  }
+}
+
+// A peer without the password between a real sender and a real receiver of the other
+// direction: it hands the receiver's challenge to the sender and the sender's proof back.
+TEST_F(HandshakeTest, AProofRelayedIntoTheOtherDirectionIsRefused) {
+  for (const bool pushIntoCommand : {true, false}) {
+    SCOPED_TRACE(pushIntoCommand ? "a push's proof as a command's" : "a command's proof as a push's");
+    LoopbackPair sender = MakeLoopbackPair(), receiver = MakeLoopbackPair();
+    auto judged = std::async(std::launch::async, [&] {
+      const HandshakeRequest r =
+          pushIntoCommand ? ReceiveCommandHandshake(receiver.far.Fd()) : ReceivePushHandshake(receiver.far.Fd());
+      const int32_t result = r.ProvesPassword("pw") ? AUTH_OK : AUTH_WRONG_PASSWORD;
+      SendAuthResult(receiver.far.Fd(), result);
+      return result;
+    });
+    SendInt(receiver.near, AUTH_HEADER);
+    SendInt(receiver.near, PROTOCOL_VERSION);
+    SendString(receiver.near, "h");
+    if (pushIntoCommand) SendInt(receiver.near, CMD_LIST_SERVICES);
+    const int32_t challenge = ReceiveInt(receiver.near);
+
+    auto sent = std::async(std::launch::async, [&] {
+      return pushIntoCommand ? SendPushHandshake(sender.near.Fd(), "h", "pw", "svc")
+                             : SendCommandHandshake(sender.near.Fd(), "h", CMD_LIST_SERVICES, "pw", "svc");
+    });
+    EXPECT_EQ(ReceiveInt(sender.far), AUTH_HEADER);
+    EXPECT_EQ(ReceiveInt(sender.far), PROTOCOL_VERSION);
+    EXPECT_EQ(ReceiveString(sender.far), "h");
+    if (!pushIntoCommand) {
+      EXPECT_EQ(ReceiveInt(sender.far), CMD_LIST_SERVICES);
+    }
+    SendInt(sender.far, challenge);
+    SendString(receiver.near, ReceiveString(sender.far));  // the proof
+    SendString(receiver.near, ReceiveString(sender.far));  // the service
+    EXPECT_EQ(ReceiveInt(receiver.near), AUTH_WRONG_PASSWORD);
+    EXPECT_EQ(judged.get(), AUTH_WRONG_PASSWORD);
+    SendAuthResult(sender.far.Fd(), AUTH_WRONG_PASSWORD);
+    EXPECT_EQ(sent.get(), AUTH_WRONG_PASSWORD);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Settings.h"
+#include "protocol/Protocol.h"
 #include "protocol/Scrambler.h"
 #include "tests/support/TempFolder.h"
 
@@ -53,14 +54,42 @@ TEST(ScramblerTest, MalformedStoredFormsStayInsideTheirResult) {
   for (const auto& c : cases) EXPECT_EQ(UnscrambleHex(c.hex, zero), c.plain) << c.hex;
 }
 
-TEST(ScramblerTest, ProofIsTheHmacOfTheChallengeKeyedWithThePassword) {
-  // Reference values computed independently (HMAC-SHA256 over the little-endian challenge).
-  EXPECT_EQ(ScramblePassword("secret", 0x01020304),
-            FromHex("35e798cc559f3acb47638ac8e26494a6c4752eb792ffef9ec65094aa6a1644ec"));
-  EXPECT_EQ(ScramblePassword("", 0), FromHex("aa7855e13839dd767cd5da7c1ff5036540c9264b7a803029315e55375287b4af"));
-  EXPECT_NE(ScramblePassword("secret", 1), ScramblePassword("secret", 2));
-  EXPECT_TRUE(ProofMatches(ScramblePassword("secret", 9), "secret", 9));
-  EXPECT_FALSE(ProofMatches(ScramblePassword("secret", 9), "secreT", 9));
+TEST(ScramblerTest, ProofIsTheHmacOfItsSubjectKeyedWithThePassword) {
+  // Reference values computed independently: HMAC-SHA256 over the label with its terminating
+  // zero, the little-endian challenge, the host with its length, (the command code,) the
+  // service with its length.
+  EXPECT_EQ(ScramblePassword("secret", ProofSubject::Command(0x01020304, "alpha", CMD_GET_PLAYLIST, "mount")),
+            FromHex("2334dd15a8da9a44652dd3884fc850b002d44e558e151fa9317f92dfcc4aff10"));
+  EXPECT_EQ(ScramblePassword("secret", ProofSubject::Push(0x01020304, "station", "mount")),
+            FromHex("98a7c8bb9d48c2e3381b006f94b2136053d845c5a59d8277a10671fdb672f20a"));
+  EXPECT_EQ(ScramblePassword("", ProofSubject::Push(0, "", "")),
+            FromHex("1d1b51b569e50a9621e2d2ec189917bf119848d6a8558b09d3d7b980948461db"));
+  const ProofSubject subject = ProofSubject::Push(9, "h", "s");
+  EXPECT_TRUE(ProofMatches(ScramblePassword("secret", subject), "secret", subject));
+  EXPECT_FALSE(ProofMatches(ScramblePassword("secret", subject), "secreT", subject));
+}
+
+TEST(ScramblerTest, AProofIsGoodOnlyForTheHandshakeItWasMadeFor) {
+  const ProofSubject command = ProofSubject::Command(7, "alpha", CMD_GET_PLAYLIST, "mount");
+  const ProofSubject push = ProofSubject::Push(7, "alpha", "mount");
+  const struct {
+    const char* name;
+    ProofSubject madeFor, checkedAs;
+    bool accepted;
+  } cases[] = {
+      {"the same command", command, command, true},
+      {"the same push", push, push, true},
+      {"a push's proof as a command's", push, command, false},
+      {"a command's proof as a push's", command, push, false},
+      {"one command's proof as another's", command, ProofSubject::Command(7, "alpha", CMD_LIST_SERVICES, "mount"),
+       false},
+      {"for another service", command, ProofSubject::Command(7, "alpha", CMD_GET_PLAYLIST, "other"), false},
+      {"from another host", push, ProofSubject::Push(7, "beta", "mount"), false},
+      {"for another challenge", command, ProofSubject::Command(8, "alpha", CMD_GET_PLAYLIST, "mount"), false},
+      {"the same bytes split elsewhere", ProofSubject::Push(7, "alph", "amount"), push, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProofMatches(ScramblePassword("pw", c.madeFor), "pw", c.checkedAs), c.accepted) << c.name;
 }
 
 TEST(ScramblerTest, MachineSettingReplacesTheTable) {
