@@ -7,8 +7,8 @@
 //      and settled, against the single-client rate;
 //   3. CMD_OPEN_SERVICE of a 100,000-file database (the whole exchange, the client reading each
 //      reply in large reads), against the core's own load of that file.
-// --small: 500 round trips, the clients for 2 s (unless ZUB_BENCH_SECONDS says otherwise) and a
-// 5,000-file database. It ends with 1 when a command failed.
+// --small: 500 round trips, 20 clients (one per host) for 2 s (unless ZUB_BENCH_SECONDS says
+// otherwise) and a 5,000-file database. It ends with 1 when a command failed.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   const bool small = bench::SmallRun(argc, argv);
   const int seconds = std::getenv("ZUB_BENCH_SECONDS") ? std::atoi(std::getenv("ZUB_BENCH_SECONDS")) : small ? 2 : 30;
   const int largeFiles = small ? 5000 : 100000;
+  const int clientCount = small ? 20 : 200;
   zubtest::TempFolder temp;
   const std::string music = temp.File("music");
   const std::string databases = temp.File("db");
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::atomic<long> done{0}, failed{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < 200; ++c) {
+    for (int c = 0; c < clientCount; ++c) {
       clients.emplace_back([&, c] {
         TestClient me(config.port, "host" + std::to_string(c % 20), kPassword,
                       "service" + std::to_string(c % 20));
@@ -190,9 +191,9 @@ int main(int argc, char** argv) {
   const int fdsSettled = DescriptorCount(pid);
   const long rssSettled = ResidentKiB(pid);
   const double rate = first.done / first.seconds;
-  std::printf("200 parallel clients for %.0f s: %ld commands, %ld failed, %.0f commands/s "
+  std::printf("%d parallel clients for %.0f s: %ld commands, %ld failed, %.0f commands/s "
               "(%.1fx the single-client rate of %.0f/s)\n",
-              first.seconds, first.done, first.failed, rate, rate / singleRate, singleRate);
+              clientCount, first.seconds, first.done, first.failed, rate, rate / singleRate, singleRate);
   std::printf("  then %.0f s more: %ld commands, %ld failed\n", second.seconds, second.done,
               second.failed);
   std::printf("  server descriptors: before %d, after the first round %d, after the second %d; "
