@@ -1,14 +1,16 @@
 // zubPlayer's window against the real zubStation program, under a real (virtual) X display:
-//   xvfb-run -a build/bench/client_bench
+//   xvfb-run -a build/bench/client_bench [--small]
 // Each figure is printed with a reference measured in the same run:
 //   1. synchronising with a service of 100,000 files (the window's lists filled and drawn), new
 //      and existing, against the bare CMD_OPEN_SERVICE exchange of a new service with no window
 //      (zubStation opening the same database and sending it);
-//   2. a pushed batch shown: from the hand-over to the GUI thread to the rows drawn, against the
-//      hand-over of an empty call; and from the push's acknowledgement to the rows drawn (this
-//      includes the wait for the next 100 ms drain);
+//   2. a pushed batch shown: from the updater's hand-over to the GUI thread to the rows drawn,
+//      against the hand-over of an empty call; and from the push's acknowledgement to the rows
+//      drawn (this includes the wait for the next 100 ms drain);
 //   3. the longest stall of the GUI thread while a 10,000-entry playlist is pushed, against
 //      filling a bare hidden list with the same 10,000 rows.
+// --small: 5,000 files, 1,000 pushed entries and fewer rounds. It ends with 1 when the window did
+// not show what the server sent or a box came up.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "bench/BenchSize.h"
 #include "bench/BenchWindows.h"
 #include "StationProcess.h"
 #include "client/ClientCommands.h"
@@ -37,6 +40,7 @@
 #include "protocol/Notifications.h"
 #include "protocol/WireBuffer.h"
 #include "protocol/WireReader.h"
+#include "tests/support/FreePort.h"
 #include "tools/DemoDatabase.h"
 
 namespace {
@@ -45,8 +49,6 @@ using bench::Median;
 using bench::StartWindows;
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFiles = 100000;
-constexpr int kRounds = 5;
 const char* const kPassword = "bench secret";
 
 // A box would stop the run: it is answered at once, and counted.
@@ -65,15 +67,6 @@ protected:
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
-// A port whose neighbour (the push port) is free as well.
-int FreePortPair() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    Socket above, port;
-    if (ListenTcp(0, &above) && ListenTcp(LocalPort(above.Fd()) - 1, &port)) return LocalPort(port.Fd());
-  }
-  return -1;
-}
 
 // One push as zubStation sends it; returns when the client acknowledged it.
 bool Push(int port, const std::string& service, const Notification& notification) {
@@ -106,10 +99,37 @@ std::vector<FileEntry> Entries(int n, int first) {
   return entries;
 }
 
+// The window's push listener, wired as the window wires its own, that also notes when the updater
+// hands each batch over: the batches come out of the window's real listener and updater, so they
+// are current exactly when the window's own would be.
+void ListenNotingHandOvers(MyFrame* frame, std::atomic<Clock::time_point>* handedOver) {
+  frame->notifyListener.reset();  // frees Port + 1 first
+  CNotifyListener::Hooks hooks;
+  hooks.settings = [frame] {
+    std::lock_guard<std::recursive_mutex> lock(frame->frameMutex);
+    return frame->connectionSettings;
+  };
+  hooks.playlistBatch = [frame, handedOver](PlaylistBatch batch) {
+    *handedOver = Clock::now();
+    frame->CallAfter([frame, batch = std::move(batch)] { frame->ApplyPlaylistBatch(batch); });
+  };
+  hooks.playerChange = [frame](const Notification& notification) {
+    frame->CallAfter([frame, notification] { frame->ApplyPlayerChange(notification); });
+  };
+  hooks.cannotListen = [] { std::fprintf(stderr, "the push port cannot be listened on\n"); };
+  frame->notifyListener = std::make_unique<CNotifyListener>(std::move(hooks));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const bool small = bench::SmallRun(argc, argv);
+  const int kFiles = small ? 5000 : 100000;
+  const int kRounds = small ? 2 : 5;
+  const int kHandOvers = small ? 10 : 50;
+  const int kPushed = small ? 1000 : 10000;
+  int errors = 0;
   char pattern[] = "/tmp/zub-client-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
@@ -122,7 +142,7 @@ int main(int argc, char** argv) {
   StationConfig config;
   config.userPassword = kPassword;
   config.databaseFolder = folder + "/db";
-  config.port = FreePortPair();
+  config.port = zubtest::FreeLoopbackPort(true) - 1;
   config.icecastPort = 1;  // no Icecast needed: the streams' connections simply fail
   StationProcess station(folder + "/station", config);
 
@@ -151,6 +171,8 @@ int main(int argc, char** argv) {
   std::vector<double> reference, fresh, joined;
   auto* frame = new MyFrame(nullptr, wxID_ANY, "zubPlayer", wxDefaultPosition, wxSize(1200, 900));
   frame->Show();
+  std::atomic<Clock::time_point> handedOver{Clock::time_point()};
+  ListenNotingHandOvers(frame, &handedOver);
   RunUntil([&] { return frame->notifyListener->ListeningPort() == config.port + 1; });
   for (int round = 0; round < kRounds; ++round) {
     settings.Mountpoint = "reference" + std::to_string(round);
@@ -160,7 +182,10 @@ int main(int argc, char** argv) {
                 {[&](const std::vector<FileEntry>& f) { files = f.size(); }, [](auto&) {}, [](auto&) {}});
     reference.push_back(Ms(Clock::now() - start));
     ExchangeCommand(settings, CMD_RESTART_SERVICE, true);  // frees the service again
-    if (files != static_cast<size_t>(kFiles)) std::fprintf(stderr, "reference got %zu files\n", files);
+    if (files != static_cast<size_t>(kFiles)) {
+      std::fprintf(stderr, "reference got %zu files\n", files);
+      ++errors;
+    }
 
     // A new service: zubStation opens the database, the window shows it.
     frame->connectionSettings.Mountpoint = "window" + std::to_string(round);
@@ -168,7 +193,10 @@ int main(int argc, char** argv) {
     frame->SyncWithServer();
     frame->Update();
     fresh.push_back(Ms(Clock::now() - start));
-    if (frame->databaseList->GetItemCount() != kFiles) std::fprintf(stderr, "window shows too few files\n");
+    if (frame->databaseList->GetItemCount() != kFiles) {
+      std::fprintf(stderr, "window shows %d files\n", frame->databaseList->GetItemCount());
+      ++errors;
+    }
     // The same service again ("Reconnect").
     start = Clock::now();
     frame->SyncWithServer();
@@ -183,10 +211,10 @@ int main(int argc, char** argv) {
   std::printf("synchronise %d files, existing service: %.0f ms (%.2fx)\n", kFiles, Median(joined),
               Median(joined) / Median(reference));
 
-  // 2. A batch handed over to the GUI thread, and a push end to end.
+  // 2. A push end to end, and its batch from the updater's hand-over to the GUI thread.
   const int pushPort = config.port + 1;
   std::vector<double> bare, handOver, endToEnd;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < kHandOvers; ++i) {
     std::atomic<bool> ran{false};
     Clock::time_point posted;
     std::thread worker([&] {
@@ -198,25 +226,21 @@ int main(int argc, char** argv) {
     bare.push_back(Ms(Clock::now() - posted));
 
     const long before = frame->playlist->GetItemCount();
-    PlaylistBatch batch{0, Entries(5, i * 5)};
-    std::thread handing([&] {
-      posted = Clock::now();
-      frame->CallAfter([frame, batch] { frame->ApplyPlaylistBatch(batch); });
-    });
-    handing.join();
-    RunUntil([&] { return frame->playlist->GetItemCount() == before + 5; });
-    frame->playlist->Update();
-    handOver.push_back(Ms(Clock::now() - posted));
-
     Clock::time_point acknowledged;
+    std::atomic<bool> failed{false};
     std::thread pusher([&] {
-      Push(pushPort, "bench", Notification{NOTIFY_ENTRIES_ADDED, Entries(3, 100000 + i * 3), 0});
+      failed = !Push(pushPort, "bench", Notification{NOTIFY_ENTRIES_ADDED, Entries(3, 100000 + i * 3), 0});
       acknowledged = Clock::now();
     });
-    RunUntil([&] { return frame->playlist->GetItemCount() == before + 8; });
+    RunUntil([&] { return frame->playlist->GetItemCount() == before + 3 || failed; });
     frame->playlist->Update();
     const Clock::time_point shown = Clock::now();
     pusher.join();
+    if (frame->playlist->GetItemCount() != before + 3) {
+      std::fprintf(stderr, "a push failed\n");
+      return 1;
+    }
+    handOver.push_back(Ms(shown - handedOver.load()));
     endToEnd.push_back(Ms(shown - acknowledged));
   }
   std::printf("batch handed over -> shown: median %.2f ms, max %.2f ms (bare hand-over %.2f ms, %.1fx)\n",
@@ -225,7 +249,6 @@ int main(int argc, char** argv) {
               Median(endToEnd), Max(endToEnd), Max(endToEnd) / 100.0);
 
   // 3. A 10,000-entry playlist pushed while the GUI thread runs.
-  constexpr int kPushed = 10000;
   std::vector<double> fillBare;
   for (int round = 0; round < kRounds; ++round) {
     auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(200, 100), wxLC_REPORT | wxLC_NO_HEADER);
@@ -264,11 +287,14 @@ int main(int argc, char** argv) {
               "(%.2fx a bare fill of %d rows, %.1f ms; %.2fx the 100 ms bound)\n",
               kPushed, Median(stalls), Max(stalls), Median(stalls) / Median(fillBare), kPushed,
               Median(fillBare), Max(stalls) / 100.0);
-  if (answers.boxes) std::printf("(%d boxes were answered: look at the station's log)\n", answers.boxes);
+  if (answers.boxes) {
+    std::printf("(%d boxes were answered: look at the station's log)\n", answers.boxes);
+    ++errors;
+  }
 
   frame->Destroy();
   wxTheApp->ProcessIdle();
   wxEntryCleanup();
   std::filesystem::remove_all(folder);
-  return 0;
+  return errors ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Rescan, Save, Load and the filter test on a generated library, each against a reference
 // measured in the same run.
 //   core_bench [files] [folders]      default 100000 files in 2000 folders
+//   core_bench --small                 5000 files in 100 folders
 // The library goes to $TMPDIR (default /tmp); the database file to /dev/shm when it exists, so
 // that the save's final sync to disk costs next to nothing and the figure is the save itself.
 // Times are CPU times (user + system) of this process, the median of five runs after a warm-up.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "core/FilterTest.h"
+#include "bench/BenchSize.h"
 #include "core/mp3DataBase.h"
 #include "tests/support/TempFolder.h"
 
@@ -107,8 +109,13 @@ void Row(const char* what, double value, const char* unit, const char* reference
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const int folders = argc > 2 ? std::atoi(argv[2]) : 2000;
+  const bool small = bench::SmallRun(argc, argv);
+  const int files = small ? 5000 : argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int folders = small ? 100 : argc > 2 ? std::atoi(argv[2]) : 2000;
+  if (files < 1 || folders < 1 || folders > files) {
+    std::fprintf(stderr, "usage: core_bench [files] [folders] | --small\n");
+    return 2;
+  }
   const char* tmp = std::getenv("TMPDIR");
   const zubtest::TempFolder rootFolder(tmp ? tmp : "");
   const zubtest::TempFolder databaseFolder(fs::exists("/dev/shm") ? "/dev/shm" : (tmp ? tmp : ""));

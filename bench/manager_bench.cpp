@@ -1,5 +1,5 @@
 // zubManager under a real (virtual) X display:
-//   xvfb-run -a build/bench/manager_bench
+//   xvfb-run -a build/bench/manager_bench [--small]
 // Each figure is printed with the time of a reference measured in the same run:
 //   - the file list on a database of 100,000 files, against sorting the same names once with
 //     std::sort, the least work any sorted fill has to do;
@@ -7,6 +7,7 @@
 //     building the dialog with its 100,000 rows;
 //   - the window with 256 main categories (appearing, switching pages), against the same with
 //     two main categories.
+// --small: 5,000 files, 16 main categories, two rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include "bench/BenchSize.h"
 #include "bench/BenchWindows.h"
 #include "core/mp3DataBase.h"
 #include "manager/MainFrame.h"
@@ -36,9 +38,6 @@ namespace {
 
 using bench::Median;
 using bench::StartWindows;
-
-constexpr int kFiles = 100000;
-constexpr int kRounds = 5;
 
 // Boxes are answered at once: questions with Yes, notes with OK.
 class AnswerAll : public wxModalDialogHook {
@@ -76,7 +75,7 @@ Cmp3Tag* AddTaggedFile(mp3DataBase& db, const std::string* directory, const std:
   return tag;
 }
 
-std::string BuildDatabase(const std::string& folder) {
+std::string BuildDatabase(const std::string& folder, int files) {
   const std::string path = folder + "/bench.zubdb";
   mp3DataBase db(path);
   auto* genre = new Cmp3MainCategory("Genre", 0);
@@ -84,7 +83,7 @@ std::string BuildDatabase(const std::string& folder) {
   db.mainCategories.Add(genre);
   db.searchPaths->Insert(new std::string(folder));
   const std::string* directory = db.AddDirectory(folder + "/music");
-  for (unsigned n = 0; n < kFiles; ++n) {
+  for (unsigned n = 0; n < static_cast<unsigned>(files); ++n) {
     Cmp3Tag* tag = AddTaggedFile(db, directory, Name(n), static_cast<uint8_t>(n % 3 == 0 ? 0 : 1 + n % 6), 4u << 20);
     if (n % 5 != 0) tag->categories.SetSubMask(0, 1u << (n % 8));
   }
@@ -196,6 +195,10 @@ void BenchUnassigned(const std::string& folder, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool small = bench::SmallRun(argc, argv);
+  const int kFiles = small ? 5000 : 100000;
+  const int kRounds = small ? 2 : 5;
+  const int kMains = small ? 16 : 256;
   char pattern[] = "/tmp/zub-manager-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
@@ -207,7 +210,7 @@ int main(int argc, char** argv) {
   AnswerAll answers;
   answers.Register();
 
-  const std::string path = BuildDatabase(folder);
+  const std::string path = BuildDatabase(folder, kFiles);
   {
     Settings settings("zubManager");
     settings.Write("Database", path);
@@ -220,7 +223,7 @@ int main(int argc, char** argv) {
   Idle(frame);
 
   std::vector<std::string> names;
-  for (unsigned n = 0; n < kFiles; ++n) names.push_back(Name(n));
+  for (unsigned n = 0; n < static_cast<unsigned>(kFiles); ++n) names.push_back(Name(n));
   std::vector<double> reference, fill, toFilter, toFile, narrow, widen;
   auto* text = static_cast<wxTextCtrl*>(frame->FindWindow(ID_NAME_WILDCARD));
   for (int round = 0; round < kRounds; ++round) {
@@ -258,7 +261,9 @@ int main(int argc, char** argv) {
   };
   std::printf("database of %d files, %ld rows listed at the end; median of %d rounds\n", kFiles,
               rows, kRounds);
-  std::printf("%-44s %8.1f ms\n", "reference: std::sort of the 100,000 names", ref * 1e3);
+  char sortLabel[64];
+  std::snprintf(sortLabel, sizeof sortLabel, "reference: std::sort of the %d names", kFiles);
+  std::printf("%-44s %8.1f ms\n", sortLabel, ref * 1e3);
   report("fill file view, sorted alphabetically", Median(fill));
   report("switch to the filter view", Median(toFilter));
   report("switch back to the file view", Median(toFile));
@@ -273,8 +278,8 @@ int main(int argc, char** argv) {
   BenchUnassigned(folder, kFiles);
 
   const WindowTimes one = TimeWindow(BuildCategoryDatabase(folder, 2), 2);
-  const WindowTimes many = TimeWindow(BuildCategoryDatabase(folder, 256), 256);
-  std::printf("\nwindow with 256 main categories of 32 sub categories (reference: with two)\n");
+  const WindowTimes many = TimeWindow(BuildCategoryDatabase(folder, kMains), kMains);
+  std::printf("\nwindow with %d main categories of 32 sub categories (reference: with two)\n", kMains);
   std::printf("%-44s %8.1f ms   %6.2f x reference (%.1f ms)\n", "open and show the window", many.appear * 1e3,
               many.appear / one.appear, one.appear * 1e3);
   std::printf("%-44s %8.1f ms   %6.2f x reference (%.1f ms)\n", "switch the category page", many.pageSwitch * 1e3,

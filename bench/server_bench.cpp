@@ -7,6 +7,8 @@
 //      and settled, against the single-client rate;
 //   3. CMD_OPEN_SERVICE of a 100,000-file database (the whole exchange, the client reading each
 //      reply in large reads), against the core's own load of that file.
+// --small: 500 round trips, 20 clients (one per host) for 2 s (unless ZUB_BENCH_SECONDS says
+// otherwise) and a 5,000-file database. It ends with 1 when a command failed.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "ServerTestClient.h"
+#include "bench/BenchSize.h"
 #include "StationProcess.h"
 #include "core/mp3DataBase.h"
 #include "protocol/Protocol.h"
@@ -94,8 +97,11 @@ std::vector<double> EchoRoundTrips(int count) {
 
 }  // namespace
 
-int main() {
-  const int seconds = std::getenv("ZUB_BENCH_SECONDS") ? std::atoi(std::getenv("ZUB_BENCH_SECONDS")) : 30;
+int main(int argc, char** argv) {
+  const bool small = bench::SmallRun(argc, argv);
+  const int seconds = std::getenv("ZUB_BENCH_SECONDS") ? std::atoi(std::getenv("ZUB_BENCH_SECONDS")) : small ? 2 : 30;
+  const int largeFiles = small ? 5000 : 100000;
+  const int clientCount = small ? 20 : 200;
   zubtest::TempFolder temp;
   const std::string music = temp.File("music");
   const std::string databases = temp.File("db");
@@ -103,7 +109,7 @@ int main() {
   std::filesystem::create_directories(databases);
   for (int i = 0; i < 100; ++i) std::ofstream(music + "/song" + std::to_string(100 + i) + ".mp3") << "x";
   WriteDemoDatabase(databases + "/small.zubdb", music);
-  WriteLargeDatabase(databases + "/large.zubdb", 100000);
+  WriteLargeDatabase(databases + "/large.zubdb", largeFiles);
 
   PushListener pushes(kPassword, "");
   StationConfig config;
@@ -120,7 +126,7 @@ int main() {
   std::vector<int32_t> ids;
   for (int i = 0; i < 100; ++i) ids.push_back(i);
   client.Add(ids);
-  const int rounds = 5000;
+  const int rounds = small ? 500 : 5000;
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     const auto start = Clock::now();
@@ -147,7 +153,7 @@ int main() {
     std::atomic<bool> stop{false};
     std::atomic<long> done{0}, failed{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < 200; ++c) {
+    for (int c = 0; c < clientCount; ++c) {
       clients.emplace_back([&, c] {
         TestClient me(config.port, "host" + std::to_string(c % 20), kPassword,
                       "service" + std::to_string(c % 20));
@@ -185,9 +191,9 @@ int main() {
   const int fdsSettled = DescriptorCount(pid);
   const long rssSettled = ResidentKiB(pid);
   const double rate = first.done / first.seconds;
-  std::printf("200 parallel clients for %.0f s: %ld commands, %ld failed, %.0f commands/s "
+  std::printf("%d parallel clients for %.0f s: %ld commands, %ld failed, %.0f commands/s "
               "(%.1fx the single-client rate of %.0f/s)\n",
-              first.seconds, first.done, first.failed, rate, rate / singleRate, singleRate);
+              clientCount, first.seconds, first.done, first.failed, rate, rate / singleRate, singleRate);
   std::printf("  then %.0f s more: %ld commands, %ld failed\n", second.seconds, second.done,
               second.failed);
   std::printf("  server descriptors: before %d, after the first round %d, after the second %d; "
@@ -215,8 +221,8 @@ int main() {
     loads.push_back(Ms(Clock::now() - start));
   }
   const double open = Percentile(opens, 0.5), load = Percentile(loads, 0.5);
-  std::printf("CMD_OPEN_SERVICE, 100,000-file database (%zu files listed): median %.0f ms\n", files, open);
+  std::printf("CMD_OPEN_SERVICE, %d-file database (%zu files listed): median %.0f ms\n", largeFiles, files, open);
   std::printf("  reference (the core's Load of the same file): median %.0f ms; ratio %.1fx\n", load,
               open / load);
-  return first.failed + second.failed == 0 ? 0 : 1;
+  return first.failed + second.failed == 0 && files == static_cast<size_t>(largeFiles) ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 //   2. CPU of a transcoded stream (player + decoder + encoder) against the bare decoder|encoder
 //      pipe on the same song, read as fast as it comes.
 //   3. Pacing: audio bytes a listener received over 60 s against what the bit rate gives.
-// Needs icecast2, sox, lame, madplay. Runs about two minutes.
+// Needs icecast2, sox, lame, madplay. Runs about two minutes; --small about 15 s (5 s of pacing,
+// a 5 s transcoded song). It ends with 1 when a stream could not be set up or did not end.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSize.h"
 #include "station/stream/SongSource.h"
 #include "station/stream/StreamPlayer.h"
 #include "station/stream/TranscodePipe.h"
@@ -60,7 +62,10 @@ CStreamSettings Settings(const zubtest::TestIcecast& icecast, const std::string&
 
 int main(int argc, char** argv) {
   // "--transcode-only" skips the 60-second pass-through and pacing part.
-  bool transcodeOnly = argc > 1 && std::string(argv[1]) == "--transcode-only";
+  bool transcodeOnly = false;
+  for (int i = 1; i < argc; ++i) transcodeOnly = transcodeOnly || std::string(argv[i]) == "--transcode-only";
+  const bool small = bench::SmallRun(argc, argv);
+  const auto paced = small ? 5s : 60s;
   if (chdir(ZUB_PAUSE_DIR) != 0) perror(ZUB_PAUSE_DIR);
   zubtest::TempFolder dir;
   zubtest::TestIcecast icecast;
@@ -69,18 +74,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   zubtest::ToneSpec longTone;
-  longTone.seconds = 75;
+  longTone.seconds = small ? 10 : 75;  // outlasts the start-up and the paced part
   longTone.bitrate = 128;
   std::string longSong = dir.File("long.mp3");
   zubtest::ToneSpec shortTone;
-  shortTone.seconds = 60;
+  shortTone.seconds = small ? 5 : 60;
   std::string shortSong = dir.File("short.mp3");
   if (!zubtest::MakeToneMp3(longSong, longTone) || !zubtest::MakeToneMp3(shortSong, shortTone)) {
     fprintf(stderr, "cannot make the test songs\n");
     return 1;
   }
 
-  // 1 and 3: four pass-through streams for 60 s, one of them with a listener.
+  // 1 and 3: four pass-through streams for 60 s (or 5), one of them with a listener.
   constexpr int STREAMS = 4;
   if (!transcodeOnly) {
     std::vector<std::unique_ptr<StreamPlayer>> players;
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
     size_t bytes0 = listener.AudioBytes();
     double cpu0 = CpuSeconds(RUSAGE_SELF);
     auto wall0 = Clock::now();
-    std::this_thread::sleep_for(60s);
+    std::this_thread::sleep_for(paced);
     size_t bytes1 = listener.AudioBytes();
     double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
     double wall = Seconds(Clock::now() - wall0);
@@ -118,7 +123,15 @@ int main(int argc, char** argv) {
   CStreamSettings transcoded = Settings(icecast, "/trans", false);
   std::string error;
   auto format = DecodedFormat(".mp3", shortSong, &error);
+  if (!format) {
+    fprintf(stderr, "the song's format: %s\n", error.c_str());
+    return 1;
+  }
   auto command = BuildTranscodeCommand("t", ".mp3", transcoded, shortSong, *format, &error);
+  if (!command) {
+    fprintf(stderr, "the transcoding command: %s\n", error.c_str());
+    return 1;
+  }
   // The median of three runs, as one run varies by some 10%.
   std::vector<double> bareRuns;
   for (int run = 0; run < 3; ++run) {
@@ -148,6 +161,10 @@ int main(int argc, char** argv) {
     player.Play();
     while (adapter->finished == 0 && Clock::now() - start < 90s)
       std::this_thread::sleep_for(200ms);
+    if (adapter->finished == 0) {
+      fprintf(stderr, "the transcoded song did not end within 90 s\n");
+      return 1;
+    }
     streamedChildren = adapter->childrenAtEnd - children0;
     streamed = streamedChildren + adapter->selfAtEnd - self0;
   }

@@ -78,5 +78,7 @@ std::string ServiceNotOpenedText(const std::string& mountpoint, const std::strin
                                  const std::string& streamUrl) {
   return "zubStation did not open the service \"" + mountpoint + "\": it could not load the database \"" + database +
          "\" or refused the stream URL \"" + streamUrl +
-         "\" (it accepts only its own Icecast). zubStation's log (journalctl -t zubStation) says which.";
+         "\" (it accepts only its own Icecast). zubStation's log on the server says which: syslog as \"zubStation\" "
+         "(journalctl -t zubStation, or /var/log/syslog without journald), or, when it was started with "
+         "ZUB_EVENT_LOG_FILE, that file (./run: state/zubStation.log).";
 }

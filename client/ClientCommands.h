@@ -49,6 +49,7 @@ struct OpenServiceSteps {
 void OpenService(const CConnectionSettings& settings, const CStreamSettings& stream, int32_t presetIndex,
                  const OpenServiceSteps& steps);
 
-// Why a new service was not opened, and where to find out which of the two causes it was.
+// Why a new service was not opened, and where to find out which of the two causes it was. The
+// client cannot know where a remote zubStation logs, so it names every place it may.
 std::string ServiceNotOpenedText(const std::string& mountpoint, const std::string& database,
                                  const std::string& streamUrl);

@@ -26,7 +26,7 @@ Socket Open(int32_t code, const CConnectionSettings& settings, std::optional<Clo
   } catch (const CSockException&) {
     throw std::runtime_error(TEXT_CANNOT_CONNECT);
   }
-  if (result == AUTH_WRONG_PASSWORD) throw std::runtime_error(TEXT_WRONG_PASSWORD);
+  if (result == AUTH_WRONG_PASSWORD) throw PasswordRefused();
   // A service always has an owner host when it is refused as another's: none means no service.
   if (result == AUTH_WRONG_SERVICE && owner.empty()) throw ServiceGone(settings.Mountpoint);
   if (result == AUTH_WRONG_SERVICE) throw std::runtime_error(ServiceInUseText(owner));

@@ -13,6 +13,12 @@
 inline constexpr const char* TEXT_CANNOT_CONNECT = "Error: Can not connect to server!";
 inline constexpr const char* TEXT_WRONG_PASSWORD = "Error: password authentication failed!";
 
+// The server refused the password: TEXT_WRONG_PASSWORD.
+class PasswordRefused : public std::runtime_error {
+public:
+  PasswordRefused() : std::runtime_error(TEXT_WRONG_PASSWORD) {}
+};
+
 // The server has no service of that name (it was restarted since the window opened it): unlike
 // a service that another host owns, it is opened again by a synchronisation.
 class ServiceGone : public std::runtime_error {
@@ -22,8 +28,8 @@ public:
 
 // Connects to Server:Port and runs the handshake for code with Password and Mountpoint.
 // Throws std::runtime_error with the text for the user: no connection or a socket failure
-// during the handshake, a wrong password, or a service owned by another host (named); and
-// ServiceGone when the service does not exist.
+// during the handshake, or a service owned by another host (named); PasswordRefused for a wrong
+// password, and ServiceGone when the service does not exist.
 Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings);
 // The same, given up as a connection that cannot be made when the connect and the handshake
 // together take longer than within, however slowly the server answers.

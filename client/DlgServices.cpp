@@ -7,6 +7,7 @@
 
 #include "client/ClientCommands.h"
 #include "client/ClientIds.h"
+#include "client/CommandConnection.h"
 #include "client/MyFrame.h"
 #include "client/ServiceRows.h"
 #include "gui/TextConvert.h"
@@ -72,7 +73,13 @@ void CDlgServices::FillList() {
       list->SetItemData(row, static_cast<long>(i));
       for (int column = 1; column < SERVICE_COLUMN_COUNT; ++column) list->SetItem(row, column, ToWx(cells[column]));
     }
+    passwordRefusalShown = false;
     return;
+  } catch (const PasswordRefused&) {
+    if (passwordRefusalShown) return;
+    passwordRefusalShown = true;
+    reportingFailure = true;
+    wxMessageBox(ToWx(ServicesPasswordRefusedText()), "Error", wxOK | wxICON_INFORMATION, this);
   } catch (const CSockException& error) {
     reportingFailure = true;
     frame->ShowSocketError(error);

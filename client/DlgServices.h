@@ -35,6 +35,9 @@ private:
   // An error box of a refresh or a terminate may be open: the timer's refreshes wait, so no
   // box stacks on it.
   bool reportingFailure = false;
+  // The refused password was shown since the dialog opened or the last list that succeeded:
+  // every refresh asks again with the same password, and one box is enough.
+  bool passwordRefusalShown = false;
 
   wxDECLARE_EVENT_TABLE();
 };

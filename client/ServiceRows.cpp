@@ -1,5 +1,6 @@
 #include "client/ServiceRows.h"
 
+#include "client/CommandConnection.h"
 #include "protocol/Protocol.h"
 
 const std::array<const char*, SERVICE_COLUMN_COUNT> SERVICE_COLUMN_HEADINGS = {
@@ -25,4 +26,10 @@ std::array<std::string, SERVICE_COLUMN_COUNT> ServiceRowTexts(const ServiceRecor
           record.autoFill == 1 ? "yes" : "no",
           TimerText(record.timerMode),
           record.minutesLeft == NO_TIMER_MINUTES ? "n/a" : std::to_string(record.minutesLeft)};
+}
+
+std::string ServicesPasswordRefusedText() {
+  return std::string(TEXT_WRONG_PASSWORD) +
+         "\n\nThe Services dialog needs the server's admin password (its user password when it has none): "
+         "enter it as the password in Options | Settings.";
 }

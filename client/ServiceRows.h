@@ -10,3 +10,7 @@ extern const std::array<const char*, SERVICE_COLUMN_COUNT> SERVICE_COLUMN_HEADIN
 
 // The row's cells, column by column.
 std::array<std::string, SERVICE_COLUMN_COUNT> ServiceRowTexts(const ServiceRecord& record);
+
+// The box of a refused password: the client's usual words, and which password these two
+// commands take.
+std::string ServicesPasswordRefusedText();

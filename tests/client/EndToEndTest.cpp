@@ -77,15 +77,17 @@ TEST_F(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
 }
 
 // zubStation closes an open that it cannot carry out; the user learns which service was not
-// opened, the two possible causes and where to read which it was.
-TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCauses) {
+// opened, the two possible causes and every place zubStation may log to, and the log there (the
+// file this zubStation was started with) says which it was.
+TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCausesAndWhereTheLogIs) {
   const std::string foreignIcecast = "http://127.0.0.1:" + std::to_string(icecast.Port() + 1);
   const struct {
     const char* mountpoint;
-    std::string database, url;
+    std::string database, url, logged;
   } cases[] = {
-      {"nodatabase", "missing", icecast.Url()},
-      {"foreignstream", "demo", foreignIcecast},
+      {"nodatabase", "missing", icecast.Url(), "Error reading database " + temp.Path() + "/db/missing.zubdb"},
+      {"foreignstream", "demo", foreignIcecast,
+       "Error: stream of service foreignstream refused: the Stream URL \"" + foreignIcecast + "\""},
   };
   for (const auto& c : cases) {
     CConnectionSettings refused = settings;
@@ -97,12 +99,15 @@ TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCauses) {
       OpenService(refused, elsewhere, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
       ADD_FAILURE() << c.mountpoint << " opened";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "zubStation did not open the service \"" + std::string(c.mountpoint) +
-                                           "\": it could not load the database \"" + c.database +
-                                           "\" or refused the stream URL \"" + c.url +
-                                           "\" (it accepts only its own Icecast). zubStation's log "
-                                           "(journalctl -t zubStation) says which.");
+      EXPECT_EQ(std::string(e.what()),
+                "zubStation did not open the service \"" + std::string(c.mountpoint) +
+                    "\": it could not load the database \"" + c.database + "\" or refused the stream URL \"" +
+                    c.url +
+                    "\" (it accepts only its own Icecast). zubStation's log on the server says which: syslog as "
+                    "\"zubStation\" (journalctl -t zubStation, or /var/log/syslog without journald), or, when it "
+                    "was started with ZUB_EVENT_LOG_FILE, that file (./run: state/zubStation.log).");
     }
+    EXPECT_TRUE(station->process->WaitForLog(c.logged, 10s)) << station->process->Log();
   }
   // The server goes on serving: the same service opens with what it accepts.
   CConnectionSettings corrected = settings;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/ClientIds.h"
+#include "client/DlgServices.h"
 #include "client/MyFrame.h"
 #include "client/StreamSettingsStore.h"
 #include "platform/Settings.h"
@@ -90,6 +91,39 @@ TEST_F(StationGuiTest, AfterZubStationRestartsADoubleClickedSongIsQueuedAndPlaye
   SendMenu(frame, ID_MENU_RECONNECT);
   EXPECT_EQ(Rows(frame->playlist), std::vector<std::string>{"tone880.mp3"});
   EXPECT_TRUE(frame->toolBar->GetToolState(ID_TOOL_PLAY));
+}
+
+// A server with an admin password lists its services only for that password, and the dialog
+// asks the server again every five seconds. The refusal is shown once while it lasts, with the
+// password the dialog needs; after a list that succeeded, a new refusal is shown again.
+TEST_F(StationGuiTest, TheServicesDialogShowsARefusedPasswordOnceAndWhichPasswordItNeeds) {
+  station->config.adminPassword = "e2e admin";
+  RestartStation();
+  SendMenu(frame, ID_MENU_RECONNECT);  // the service again, under the user password
+  ASSERT_GT(frame->databaseList->GetItemCount(), 0) << station->process->Log();
+  const std::string userPassword = frame->connectionSettings.Password;
+  const auto tick = [](CDlgServices* dialog) {
+    wxTimerEvent tick(dialog->refreshTimer);
+    dialog->GetEventHandler()->ProcessEvent(tick);
+  };
+  const wxString refused =
+      "Error: password authentication failed!\n\nThe Services dialog needs the server's admin password (its user "
+      "password when it has none): enter it as the password in Options | Settings.";
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_SERVICES),
+                ExpectMessage(refused, wxOK, "Error"),  // as it opens
+                ExpectDialog<CDlgServices>([&](CDlgServices* dialog) {
+                  tick(dialog);
+                  tick(dialog);
+                  EXPECT_EQ(dialog->List()->GetItemCount(), 0);
+                  frame->connectionSettings.Password = station->config.adminPassword;
+                  tick(dialog);
+                  EXPECT_EQ(Rows(dialog->List()), std::vector<std::string>{"restart"});
+                  frame->connectionSettings.Password = userPassword;
+                  tick(dialog);  // refused anew
+                  tick(dialog);
+                  return wxID_CANCEL;
+                }),
+                ExpectMessage(refused, wxOK, "Error"));
 }
 
 }  // namespace
