@@ -225,7 +225,8 @@ std::string IcecastXml::Get(const std::string& element) const {
 bool IcecastXml::DeclaresOtherThanUtf8() const {
   const XmlDocument doc = ParseXml(text);
   // Without a declaration the text is UTF-8.
-  return doc && doc->encoding && xmlParseCharEncoding(reinterpret_cast<const char*>(doc->encoding)) != XML_CHAR_ENCODING_UTF8;
+  return doc && doc->encoding &&
+         xmlParseCharEncoding(reinterpret_cast<const char*>(doc->encoding)) != XML_CHAR_ENCODING_UTF8;
 }
 
 bool IcecastXml::Set(const std::string& element, const std::string& value) {
@@ -309,8 +310,9 @@ void IcecastXml::Save() const {
                              "\nwould not be well-formed XML (" + why + "); it was left as it was.");
   SafeSave save(path);
   if (!save.IsOpen()) {
-    if (NeedsRootRights(errno, ::geteuid())) throw IcecastConfigError(OpenError(path));
-    throw IcecastConfigError("Can not open icecast config file at location: " + path + " (" + std::strerror(errno) +
+    const int error = errno;
+    if (NeedsRootRights(error, ::geteuid())) throw IcecastConfigError(OpenError(path));
+    throw IcecastConfigError("Can not open icecast config file at location: " + path + " (" + std::strerror(error) +
                              "); it was left as it was.");
   }
   if (!WriteAll(save.Fd(), text.data(), text.size()) || !save.Commit())

@@ -95,8 +95,9 @@ std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& k
       !error.empty())
     return error;
   const std::string port = std::to_string(settings.Port);
-  *done = "zubStation's settings (" + StationMachineFile() + ") now hold its passwords, its database path and the port " +
-          port + ".\n\nzubPlayer's settings (" + clientFile + ") now hold the port " + port +
+  *done = "zubStation's settings (" + StationMachineFile() +
+          ") now hold its passwords, its database path and the port " + port + ".\n\nzubPlayer's settings (" +
+          clientFile + ") now hold the port " + port +
           ", the client password and the Stream URL " + streamUrl + ", where zubStation reaches Icecast.";
   return "";
 }

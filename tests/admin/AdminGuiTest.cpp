@@ -139,7 +139,8 @@ TEST_F(AdminGuiTest, SetupCompletedWritesEverythingRestartsBothServicesAndEnds) 
   setupMode = true;
   wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK),
                 Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
-                ExpectMessage("IcecastAddress=127.0.0.1, IcecastPort=8100.\n\nThe Icecast service (icecast2) now starts at boot.",
+                ExpectMessage("IcecastAddress=127.0.0.1, IcecastPort=8100.\n\n"
+                              "The Icecast service (icecast2) now starts at boot.",
                               wxOK, "zubAdmin"),
                 ExpectMessage("In the next step you will configure zubStation,", wxOK),
                 Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
