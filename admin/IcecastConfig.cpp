@@ -10,12 +10,15 @@
 #include <memory>
 #include <sstream>
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "admin/RootRights.h"
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
 #include "protocol/StreamSettings.h"
+#include "util/Utf8.h"
 
 const IcecastField ICECAST_FIELDS[5] = {
     {"admin-user", &CIcecastSettings::adminUser},
@@ -116,9 +119,18 @@ bool IsWildcardAddress(const std::string& address) {
 
 }  // namespace
 
-std::string XmlEscape(const std::string& text) {
+std::string XmlEscape(const std::string& text, bool asciiOnly) {
   std::string out;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (asciiOnly && static_cast<unsigned char>(c) >= 0x80) {
+      // A byte that starts no character stays: what libxml2 then reads is checked before saving.
+      if (const Utf8Char character = DecodeUtf8(text, i); character.length > 0) {
+        out += "&#" + std::to_string(static_cast<unsigned long>(character.code)) + ";";
+        i += character.length - 1;
+        continue;
+      }
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -207,12 +219,19 @@ std::vector<std::pair<size_t, size_t>> IcecastXml::Find(const std::string& eleme
 std::string IcecastXml::Get(const std::string& element) const {
   const auto found = Find(element);
   if (found.empty()) return "";
-  return XmlUnescape(text.substr(found[0].first, found[0].second - found[0].first));
+  return XmlUnescape(text.substr(found.back().first, found.back().second - found.back().first));
+}
+
+bool IcecastXml::DeclaresOtherThanUtf8() const {
+  const XmlDocument doc = ParseXml(text);
+  // Without a declaration the text is UTF-8.
+  return doc && doc->encoding &&
+         xmlParseCharEncoding(reinterpret_cast<const char*>(doc->encoding)) != XML_CHAR_ENCODING_UTF8;
 }
 
 bool IcecastXml::Set(const std::string& element, const std::string& value) {
   const auto found = Find(element);
-  const std::string escaped = XmlEscape(value);
+  const std::string escaped = XmlEscape(value, DeclaresOtherThanUtf8());
   // From the back, so the earlier positions stay valid.
   for (auto it = found.rbegin(); it != found.rend(); ++it) text.replace(it->first, it->second - it->first, escaped);
   return !found.empty();
@@ -230,6 +249,20 @@ bool IcecastXml::Holds(const std::string& element) const {
     if (Content(parsed[i]) != XmlUnescape(text.substr(found[i].first, found[i].second - found[i].first)))
       return false;
   return true;
+}
+
+std::optional<std::string> IcecastXml::IcecastReads(const std::string& element) const {
+  const XmlDocument doc = ParseXml(text);
+  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root) return std::nullopt;
+  std::optional<std::string> value;
+  for (const xmlNode* child = root->children; child; child = child->next) {
+    if (IsElement(child, element)) value = Content(child);
+    if (!IsElement(child, "authentication")) continue;
+    for (const xmlNode* setting = child->children; setting; setting = setting->next)
+      if (IsElement(setting, element)) value = Content(setting);
+  }
+  return value;
 }
 
 std::optional<IcecastListen> IcecastXml::Listen(std::string* why) const {
@@ -276,7 +309,12 @@ void IcecastXml::Save() const {
     throw IcecastConfigError("The changed icecast config file at location: " + path +
                              "\nwould not be well-formed XML (" + why + "); it was left as it was.");
   SafeSave save(path);
-  if (!save.IsOpen()) throw IcecastConfigError(OpenError(path));
+  if (!save.IsOpen()) {
+    const int error = errno;
+    if (NeedsRootRights(error, ::geteuid())) throw IcecastConfigError(OpenError(path));
+    throw IcecastConfigError("Can not open icecast config file at location: " + path + " (" + std::strerror(error) +
+                             "); it was left as it was.");
+  }
   if (!WriteAll(save.Fd(), text.data(), text.size()) || !save.Commit())
     throw IcecastConfigError("Can not write icecast config file at location: " + path + " (" +
                              std::strerror(errno) + "); it was left as it was.");
@@ -306,8 +344,10 @@ void SetFirstSetupLimits(IcecastXml& xml) {
   xml.Set("loglevel", "2");
 }
 
-void MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before, const CIcecastSettings& mine) {
+std::vector<std::string> MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before,
+                                              const CIcecastSettings& mine) {
   IcecastXml merged = xml;
+  std::vector<std::string> notWritten;
   for (const IcecastField& f : ICECAST_FIELDS) {
     const std::string& shown = before.*f.field;
     const std::string& wanted = mine.*f.field;
@@ -318,7 +358,13 @@ void MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before, const
       throw IcecastConfigError("The icecast config file at location: " + xml.Path() +
                                "\nwas changed while the dialog was open: its " + f.element +
                                " is no longer the one the dialog showed, and you changed it too.");
+    // Set would miss an element Icecast reads, or find none: the value is not written.
+    if (!merged.Holds(f.element)) {
+      notWritten.push_back(f.element);
+      continue;
+    }
     merged.Set(f.element, wanted);
   }
   xml = std::move(merged);
+  return notWritten;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The elements of icecast.xml that zubAdmin reads and rewrites. Each stands on one line as
 // opening tag, text, closing tag; an occurrence inside an XML comment is no occurrence. Text is
-// unescaped when read and escaped when written; the rest of every line stays as it was. The
-// file is replaced whole, through a temporary file that takes its owner, group and mode, and
+// unescaped when read and escaped when written (in a file that declares an encoding other than
+// UTF-8, every character beyond ASCII as a character reference, which that encoding cannot
+// misread); the rest of every line stays as it was. Of repeated elements Icecast takes the last.
+// The file is replaced whole, through a temporary file that takes its owner, group and mode, and
 // only when the result is well-formed XML.
 #include <optional>
 #include <stdexcept>
@@ -45,7 +47,8 @@ public:
   // path and the rights hint.
   static IcecastXml Load(const std::string& path);
 
-  // The first active element's text, "" when there is none.
+  // The last active element's text (a later one overrides an earlier in Icecast), "" when there
+  // is none.
   std::string Get(const std::string& element) const;
   // Gives every active element the value; false when the file has none (nothing changes).
   bool Set(const std::string& element, const std::string& value);
@@ -53,6 +56,11 @@ public:
   // occurrence an XML parser sees stands on one line in the form Set rewrites, with the text
   // Get gives (not split over lines, without attributes, no CDATA).
   bool Holds(const std::string& element) const;
+  // What Icecast takes for one of its <authentication> settings, read with libxml2 as Icecast
+  // reads it (in the declared encoding, as UTF-8): the last such element that is a child of the
+  // root or of an <authentication> of the root; nullopt when there is none or the text is no
+  // XML.
+  std::optional<std::string> IcecastReads(const std::string& element) const;
   // Where the file tells Icecast to listen; nullopt, and *why for the user, when it does not say
   // so in a way zubStation can follow.
   std::optional<IcecastListen> Listen(std::string* why) const;
@@ -67,6 +75,8 @@ private:
   IcecastXml(std::string path, std::string text) : path(std::move(path)), text(std::move(text)) {}
   // [begin, end) of the text of each active element on one line.
   std::vector<std::pair<size_t, size_t>> Find(const std::string& element) const;
+  // Whether the XML declaration names an encoding other than UTF-8.
+  bool DeclaresOtherThanUtf8() const;
 
   std::string path;
   std::string text;
@@ -84,11 +94,14 @@ void SetIcecastSettings(IcecastXml& xml, const CIcecastSettings& settings, bool 
 void SetFirstSetupLimits(IcecastXml& xml);
 // What the user changed in the dialog (the fields in which mine differs from before, the values
 // it was opened with), applied to xml, the file as it is now: the file's own changes meanwhile
-// stay. Throws IcecastConfigError, leaving xml as it was, when the file changed a field meanwhile
-// that the user changed too, to another value.
-void MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before, const CIcecastSettings& mine);
+// stay. Returns the elements of changed fields that the file does not hold (see Holds), whose
+// values were not written. Throws IcecastConfigError, leaving xml as it was, when the file
+// changed a field meanwhile that the user changed too, to another value.
+std::vector<std::string> MergeIcecastSettings(IcecastXml& xml, const CIcecastSettings& before,
+                                              const CIcecastSettings& mine);
 
 // Whether the text is well-formed XML; *why gets the parser's message when not.
 bool IsWellFormedXml(const std::string& text, std::string* why = nullptr);
-std::string XmlEscape(const std::string& text);
+// asciiOnly: every character beyond ASCII (text is UTF-8) as a character reference.
+std::string XmlEscape(const std::string& text, bool asciiOnly = false);
 std::string XmlUnescape(const std::string& text);

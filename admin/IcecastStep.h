@@ -23,10 +23,12 @@ struct IcecastStepResult {
 
 // The fields the user changed (mine against before, the values the dialog showed) into the file
 // as it is now, on a first set-up also Icecast's first limits; then zubStation's
-// IcecastPassword, IcecastAddress and IcecastPort from the file as written (the last two are
-// left as they were, with a warning, when the file says nothing zubStation can follow). Throws
-// IcecastConfigError when the file cannot be merged or written, or no longer holds a source
-// password zubAdmin can change: then neither the file nor zubStation's settings changed; or when
-// zubStation's settings cannot be written after the file was (the text says so).
+// IcecastPassword, exactly as Icecast reads it from the file as written, and IcecastAddress and
+// IcecastPort (these two are left as they were, with a warning, when the file says nothing
+// zubStation can follow). A typed value for which the file has no element zubAdmin can change is
+// not written, with a warning. Throws IcecastConfigError when the file cannot be merged or
+// written, or does not give Icecast the source password zubAdmin changes: then neither the file
+// nor zubStation's settings changed; or when zubStation's settings cannot be written after the
+// file was (the text says so).
 IcecastStepResult SaveIcecastStep(const std::string& path, const CIcecastSettings& before,
                                   const CIcecastSettings& mine, bool firstSetup, const ScrambleKey& key);

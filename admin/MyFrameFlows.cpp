@@ -92,14 +92,14 @@ void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
     configAccepted = false;
     return;
   }
-  std::string error = WriteServerSettings(serverSettings, key);
-  if (error.empty()) error = WriteClientSettings(serverSettings.Port, serverSettings.UserPassword, key);
-  if (!error.empty()) {
+  std::string done;
+  if (const std::string error = SaveServerStep(serverSettings, key, &done); !error.empty()) {
     AdminError(this, ToWx(error));
     configAccepted = false;
     return;
   }
   configAccepted = true;
+  AdminMessage(this, ToWx(done));
 }
 
 void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/SafeSave.h"
@@ -13,12 +14,15 @@ const char* const START_AS_ROOT = "Start zubAdmin as root, for example with \"su
 
 }  // namespace
 
+bool NeedsRootRights(int error, uid_t euid) { return euid != 0 && (error == EACCES || error == EPERM); }
+
 std::string RightsError(const std::string& what, std::initializer_list<std::string> files) {
   for (const std::string& file : files) {
     const int error = CheckCanReplace(file);
     if (error == 0) continue;
-    return what + " needs root rights: " + file + " can not be written (" + std::strerror(error) + ").\n\n" +
-           START_AS_ROOT + "\nNothing was changed.";
+    const std::string reason = file + " can not be written (" + std::strerror(error) + ").";
+    if (!NeedsRootRights(error, ::geteuid())) return what + " is not possible: " + reason + "\n\nNothing was changed.";
+    return what + " needs root rights: " + reason + "\n\n" + START_AS_ROOT + "\nNothing was changed.";
   }
   return "";
 }

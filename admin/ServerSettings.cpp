@@ -1,10 +1,13 @@
 #include "admin/ServerSettings.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <optional>
 
+#include "client/StreamSettingsStore.h"
 #include "platform/InvokingUser.h"
 #include "platform/Settings.h"
 
@@ -55,7 +58,22 @@ bool StationHasIcecastPassword() {
   return Settings(STATION).ReadFrom(Settings::MACHINE, "IcecastPassword").has_value();
 }
 
-std::string WriteClientSettings(int32_t port, const std::string& password, const ScrambleKey& key) {
+std::string StationIcecastUrl() {
+  const Settings station(STATION);
+  std::string address = station.ReadString("IcecastAddress", DEFAULT_ICECAST_ADDRESS);
+  in_addr parsed{};
+  char dotted[INET_ADDRSTRLEN];
+  if (::inet_pton(AF_INET, address.c_str(), &parsed) == 1 && ::inet_ntop(AF_INET, &parsed, dotted, sizeof dotted))
+    address = dotted;
+  else
+    address = DEFAULT_ICECAST_ADDRESS;
+  long port = DEFAULT_ICECAST_PORT;
+  if (!station.Read("IcecastPort", &port) || port < 1 || port > 65535) port = DEFAULT_ICECAST_PORT;
+  return IcecastUrl(address, static_cast<int>(port));
+}
+
+std::string WriteClientSettings(int32_t port, const std::string& password, const std::string& streamUrl,
+                                const ScrambleKey& key, std::string* file) {
   const std::optional<InvokingUser> user = FindInvokingUser();
   std::optional<ActAsUser> asUser;
   if (user) {
@@ -64,5 +82,22 @@ std::string WriteClientSettings(int32_t port, const std::string& password, const
   }
   Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
   SaveServerAccess(player, port, password, key);
+  SaveStreamUrl(streamUrl, player);
+  if (file) *file = player.FilePath(Settings::USER);
   return FlushError(player, Settings::USER);
+}
+
+std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& key, std::string* done) {
+  if (std::string error = WriteServerSettings(settings, key); !error.empty()) return error;
+  const std::string streamUrl = StationIcecastUrl();
+  std::string clientFile;
+  if (std::string error = WriteClientSettings(settings.Port, settings.UserPassword, streamUrl, key, &clientFile);
+      !error.empty())
+    return error;
+  const std::string port = std::to_string(settings.Port);
+  *done = "zubStation's settings (" + StationMachineFile() +
+          ") now hold its passwords, its database path and the port " + port + ".\n\nzubPlayer's settings (" +
+          clientFile + ") now hold the port " + port +
+          ", the client password and the Stream URL " + streamUrl + ", where zubStation reaches Icecast.";
+  return "";
 }

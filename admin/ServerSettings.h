@@ -37,6 +37,16 @@ std::string WriteIcecastSettings(const std::string& sourcePassword, const std::o
                                  const ScrambleKey& key);
 // Whether the machine's zubStation settings hold an IcecastPassword (zubAdmin wrote them).
 bool StationHasIcecastPassword();
-// zubPlayer's Port and Password for the user who started zubAdmin (through sudo or pkexec: that
-// user, as that user), in the user scope.
-std::string WriteClientSettings(int32_t port, const std::string& password, const ScrambleKey& key);
+// Where zubStation reaches Icecast, read as zubStation reads its settings (IcecastAddress, an IPv4
+// address, and IcecastPort, each else Icecast's default), as a StreamUrl.
+std::string StationIcecastUrl();
+// zubPlayer's Port, Password and StreamUrl (its other values stay) for the user who started
+// zubAdmin (through sudo or pkexec: that user, as that user), in the user scope; *file gets the
+// file written.
+std::string WriteClientSettings(int32_t port, const std::string& password, const std::string& streamUrl,
+                                const ScrambleKey& key, std::string* file = nullptr);
+// What OK in zubStation's dialog writes: zubStation's settings, then zubPlayer's port and
+// password and, so that zubStation accepts its stream, the StreamUrl where zubStation reaches
+// Icecast. "" and *done the text for the user, or the error (zubPlayer is not written when
+// zubStation could not be).
+std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& key, std::string* done);

@@ -32,3 +32,8 @@ void SaveStreamSettings(const CStreamSettings& record, Settings& config) {
   for (size_t i = 0; i < std::size(kTextFields); ++i) config.Write(kTextNames[i], record.*kTextFields[i]);
   config.Write("StreamSiPublic", record.StreamSiPublic ? 1 : 0);
 }
+
+void SaveStreamUrl(const std::string& url, Settings& config) {
+  static_assert(kTextFields[0] == &CStreamSettings::StreamUrl);
+  config.Write(kTextNames[0], url);
+}

@@ -9,3 +9,5 @@ class Settings;
 void LoadStreamSettings(CStreamSettings& record, const Settings& config);
 // The flag is written as 1 or 0.
 void SaveStreamSettings(const CStreamSettings& record, Settings& config);
+// StreamUrl alone, the others stay: zubAdmin points the client at this machine's Icecast.
+void SaveStreamUrl(const std::string& url, Settings& config);

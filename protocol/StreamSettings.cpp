@@ -30,3 +30,7 @@ CStreamSettings CompleteStreamSettings(CStreamSettings received, const std::stri
   received.StreamUrl += "/" + serviceName;
   return received;
 }
+
+std::string IcecastUrl(const std::string& icecastAddress, int icecastPort) {
+  return "http://" + icecastAddress + ":" + std::to_string(icecastPort);
+}

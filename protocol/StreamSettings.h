@@ -16,6 +16,9 @@ inline constexpr int DEFAULT_ICECAST_PORT = 8000;
 // StreamUrl's "localhost" resolves to); the source password goes nowhere else.
 inline constexpr const char* DEFAULT_ICECAST_ADDRESS = "127.0.0.1";
 
+// "http://<address>:<port>": the StreamUrl of this machine's Icecast at that address and port.
+std::string IcecastUrl(const std::string& icecastAddress, int icecastPort);
+
 struct CStreamSettings {
   std::string StreamUrl = "http://localhost:8000";
   std::string StreamPassword;  // never stored or sent by the client

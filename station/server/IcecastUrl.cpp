@@ -33,10 +33,6 @@ bool ResolvesOnlyTo(const std::string& host, const in_addr& address, std::string
 
 }  // namespace
 
-std::string IcecastUrl(const std::string& icecastAddress, int icecastPort) {
-  return "http://" + icecastAddress + ":" + std::to_string(icecastPort);
-}
-
 bool PinStreamUrlToIcecast(std::string* url, const std::string& icecastAddress, int icecastPort,
                            std::string* reason) {
   StreamUrlParts parts;

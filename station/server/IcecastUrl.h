@@ -4,8 +4,7 @@
 // another local address or port, where any user of the machine could be listening.
 #include <string>
 
-// "http://<address>:<port>", what a stream URL must name.
-std::string IcecastUrl(const std::string& icecastAddress, int icecastPort);
+#include "protocol/StreamSettings.h"  // IcecastUrl, what a stream URL must name
 
 // Checks a completed stream URL (mount included): its port must be icecastPort and its host must
 // resolve (every IPv4 answer) to icecastAddress exactly. Then the host is replaced by that

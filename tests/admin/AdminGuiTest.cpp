@@ -25,6 +25,7 @@
 #include "admin/MyFrame.h"
 #include "platform/ServiceControl.h"
 #include "platform/Settings.h"
+#include "station/server/IcecastUrl.h"
 #include "tests/guitest/GuiTest.h"
 
 namespace zubtest {
@@ -127,8 +128,10 @@ TEST_F(AdminGuiTest, SetupCancelledInTheIcecastDialogSaysSoAndAsksNoMore) {
   EXPECT_EQ(Calls(), "");
 }
 
-// Debian installs icecast2 disabled at boot: only stop links.
+// Debian installs icecast2 disabled at boot: only stop links. Icecast listens on another port
+// than its default: zubStation and zubPlayer are both pointed there.
 TEST_F(AdminGuiTest, SetupCompletedWritesEverythingRestartsBothServicesAndEnds) {
+  EditIcecastXml("<port>8000</port>", "<port>8100</port>");
   for (const char* level : {"2", "3", "4", "5"}) {
     fs::create_directories(root.File(std::string("etc/rc") + level + ".d"));
     fs::create_symlink("../init.d/icecast2", root.File(std::string("etc/rc") + level + ".d/K01icecast2"));
@@ -136,9 +139,13 @@ TEST_F(AdminGuiTest, SetupCompletedWritesEverythingRestartsBothServicesAndEnds) 
   setupMode = true;
   wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK),
                 Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
-                ExpectMessage("The Icecast service (icecast2) now starts at boot.", wxOK, "zubAdmin"),
+                ExpectMessage("IcecastAddress=127.0.0.1, IcecastPort=8100.\n\n"
+                              "The Icecast service (icecast2) now starts at boot.",
+                              wxOK, "zubAdmin"),
                 ExpectMessage("In the next step you will configure zubStation,", wxOK),
                 Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
+                ExpectMessage("the Stream URL http://127.0.0.1:8100, where zubStation reaches Icecast", wxOK,
+                              "zubAdmin"),
                 ExpectMessage("The configuration of the servers is complete.", wxOK));
   EXPECT_TRUE(frame->Ended()) << "the program ends by itself";
 
@@ -153,9 +160,14 @@ TEST_F(AdminGuiTest, SetupCompletedWritesEverythingRestartsBothServicesAndEnds) 
   EXPECT_EQ(MachineValue("AdminPassword"), ScrambleToHex("stationadmin", key));
   EXPECT_EQ(MachineValue("DatabasePath"), "/srv/music");
   EXPECT_EQ(MachineValue("Port"), "9000");
+  EXPECT_EQ(MachineValue("IcecastPort"), "8100");
   Settings player("zubPlayer");
   EXPECT_EQ(player.ReadFrom(Settings::USER, "Port"), "9000");
   EXPECT_EQ(player.ReadFrom(Settings::USER, "Password"), ScrambleToHex("clientpw", key));
+  // zubStation's own check of the stream zubPlayer will ask for.
+  std::string url = player.ReadFrom(Settings::USER, "StreamUrl").value_or("<none>") + "/stream";
+  std::string reason;
+  EXPECT_TRUE(PinStreamUrlToIcecast(&url, MachineValue("IcecastAddress"), 8100, &reason)) << url << ": " << reason;
 
   // Icecast first: each stopped, then started and found running.
   EXPECT_EQ(Calls(),
@@ -390,6 +402,18 @@ TEST_F(AdminGuiTest, ConfiguringIcecastTellsZubStationWhereIcecastListens) {
   EXPECT_EQ(MachineValue("IcecastAddress"), "127.0.0.2");
   EXPECT_EQ(MachineValue("IcecastPort"), "8100");
   EXPECT_EQ(MachineValue("IcecastPassword"), ScrambleToHex("hackme", key));
+}
+
+// A value typed for an element icecast.xml lacks is said not to be written.
+TEST_F(AdminGuiTest, ATypedValueIcecastXmlHasNoElementForIsNamed) {
+  EditIcecastXml("<admin-password>hackme</admin-password>", "<!-- <admin-password>hackme</admin-password> -->");
+  NewFrame();
+  wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST), Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
+                ExpectMessage("now hold Icecast's source password", wxOK, "zubAdmin"),
+                ExpectMessage("Not written: what you typed for <admin-password>.", wxOK, "Error"));
+  EXPECT_EQ(ReadFile(IcecastXmlPath()).find("adm&amp;1"), std::string::npos);
+  EXPECT_EQ(IcecastXml::Load(IcecastXmlPath()).Get("admin-user"), "boss");
+  EXPECT_TRUE(configAccepted);
 }
 
 // Icecast's limits and log level are the first set-up's; a later set-up keeps what the owner

@@ -163,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Plain", "<a>\n  <x>old</x>\n</a>\n", "old", "<a>\n  <x>N&amp;</x>\n</a>\n", true},
         LineCase{"Missing", "<a>\n  <y>old</y>\n</a>\n", "", "<a>\n  <y>old</y>\n</a>\n", false},
         LineCase{"Empty", "<a><x></x></a>", "", "<a><x>N&amp;</x></a>", true},
-        LineCase{"FirstOfSeveralIsReadAllAreWritten", "<a>\n<x>1</x>\n<b><x>2</x></b>\n</a>", "1",
+        LineCase{"LastOfSeveralIsReadAllAreWritten", "<a>\n<x>1</x>\n<b><x>2</x></b>\n</a>", "2",
                  "<a>\n<x>N&amp;</x>\n<b><x>N&amp;</x></b>\n</a>", true},
-        LineCase{"TwoOnOneLineAndTheRestOfTheLine", "<a><x>1</x><x>2</x><y>3</y> <!-- c --></a>", "1",
+        LineCase{"TwoOnOneLineAndTheRestOfTheLine", "<a><x>1</x><x>2</x><y>3</y> <!-- c --></a>", "2",
                  "<a><x>N&amp;</x><x>N&amp;</x><y>3</y> <!-- c --></a>", true},
         LineCase{"CommentedOutOnItsLine", "<a>\n<!-- <x>c</x> -->\n<x>live</x>\n</a>", "live",
                  "<a>\n<!-- <x>c</x> -->\n<x>N&amp;</x>\n</a>", true},
@@ -280,6 +280,31 @@ TEST(IcecastConfigTest, EscapedTextReadsBackUnchanged) {
   for (const std::string value : {"plain", "<&>\"'", "&lt;", "tab\there", "line\nbreak", "\xc3\xa4\xe2\x82\xac"})
     EXPECT_EQ(XmlUnescape(XmlEscape(value)), value);
   EXPECT_EQ(XmlEscape("a\nb"), "a&#10;b") << "the element stays on its line";
+  EXPECT_EQ(XmlEscape("p\xc3\xa9<\xe2\x82\xac", true), "p&#233;&lt;&#8364;") << "any encoding reads these";
+  EXPECT_EQ(XmlEscape("p\xc3\xa9", false), "p\xc3\xa9");
+}
+
+// Icecast takes the last of each <authentication> setting, of the root's <authentication>s and
+// the root itself, never one of a <mount>; libxml2 reads the text in its declared encoding.
+TEST(IcecastConfigTest, WhatIcecastReadsForAnAuthenticationSetting) {
+  const struct {
+    const char* text;
+    std::optional<std::string> reads;
+  } cases[] = {
+      {"<icecast><authentication><x>1</x><x>2</x></authentication></icecast>", "2"},
+      {"<icecast><authentication><x>1</x></authentication><authentication><x>2</x></authentication></icecast>", "2"},
+      {"<icecast><authentication><x>1</x></authentication><x>2</x></icecast>", "2"},
+      {"<icecast><authentication><x>1</x></authentication><mount><x>2</x></mount></icecast>", "1"},
+      {"<icecast><mount><authentication><x>2</x></authentication></mount></icecast>", std::nullopt},
+      {"<icecast><authentication><!-- <x>1</x> --></authentication></icecast>", std::nullopt},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><icecast><x>p\xe9</x></icecast>", "p\xc3\xa9"},
+      {"<icecast><x>1</x>", std::nullopt},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    WriteFile(dir.File("i.xml"), c.text);
+    EXPECT_EQ(IcecastXml::Load(dir.File("i.xml")).IcecastReads("x"), c.reads) << c.text;
+  }
 }
 
 }  // namespace

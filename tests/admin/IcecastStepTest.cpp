@@ -7,6 +7,7 @@
 #include "admin/ServerSettings.h"
 #include "platform/Settings.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestIcecast.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ protected:
   }
   std::string Station(const std::string& name) {
     return Settings("zubStation").ReadFrom(Settings::MACHINE, name).value_or("<none>");
+  }
+  // Whether the real Icecast, started on the file as it is, takes the source password zubStation
+  // stores.
+  void ExpectIcecastTakesZubStationsPassword() {
+    const std::string stored = UnscrambleHex(Station("IcecastPassword"), key);
+    ASSERT_FALSE(stored.empty());
+    TestIcecast icecast(TestIcecast::GivenConfig{path});
+    ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
+    EXPECT_EQ(icecast.SourceLogin("/zubtest", stored), 200) << icecast.ErrorLog();
   }
 
   TempFolder dir;
@@ -114,6 +124,76 @@ TEST_F(IcecastStepTest, OnlyTheFirstSetupSetsTheLimits) {
   xml = IcecastXml::Load(path);
   EXPECT_EQ(xml.Get("clients"), "40");
   EXPECT_EQ(xml.Get("sources"), "4");
+}
+
+// Icecast takes the last of two <source-password>s; zubStation gets that one, and a typed
+// password goes to both.
+TEST_F(IcecastStepTest, OfTwoSourcePasswordsZubStationGetsTheOneIcecastTakes) {
+  Edit("<source-password>hackme</source-password>",
+       "<source-password>first</source-password>\n        <source-password>second</source-password>");
+  const CIcecastSettings shown = ReadIcecastStep(path);
+  EXPECT_EQ(shown.sourcePassword, "second");
+  SaveIcecastStep(path, shown, shown, false, key);
+  EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex("second", key));
+  ExpectIcecastTakesZubStationsPassword();
+
+  CIcecastSettings mine = ReadIcecastStep(path);
+  mine.sourcePassword = "typed";
+  SaveIcecastStep(path, shown, mine, false, key);
+  EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex("typed", key));
+  EXPECT_EQ(IcecastXml::Load(path).IcecastReads("source-password"), "typed");
+  ExpectIcecastTakesZubStationsPassword();
+}
+
+// A last <source-password> that Icecast does not take as its own (one of a <mount>) would make
+// the dialog show and zubStation get another password than Icecast's: refused.
+TEST_F(IcecastStepTest, ASourcePasswordIcecastDoesNotTakeIsRefused) {
+  Edit("</icecast>",
+       "    <mount type=\"normal\">\n        <mount-name>/m</mount-name>\n"
+       "        <source-password>mounts</source-password>\n    </mount>\n</icecast>");
+  const std::string edited = ReadFile(path);
+  try {
+    ReadIcecastStep(path);
+    ADD_FAILURE() << "the dialog would show the mount's password";
+  } catch (const IcecastConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find("would give Icecast another source password"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadFile(path), edited);
+  EXPECT_EQ(Station("IcecastPassword"), "<none>");
+}
+
+// A file declared ISO-8859-1: a typed "pé" as UTF-8 bytes would be read by Icecast as "pÃ©".
+// What zubStation stores is what Icecast reads, and the real Icecast takes it.
+TEST_F(IcecastStepTest, InAFileOfAnotherEncodingIcecastReadsThePasswordZubStationStores) {
+  ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + original, 0640));
+  const CIcecastSettings shown = ReadIcecastStep(path);
+  CIcecastSettings mine = shown;
+  mine.sourcePassword = "p\xc3\xa9";
+  mine.adminUser = "J\xc3\xb6rg \xe2\x82\xac";  // a character Latin-1 has and one it lacks
+  SaveIcecastStep(path, shown, mine, false, key);
+  const IcecastXml xml = IcecastXml::Load(path);
+  EXPECT_EQ(xml.IcecastReads("source-password"), "p\xc3\xa9");
+  EXPECT_EQ(xml.IcecastReads("admin-user"), "J\xc3\xb6rg \xe2\x82\xac");
+  EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex("p\xc3\xa9", key));
+  EXPECT_EQ(ReadIcecastStep(path).sourcePassword, "p\xc3\xa9") << "the dialog shows it again";
+  ExpectIcecastTakesZubStationsPassword();
+}
+
+// A value typed for an element the file lacks is said not to be written.
+TEST_F(IcecastStepTest, ATypedValueTheFileHasNoElementForIsNamedAsNotWritten) {
+  Edit("<admin-password>hackme</admin-password>", "<!-- <admin-password>hackme</admin-password> -->");
+  const CIcecastSettings shown = ReadIcecastStep(path);
+  EXPECT_EQ(shown.adminPassword, "");
+  CIcecastSettings mine = shown;
+  mine.adminPassword = "typed admin";
+  mine.relayPassword = "typed relay";
+  const IcecastStepResult result = SaveIcecastStep(path, shown, mine, false, key);
+  EXPECT_NE(result.warning.find("Not written: what you typed for <admin-password>."), std::string::npos)
+      << result.warning;
+  EXPECT_EQ(result.warning.find("relay-password"), std::string::npos) << "that one was written";
+  EXPECT_EQ(ReadFile(path).find("typed admin"), std::string::npos);
+  EXPECT_EQ(IcecastXml::Load(path).Get("relay-password"), "typed relay");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "admin/ServerSettings.h"
+#include "client/StreamSettingsStore.h"
 #include "platform/Settings.h"
+#include "station/server/IcecastUrl.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -80,7 +82,7 @@ TEST_F(ServerSettingsTest, AUserValueIsShownButTheWriteGoesToTheMachine) {
 
 TEST_F(ServerSettingsTest, TheClientGetsPortAndPasswordAndKeepsItsOtherValues) {
   ASSERT_TRUE(WriteFile(UserFile("zubPlayer"), "Server=jukebox\nPort=1234\nTimer=30\n", 0600));
-  ASSERT_EQ(WriteClientSettings(9000, "abc", key), "");
+  ASSERT_EQ(WriteClientSettings(9000, "abc", "http://127.0.0.1:8000", key), "");
   Settings player("zubPlayer");
   EXPECT_EQ(player.ReadLong("Port", 0), 9000);
   EXPECT_EQ(player.ReadString("Password", ""), ScrambleToHex("abc", key));
@@ -88,6 +90,49 @@ TEST_F(ServerSettingsTest, TheClientGetsPortAndPasswordAndKeepsItsOtherValues) {
   EXPECT_EQ(player.ReadLong("Timer", 0), 30);
   EXPECT_EQ(FileMode(UserFile("zubPlayer")), 0600);
   EXPECT_FALSE(fs::exists(MachineFile("zubPlayer")));
+}
+
+// zubPlayer streams where zubStation reaches Icecast, or zubStation refuses its stream: the
+// server step gives it that Stream URL, which zubStation's own check accepts, and keeps the
+// client's other stream settings.
+TEST_F(ServerSettingsTest, TheServerStepPointsZubPlayersStreamUrlWhereZubStationReachesIcecast) {
+  const struct {
+    const char* address;  // written as IcecastAddress; nullptr: none written
+    int port;
+    const char* url;
+  } cases[] = {
+      {"127.0.0.1", 8100, "http://127.0.0.1:8100"},
+      {"127.0.0.2", 8200, "http://127.0.0.2:8200"},
+      {nullptr, 0, "http://127.0.0.1:8000"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(MachineFile("zubStation"));
+    ASSERT_TRUE(WriteFile(UserFile("zubPlayer"), "StreamUrl=http://localhost:8000\nStreamFormat=ogg\n", 0600));
+    if (c.address) {
+      ASSERT_EQ(WriteIcecastSettings("source pw", IcecastListen{c.address, c.port}, key), "");
+    }
+    std::string done;
+    ASSERT_EQ(SaveServerStep(CServerSettings{"admin pw", "abc", "/srv/music", 9000}, key, &done), "");
+    EXPECT_NE(done.find("the Stream URL " + std::string(c.url) + ", where zubStation reaches Icecast"),
+              std::string::npos)
+        << done;
+    EXPECT_NE(done.find(UserFile("zubPlayer")), std::string::npos) << done;
+
+    CStreamSettings stream;
+    LoadStreamSettings(stream, Settings("zubPlayer"));
+    EXPECT_EQ(stream.StreamUrl, c.url);
+    EXPECT_EQ(stream.StreamFormat, "ogg") << "the other stream settings stay";
+    Settings player("zubPlayer");
+    EXPECT_EQ(player.ReadLong("Port", 0), 9000);
+    EXPECT_EQ(player.ReadString("Password", ""), ScrambleToHex("abc", key));
+
+    // zubStation's own check, as it opens the client's service.
+    std::string url = CompleteStreamSettings(stream, "", "stream").StreamUrl;
+    std::string reason;
+    EXPECT_TRUE(PinStreamUrlToIcecast(&url, c.address ? c.address : DEFAULT_ICECAST_ADDRESS,
+                                      c.address ? c.port : DEFAULT_ICECAST_PORT, &reason))
+        << stream.StreamUrl << ": " << reason;
+  }
 }
 
 // Started through sudo, zubAdmin is root; the client's settings still belong to the user.
@@ -101,7 +146,7 @@ TEST_F(ServerSettingsTest, ThroughSudoTheClientSettingsAreTheInvokingUsersOwn) {
   ScopedEnv sudo{"SUDO_UID", std::to_string(NOBODY)};
   ScopedEnv userConfig{"XDG_CONFIG_HOME", config};
 
-  ASSERT_EQ(WriteClientSettings(9000, "abc", key), "");
+  ASSERT_EQ(WriteClientSettings(9000, "abc", "http://127.0.0.1:8000", key), "");
   const std::string file = config + "/Quillomere/zubPlayer.conf";
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -116,7 +161,7 @@ TEST_F(ServerSettingsTest, ThroughSudoTheClientSettingsAreTheInvokingUsersOwn) {
   ASSERT_TRUE(WriteFile(systemFile, "root's\n", 0644));
   fs::remove(file);
   fs::create_symlink(systemFile, file);
-  EXPECT_NE(WriteClientSettings(9000, "abc", key), "");
+  EXPECT_NE(WriteClientSettings(9000, "abc", "http://127.0.0.1:8000", key), "");
   EXPECT_EQ(ReadFile(systemFile), "root's\n");
 }
 

@@ -1,6 +1,7 @@
 // The whole system as an administrator sets it up: zubAdmin's settings and Icecast passwords,
-// Icecast moved to another port, then the real Icecast and the real zubStation started on them, then zubPlayer's command code,
-// with the port and password zubAdmin gave it, plays a song that a listener receives.
+// Icecast moved to another port, then the real Icecast and the real zubStation started on them,
+// then zubPlayer's command code, with the port, password and Stream URL zubAdmin gave it, plays
+// a song that a listener receives.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "admin/ServerSettings.h"
 #include "client/ClientCommands.h"
 #include "client/ConnectionSettings.h"
+#include "client/StreamSettingsStore.h"
 #include "core/Player.h"
 #include "platform/Settings.h"
 #include "protocol/Wire.h"
@@ -45,7 +47,7 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   ASSERT_TRUE(MakeToneMp3(music + "/tone.mp3", tone));
   WriteDemoDatabase(temp.File("db/demo.zubdb"), music);
 
-  // zubAdmin: Icecast's passwords in a copy of Debian's icecast.xml, then zubStation's settings.
+  // zubAdmin: Icecast's passwords in a copy of Debian's icecast.xml.
   const std::string icecastXml = temp.File("icecast.xml");
   ASSERT_TRUE(WriteFile(icecastXml, ReadFile("/etc/icecast2/icecast.xml"), 0640));
   const CIcecastSettings shown = ReadIcecastStep(icecastXml);
@@ -54,12 +56,6 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   typed.sourcePassword = "whole <source> & more";
   typed.relayPassword = "whole relay";
   ASSERT_NO_THROW(SaveIcecastStep(icecastXml, shown, typed, IsFirstSetup(), key));
-
-  const int32_t port = FreeLoopbackPort();  // for zubStation
-  ASSERT_NE(port, 0);
-  const CServerSettings server{"station admin", "client secret", temp.File("db"), port};
-  ASSERT_EQ(WriteServerSettings(server, key), "");
-  ASSERT_EQ(WriteClientSettings(server.Port, server.UserPassword, key), "");
 
   // The administrator moves Icecast off Debian's 8000, to a free port, and configures it again
   // without changing a password: zubAdmin tells zubStation the new port.
@@ -74,13 +70,18 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
     const IcecastStepResult result = SaveIcecastStep(icecastXml, unchanged, unchanged, IsFirstSetup(), key);
     EXPECT_NE(result.done.find("IcecastPort=" + std::to_string(icecast.Port())), std::string::npos) << result.done;
   }
+  // Then zubStation's step, which gives zubPlayer its port, password and Stream URL.
+  const int32_t port = FreeLoopbackPort();  // for zubStation
+  ASSERT_NE(port, 0);
+  std::string done;
+  ASSERT_EQ(SaveServerStep(CServerSettings{"station admin", "client secret", temp.File("db"), port}, key, &done), "");
   ASSERT_TRUE(icecast.Start()) << icecast.ErrorLog();
   StationConfig config;
   config.port = port;
   config.machineSettingsFolder = temp.File("machine");
   StationProcess station(temp.File("station"), config);
 
-  // zubPlayer as it starts: its settings, with the port and password from zubAdmin.
+  // zubPlayer as it starts: its settings, with the port, password and Stream URL from zubAdmin.
   CConnectionSettings settings;
   settings.Load(Settings("zubPlayer"), ReadScrambleKey());
   EXPECT_EQ(settings.Port, port);
@@ -88,7 +89,14 @@ TEST(WholeSystemTest, AdminSetsUpStationAndIcecastAndAPlayersSongIsHeard) {
   settings.Server = "127.0.0.1";
   settings.Mountpoint = "whole";
   settings.Database = "demo";
-  const CStreamSettings stream = icecast.PassThroughStream();
+  CStreamSettings stream;
+  LoadStreamSettings(stream, Settings("zubPlayer"));
+  EXPECT_EQ(stream.StreamUrl, icecast.Url());
+  // The songs as they are: the test's Icecast is then heard without an encoder.
+  const CStreamSettings passThrough = icecast.PassThroughStream();
+  stream.StreamBitrate = passThrough.StreamBitrate;
+  stream.StreamSampleRate = passThrough.StreamSampleRate;
+  stream.StreamAudioFormat = passThrough.StreamAudioFormat;
 
   std::vector<FileEntry> files;
   OpenService(settings, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
