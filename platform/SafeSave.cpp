@@ -1,6 +1,7 @@
 #include "platform/SafeSave.h"
 
 #include "platform/UniqueFd.h"
+#include "util/Utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +20,9 @@
 
 namespace {
 
-// A temporary file is "." + the target's name + this mark + 16 lowercase hex digits: hidden, and
-// a name that no person gives a backup, so only our own left-overs ever match.
+// A temporary file is "." + the target's name + this mark + 16 lowercase hex digits (a long name
+// shortened, see TempPrefix): hidden, and a name that no person gives a backup, so only our own
+// left-overs ever match.
 const char* const kTempMark = ".zubsave-";
 constexpr size_t kTempDigits = 16;
 
@@ -58,7 +60,35 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-std::string TempPrefix(const std::string& target) { return "." + NameOf(target) + kTempMark; }
+// The longest name the folder takes.
+size_t NameMax(const std::string& folder) {
+  const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<size_t>(max) : 255;
+}
+
+// 16 hex digits of the 64-bit FNV-1a hash of name.
+std::string HashDigits(const std::string& name) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const unsigned char byte : name) hash = (hash ^ byte) * 0x100000001b3ull;
+  char text[kTempDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// What every temporary name of the target starts with; the random digits follow. A name too long
+// to leave room for the mark and the digits gives only its start, cut between two letters, and
+// the hash of the whole name after the mark: the next save of the same target still knows its
+// own left-overs, and those of another long name with the same start are not its own. The two
+// forms never match each other: before the last 16 digits, the short form has "-" after
+// hex digits where the whole form has the mark.
+std::string TempPrefix(const std::string& target) {
+  const std::string name = NameOf(target);
+  const std::string mark(kTempMark);
+  const size_t max = NameMax(FolderOf(target));
+  if (1 + name.size() + mark.size() + kTempDigits <= max) return "." + name + mark;
+  const size_t fixed = 1 + mark.size() + kTempDigits + 1 + kTempDigits;
+  return "." + std::string(Utf8Prefix(name, max > fixed ? max - fixed : 0)) + mark + HashDigits(name) + "-";
+}
 
 bool IsTempName(const char* name, const std::string& prefix) {
   if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
@@ -89,11 +119,10 @@ bool Named(int folder, const char* name, int fd) {
 
 // A save holds its temporary file's lock from before its first byte until the file is renamed
 // or removed, so one whose lock can be taken was left by a save that was killed.
-void RemoveLeftOvers(const std::string& target) {
+void RemoveLeftOvers(const std::string& target, const std::string& prefix) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(FolderOf(target).c_str()), closedir);
   if (!dir) return;
   const int folder = dirfd(dir.get());
-  const std::string prefix = TempPrefix(target);
   while (const dirent* entry = readdir(dir.get())) {
     if (!IsTempName(entry->d_name, prefix)) continue;
     const UniqueFd fd(openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -108,8 +137,9 @@ void RemoveLeftOvers(const std::string& target) {
 
 SafeSave::SafeSave(const std::string& path, AtLink atLink)
     : target(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path) {
-  RemoveLeftOvers(target);
-  const std::string stem = FolderOf(target) + "/" + TempPrefix(target);
+  const std::string prefix = TempPrefix(target);
+  RemoveLeftOvers(target, prefix);
+  const std::string stem = FolderOf(target) + "/" + prefix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = stem + RandomDigits();
     // 0600 from the start: nobody else can open the file while it is written.

@@ -6,7 +6,9 @@
 //
 // The temporary file ".<name>.zubsave-<16 hex digits>" is created with mode 0600, so nobody
 // else can open it while it is written, and locked (flock) until it is renamed or removed; it
-// takes the target's owner, group and mode just before the rename. The next save of the same
+// takes the target's owner, group and mode just before the rename. A name too long for that form
+// within the folder's limit on names gives ".<its start>.zubsave-<16 hex digits of its
+// hash>-<16 hex digits>". The next save of the same
 // target removes the temporary files whose lock nobody holds: those of killed saves. No other
 // file is touched, whatever its name.
 #include <sys/types.h>

@@ -18,6 +18,7 @@
 
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
+#include "util/Utf8.h"
 #include "core/mp3DataBase.h"
 #include "tests/support/TempFolder.h"
 
@@ -140,6 +141,61 @@ TEST_P(SafeSaveTest, TheNextSaveRemovesNothingButItsOwnLeftOvers) {
   for (const char* name : kept) EXPECT_TRUE(fs::exists(folder.File(name))) << name;
   EXPECT_TRUE(fs::exists(held));
   EXPECT_FALSE(fs::exists(stale));
+}
+
+// A save killed halfway through, in a child process: its temporary file stays behind.
+void KillSaveHalfway(const std::string& target) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SafeSave save(target);
+    if (!save.IsOpen()) _exit(3);
+    (void)!write(save.Fd(), "half", 4);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save could not start: " << WEXITSTATUS(status);
+}
+
+// A name of exactly length bytes, of two-byte letters where it can: its temporary file's name
+// must not cut one in two.
+std::string NameOfLength(size_t length, char last) {
+  std::string name = "song ";
+  while (name.size() + 2 + 5 <= length) name += "\xc3\xa9";
+  while (name.size() + 5 < length) name += '_';
+  return name + last + ".mp3";
+}
+
+// Names up to the longest a folder takes can be saved: the temporary name beside them must fit
+// too. A killed save of such a name is cleaned up by the next, and a look-alike of another long
+// name, the same but for one letter, stays.
+TEST_P(SafeSaveTest, NamesOfEveryLengthAreSavedAndCleanedUp) {
+  for (size_t length = 229; length <= 255; ++length) {
+    SCOPED_TRACE(length);
+    const std::string name = NameOfLength(length, 'a');
+    const std::string file = folder.File(name), other = folder.File(NameOfLength(length, 'b'));
+    ASSERT_EQ(name.size(), length);
+    ASSERT_NO_FATAL_FAILURE(KillSaveHalfway(file));
+    ASSERT_NO_FATAL_FAILURE(KillSaveHalfway(other));
+    std::vector<std::string> names = Names(folder.Path());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& left : names) {
+      EXPECT_NE(left.find(".zubsave-"), std::string::npos) << left;
+      EXPECT_EQ(Utf8Prefix(left, left.size()).size(), left.size()) << "a letter cut in two: " << left;
+    }
+    GetParam().save(file);
+    EXPECT_EQ(ReadFile(file).empty(), false);
+    names = Names(folder.Path());
+    std::erase(names, name);
+    ASSERT_EQ(names.size(), 1u) << "the killed save's file went, the other name's stayed";
+    const std::string otherLeftOver = folder.File(names[0]);
+    GetParam().save(other);
+    EXPECT_FALSE(fs::exists(otherLeftOver));
+    EXPECT_EQ(Names(folder.Path()).size(), 2u);
+    fs::remove(file);
+    fs::remove(other);
+  }
 }
 
 // Saves of one file at the same time each clear left-overs as they start; none takes another's
