@@ -145,7 +145,10 @@ SafeSave::SafeSave(const std::string& path, AtLink atLink)
     // 0600 from the start: nobody else can open the file while it is written.
     UniqueFd created(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!created) {
-      if (errno != EEXIST) return;
+      if (errno != EEXIST) {
+        Failed("Could not create a new file in '" + FolderOf(target) + "'");
+        return;
+      }
       continue;
     }
     // Locked before its first byte. Another save may have taken the new file for a left-over in
@@ -158,6 +161,7 @@ SafeSave::SafeSave(const std::string& path, AtLink atLink)
     return;
   }
   errno = EEXIST;
+  Failed("Could not create a new file in '" + FolderOf(target) + "'");
 }
 
 SafeSave::~SafeSave() {
@@ -167,7 +171,7 @@ SafeSave::~SafeSave() {
 bool SafeSave::Commit(std::optional<mode_t> mode) {
   if (!fd || name.empty()) {
     errno = EBADF;
-    return false;
+    return Failed("Could not write the new file of '" + target + "'");
   }
   // Only a regular file hands on its owner and mode: a link whose entry is replaced does not.
   struct stat old;
@@ -186,8 +190,10 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
   const mode_t finalMode = mode ? *mode : existed ? (old.st_mode & 07777) : NewFileMode();
   // fsync reports what a close could (a full disk, a lost server); the descriptor, and with it
   // the lock, stays until the rename, so no other save takes the file for a left-over.
-  if (fchmod(fd.Get(), finalMode) != 0 || fsync(fd.Get()) != 0) return false;
-  if (std::rename(name.c_str(), target.c_str()) != 0) return false;
+  if (fchmod(fd.Get(), finalMode) != 0) return Failed("Could not set the mode of '" + name + "'");
+  if (fsync(fd.Get()) != 0) return Failed("Could not write '" + name + "' to the disk");
+  if (std::rename(name.c_str(), target.c_str()) != 0)
+    return Failed("Could not put '" + name + "' in the place of '" + target + "'");
   name.clear();
   fd.Reset();
   // Make the rename itself durable.
@@ -197,6 +203,13 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
     close(folder);
   }
   return true;
+}
+
+bool SafeSave::Failed(const std::string& step) {
+  const int error = errno;
+  failure = step + ": " + std::strerror(error);
+  errno = error;
+  return false;
 }
 
 bool MakeFolders(const std::string& path, mode_t leaf) {
@@ -215,14 +228,21 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
 }
 
 int CheckCanReplace(const std::string& path) {
-  std::string folder = path;
+  const std::string target = ResolveLink(path);
+  struct stat file;
+  const bool exists = ::lstat(target.c_str(), &file) == 0;
+  if (exists && S_ISDIR(file.st_mode)) return EISDIR;
+  std::string folder = target;
   for (;;) {
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    folder = FolderOf(folder);
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-      return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+      if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+      // In a sticky folder (like /tmp) only the owner of the file or of the folder may replace it.
+      const uid_t self = geteuid();
+      if (exists && (st.st_mode & S_ISVTX) && self != 0 && self != file.st_uid && self != st.st_uid) return EPERM;
+      return 0;
     }
     if (errno != ENOENT) return errno;
     if (folder == "/" || folder == ".") return ENOENT;

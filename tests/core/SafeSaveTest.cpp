@@ -19,6 +19,7 @@
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
 #include "util/Utf8.h"
+#include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
 #include "tests/support/TempFolder.h"
 
@@ -213,6 +214,93 @@ TEST(SafeSave, SavesAtTheSameTimeLeaveEachOtherAlone) {
   for (std::thread& saver : savers) saver.join();
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"zubPlayer.conf"});
+}
+
+// What fn answers when run by a user without root's rights: nobody, in a child process, when the
+// test runs as root; else the test's own user.
+std::string AsUser(const std::function<std::string()>& fn) {
+  if (geteuid() != 0) return fn();
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const std::string answer = fn();
+    (void)!write(pipeFds[1], answer.data(), answer.size());
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "the child failed";
+}
+
+// Whether a save can replace a file is asked of what the save does: create a file in the folder
+// and rename it over the target. The file's own write bit does not tell it; the database is
+// opened for editing only when both allow it.
+TEST(SafeSave, CanReplaceIsAskedOfTheFolderThatTheSaveWrites) {
+  TempFolder folder;
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  const gid_t group = root ? 65534 : getegid();
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  const auto made = [&](const std::string& name, mode_t mode, bool own = true) {
+    const std::string path = folder.File(name);
+    if (mode & S_IFDIR) {
+      fs::create_directories(path);
+    } else {
+      WriteFile(path, "db");
+    }
+    if (own && root) {
+      EXPECT_EQ(lchown(path.c_str(), user, group), 0) << name;
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode & 07777), 0) << name;
+    return path;
+  };
+  made("own", S_IFDIR | 0755);
+  made("own/db.zubdb", 0644);
+  made("own/locked.zubdb", 0444);
+  made("own/folder.zubdb", S_IFDIR | 0755);
+  made("shut", S_IFDIR | 0755);
+  made("shut/db.zubdb", 0666);
+  fs::create_symlink(folder.File("shut/db.zubdb"), folder.File("own/link.zubdb"));
+  if (root) {
+    EXPECT_EQ(lchown(folder.File("own/link.zubdb").c_str(), user, group), 0);
+  }
+  ASSERT_EQ(chmod(folder.File("shut").c_str(), 0555), 0);
+  // Like /tmp: everybody writes, and only the owner of a file may replace it.
+  made("sticky", S_IFDIR | 01777, false);
+  made("sticky/mine.zubdb", 0644);
+  if (root) made("sticky/others.zubdb", 0666, false);
+
+  struct Case {
+    const char* what;
+    const char* name;
+    int error;      // CheckCanReplace
+    bool canWrite;  // CanWrite: the manager's test
+  };
+  std::vector<Case> cases = {
+      {"a file in the user's folder", "own/db.zubdb", 0, true},
+      {"a writable file in a folder the user may not write", "shut/db.zubdb", EACCES, false},
+      {"a link to it from the user's folder", "own/link.zubdb", EACCES, false},
+      {"a file without write bit in the user's folder", "own/locked.zubdb", 0, false},
+      {"a new file in the user's folder", "own/new.zubdb", 0, false},
+      {"a folder of that name", "own/folder.zubdb", EISDIR, false},
+      {"the user's file in a sticky folder", "sticky/mine.zubdb", 0, true},
+  };
+  if (root) cases.push_back({"another's writable file in a sticky folder", "sticky/others.zubdb", EPERM, false});
+  for (const Case& c : cases) {
+    const std::string path = folder.File(c.name);
+    const std::string answer = AsUser([&] {
+      return std::to_string(CheckCanReplace(path)) + (CanWrite(path.c_str()) ? " yes" : " no");
+    });
+    EXPECT_EQ(answer, std::to_string(c.error) + (c.canWrite ? " yes" : " no")) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SafeSaveTest, ::testing::ValuesIn(kSavers),
