@@ -231,7 +231,6 @@ int CheckCanReplace(const std::string& path) {
   const std::string target = ResolveLink(path);
   struct stat file;
   const bool exists = ::lstat(target.c_str(), &file) == 0;
-  if (exists && S_ISDIR(file.st_mode)) return EISDIR;
   std::string folder = target;
   for (;;) {
     folder = FolderOf(folder);

@@ -65,7 +65,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
 // Creates every missing folder of path, the last one with mode leaf.
 bool MakeFolders(const std::string& path, mode_t leaf = 0755);
 // Whether a save of this process (AtLink::ReplaceTarget) may replace path, or create it with its
-// missing folders: 0, or the errno that says why not (EACCES, EROFS, EPERM, EISDIR, ...). Asked of
+// missing folders: 0, or the errno that says why not (EACCES, EROFS, EPERM, ...). Asked of
 // the folder, since a replacement is a new file renamed into it, whatever the file's own mode;
 // for a link, of the folder of the file it points to.
 int CheckCanReplace(const std::string& path);

@@ -265,7 +265,6 @@ TEST(SafeSave, CanReplaceIsAskedOfTheFolderThatTheSaveWrites) {
   made("own", S_IFDIR | 0755);
   made("own/db.zubdb", 0644);
   made("own/locked.zubdb", 0444);
-  made("own/folder.zubdb", S_IFDIR | 0755);
   made("shut", S_IFDIR | 0755);
   made("shut/db.zubdb", 0666);
   fs::create_symlink(folder.File("shut/db.zubdb"), folder.File("own/link.zubdb"));
@@ -290,7 +289,6 @@ TEST(SafeSave, CanReplaceIsAskedOfTheFolderThatTheSaveWrites) {
       {"a link to it from the user's folder", "own/link.zubdb", EACCES, false},
       {"a file without write bit in the user's folder", "own/locked.zubdb", 0, false},
       {"a new file in the user's folder", "own/new.zubdb", 0, false},
-      {"a folder of that name", "own/folder.zubdb", EISDIR, false},
       {"the user's file in a sticky folder", "sticky/mine.zubdb", 0, true},
   };
   if (root) cases.push_back({"another's writable file in a sticky folder", "sticky/others.zubdb", EPERM, false});
