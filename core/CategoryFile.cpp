@@ -107,12 +107,12 @@ void mp3DataBase::LoadCategories(const std::string& file) {
 void mp3DataBase::SaveCategories(const std::string& file) {
   CheckCategoryTree(mainCategories);
   SafeSave temp(file);
-  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + file);
+  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + file + "\n\n" + temp.Failure());
   {
     Stream stream(temp.Fd(), file, "w");  // text mode: CR LF line ends
     WriteCategories(stream);
     stream.Sync();
     stream.Close();
   }
-  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file);
+  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file + "\n\n" + temp.Failure());
 }

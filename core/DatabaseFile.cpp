@@ -257,7 +257,7 @@ bool mp3DataBase::Save(SafeSave::AtLink atLink) {
 
 void mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink) {
   SafeSave temp(target, atLink);
-  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + target);
+  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
   {
     BlockWriter stream(temp.Fd(), target);
     stream.WriteString(std::string(DATABASE_HEADER));
@@ -303,7 +303,7 @@ void mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink) {
     stream.Sync();
     stream.Close();
   }
-  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + target);
+  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + target + "\n\n" + temp.Failure());
 }
 
 bool mp3DataBase::Load() {

@@ -1,5 +1,7 @@
 #include "core/FileFunctions.h"
 
+#include "platform/SafeSave.h"
+
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@ bool QueryFileSize(const char* path, uint32_t& size) {
   return true;
 }
 
-bool CanWrite(const char* path) { return path && access(path, W_OK) == 0; }
+// Saving writes a new file beside the old one and renames it over it: the folder must allow that,
+// and the file's own write bit keeps the user's wish that it stay as it is.
+bool CanWrite(const char* path) { return path && access(path, W_OK) == 0 && CheckCanReplace(path) == 0; }
 
 void StripLineEnd(char* text) {
   if (!text) return;

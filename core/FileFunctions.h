@@ -4,7 +4,8 @@
 
 // False when the file is not found; else the low 32 bits of its size.
 bool QueryFileSize(const char* path, uint32_t& size);
-// Whether the file exists and may be written.
+// Whether the file exists and a save may write it: the file may be written, and a safe save may
+// replace it in its folder.
 bool CanWrite(const char* path);
 // Removes every trailing CR and LF in place.
 void StripLineEnd(char* text);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,17 +55,22 @@ Stream::~Stream() {
 
 void Stream::Fail(int code) const { throw Exception(code, "File: " + path); }
 
+void Stream::FailWrite() const {
+  const int error = errno;
+  throw Exception(ERR_FILE_WRITE, "File: " + path + (error ? "\n\n" + std::string(std::strerror(error)) : ""));
+}
+
 bool Stream::Eof() { return file == nullptr || std::feof(file) != 0; }
 
 void Stream::Write(const void* buffer, int length) {
   if (!file || length < 0) Fail(ERR_FILE_WRITE);
   if (length == 0) return;
-  if (fwrite_unlocked(buffer, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
-    Fail(ERR_FILE_WRITE);
+  if (fwrite_unlocked(buffer, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) FailWrite();
 }
 
 void Stream::WriteByte(uint8_t value) {
-  if (!file || putc_unlocked(value, file) == EOF) Fail(ERR_FILE_WRITE);
+  if (!file) Fail(ERR_FILE_WRITE);
+  if (putc_unlocked(value, file) == EOF) FailWrite();
 }
 
 void Stream::WriteShort(uint16_t value) {
@@ -97,9 +103,9 @@ void Stream::WriteString(const std::string& text) {
 
 void Stream::WriteLine(const char* text) {
   if (!file) Fail(ERR_FILE_WRITE);
-  if (text && fputs_unlocked(text, file) == EOF) Fail(ERR_FILE_WRITE);
-  if (textMode && putc_unlocked('\r', file) == EOF) Fail(ERR_FILE_WRITE);
-  if (putc_unlocked('\n', file) == EOF) Fail(ERR_FILE_WRITE);
+  if (text && fputs_unlocked(text, file) == EOF) FailWrite();
+  if (textMode && putc_unlocked('\r', file) == EOF) FailWrite();
+  if (putc_unlocked('\n', file) == EOF) FailWrite();
 }
 
 void Stream::Read(void* buffer, int length) {
@@ -178,12 +184,13 @@ char* Stream::ReadLine(char* buffer, int size) {
 }
 
 void Stream::Flush() {
-  if (!file || std::fflush(file) != 0) Fail(ERR_FILE_WRITE);
+  if (!file) Fail(ERR_FILE_WRITE);
+  if (std::fflush(file) != 0) FailWrite();
 }
 
 void Stream::Sync() {
   Flush();
-  if (fsync(fileno(file)) != 0) Fail(ERR_FILE_WRITE);
+  if (fsync(fileno(file)) != 0) FailWrite();
 }
 
 void Stream::Close() {
@@ -191,5 +198,6 @@ void Stream::Close() {
   FILE* f = file;
   file = nullptr;
   const bool failed = std::ferror(f) != 0;
-  if (std::fclose(f) != 0 || failed) Fail(ERR_FILE_WRITE);
+  if (std::fclose(f) != 0) FailWrite();
+  if (failed) Fail(ERR_FILE_WRITE);  // an earlier write failed; its reason is gone
 }

@@ -50,7 +50,8 @@ public:
   std::string ReadStdString();
 
   // For a safe save: push the buffered bytes to the kernel (Flush), to the disk (Sync), and close
-  // reporting every failure (Close). Each throws ERR_FILE_WRITE on failure.
+  // reporting every failure (Close). Each throws ERR_FILE_WRITE on failure, with the system's
+  // reason after the file, as every failed write does.
   void Flush();
   void Sync();
   void Close();
@@ -61,6 +62,8 @@ public:
 
 private:
   [[noreturn]] void Fail(int code) const;
+  // ERR_FILE_WRITE after a failed call of the system: the detail adds errno's text.
+  [[noreturn]] void FailWrite() const;
 
   FILE* file = nullptr;
   std::string path;

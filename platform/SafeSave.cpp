@@ -1,6 +1,7 @@
 #include "platform/SafeSave.h"
 
 #include "platform/UniqueFd.h"
+#include "util/Utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +20,9 @@
 
 namespace {
 
-// A temporary file is "." + the target's name + this mark + 16 lowercase hex digits: hidden, and
-// a name that no person gives a backup, so only our own left-overs ever match.
+// A temporary file is "." + the target's name + this mark + 16 lowercase hex digits (a long name
+// shortened, see TempPrefix): hidden, and a name that no person gives a backup, so only our own
+// left-overs ever match.
 const char* const kTempMark = ".zubsave-";
 constexpr size_t kTempDigits = 16;
 
@@ -58,7 +60,35 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-std::string TempPrefix(const std::string& target) { return "." + NameOf(target) + kTempMark; }
+// The longest name the folder takes.
+size_t NameMax(const std::string& folder) {
+  const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<size_t>(max) : 255;
+}
+
+// 16 hex digits of the 64-bit FNV-1a hash of name.
+std::string HashDigits(const std::string& name) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const unsigned char byte : name) hash = (hash ^ byte) * 0x100000001b3ull;
+  char text[kTempDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// What every temporary name of the target starts with; the random digits follow. A name too long
+// to leave room for the mark and the digits gives only its start, cut between two letters, and
+// the hash of the whole name after the mark: the next save of the same target still knows its
+// own left-overs, and those of another long name with the same start are not its own. The two
+// forms never match each other: before the last 16 digits, the short form has "-" after
+// hex digits where the whole form has the mark.
+std::string TempPrefix(const std::string& target) {
+  const std::string name = NameOf(target);
+  const std::string mark(kTempMark);
+  const size_t max = NameMax(FolderOf(target));
+  if (1 + name.size() + mark.size() + kTempDigits <= max) return "." + name + mark;
+  const size_t fixed = 1 + mark.size() + kTempDigits + 1 + kTempDigits;
+  return "." + std::string(Utf8Prefix(name, max > fixed ? max - fixed : 0)) + mark + HashDigits(name) + "-";
+}
 
 bool IsTempName(const char* name, const std::string& prefix) {
   if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
@@ -89,11 +119,10 @@ bool Named(int folder, const char* name, int fd) {
 
 // A save holds its temporary file's lock from before its first byte until the file is renamed
 // or removed, so one whose lock can be taken was left by a save that was killed.
-void RemoveLeftOvers(const std::string& target) {
+void RemoveLeftOvers(const std::string& target, const std::string& prefix) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(FolderOf(target).c_str()), closedir);
   if (!dir) return;
   const int folder = dirfd(dir.get());
-  const std::string prefix = TempPrefix(target);
   while (const dirent* entry = readdir(dir.get())) {
     if (!IsTempName(entry->d_name, prefix)) continue;
     const UniqueFd fd(openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -108,14 +137,18 @@ void RemoveLeftOvers(const std::string& target) {
 
 SafeSave::SafeSave(const std::string& path, AtLink atLink)
     : target(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path) {
-  RemoveLeftOvers(target);
-  const std::string stem = FolderOf(target) + "/" + TempPrefix(target);
+  const std::string prefix = TempPrefix(target);
+  RemoveLeftOvers(target, prefix);
+  const std::string stem = FolderOf(target) + "/" + prefix;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = stem + RandomDigits();
     // 0600 from the start: nobody else can open the file while it is written.
     UniqueFd created(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!created) {
-      if (errno != EEXIST) return;
+      if (errno != EEXIST) {
+        Failed("Could not create a new file in '" + FolderOf(target) + "'");
+        return;
+      }
       continue;
     }
     // Locked before its first byte. Another save may have taken the new file for a left-over in
@@ -128,6 +161,7 @@ SafeSave::SafeSave(const std::string& path, AtLink atLink)
     return;
   }
   errno = EEXIST;
+  Failed("Could not create a new file in '" + FolderOf(target) + "'");
 }
 
 SafeSave::~SafeSave() {
@@ -137,7 +171,7 @@ SafeSave::~SafeSave() {
 bool SafeSave::Commit(std::optional<mode_t> mode) {
   if (!fd || name.empty()) {
     errno = EBADF;
-    return false;
+    return Failed("Could not write the new file of '" + target + "'");
   }
   // Only a regular file hands on its owner and mode: a link whose entry is replaced does not.
   struct stat old;
@@ -156,8 +190,10 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
   const mode_t finalMode = mode ? *mode : existed ? (old.st_mode & 07777) : NewFileMode();
   // fsync reports what a close could (a full disk, a lost server); the descriptor, and with it
   // the lock, stays until the rename, so no other save takes the file for a left-over.
-  if (fchmod(fd.Get(), finalMode) != 0 || fsync(fd.Get()) != 0) return false;
-  if (std::rename(name.c_str(), target.c_str()) != 0) return false;
+  if (fchmod(fd.Get(), finalMode) != 0) return Failed("Could not set the mode of '" + name + "'");
+  if (fsync(fd.Get()) != 0) return Failed("Could not write '" + name + "' to the disk");
+  if (std::rename(name.c_str(), target.c_str()) != 0)
+    return Failed("Could not put '" + name + "' in the place of '" + target + "'");
   name.clear();
   fd.Reset();
   // Make the rename itself durable.
@@ -167,6 +203,13 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
     close(folder);
   }
   return true;
+}
+
+bool SafeSave::Failed(const std::string& step) {
+  const int error = errno;
+  failure = step + ": " + std::strerror(error);
+  errno = error;
+  return false;
 }
 
 bool MakeFolders(const std::string& path, mode_t leaf) {
@@ -185,14 +228,20 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
 }
 
 int CheckCanReplace(const std::string& path) {
-  std::string folder = path;
+  const std::string target = ResolveLink(path);
+  struct stat file;
+  const bool exists = ::lstat(target.c_str(), &file) == 0;
+  std::string folder = target;
   for (;;) {
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+    folder = FolderOf(folder);
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-      return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+      if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+      // In a sticky folder (like /tmp) only the owner of the file or of the folder may replace it.
+      const uid_t self = geteuid();
+      if (exists && (st.st_mode & S_ISVTX) && self != 0 && self != file.st_uid && self != st.st_uid) return EPERM;
+      return 0;
     }
     if (errno != ENOENT) return errno;
     if (folder == "/" || folder == ".") return ENOENT;

@@ -6,7 +6,9 @@
 //
 // The temporary file ".<name>.zubsave-<16 hex digits>" is created with mode 0600, so nobody
 // else can open it while it is written, and locked (flock) until it is renamed or removed; it
-// takes the target's owner, group and mode just before the rename. The next save of the same
+// takes the target's owner, group and mode just before the rename. A name too long for that form
+// within the folder's limit on names gives ".<its start>.zubsave-<16 hex digits of its
+// hash>-<16 hex digits>". The next save of the same
 // target removes the temporary files whose lock nobody holds: those of killed saves. No other
 // file is touched, whatever its name.
 #include <sys/types.h>
@@ -25,7 +27,8 @@ public:
                     // written into a folder, which must stay in that folder)
   };
 
-  // Creates the temporary file. IsOpen() tells whether it worked (errno then says why).
+  // Creates the temporary file. IsOpen() tells whether it worked (errno and Failure() then say
+  // why).
   explicit SafeSave(const std::string& target, AtLink atLink = AtLink::ReplaceTarget);
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
@@ -39,14 +42,20 @@ public:
   // Syncs and closes the temporary file and renames it over the target, then syncs the folder.
   // The file takes mode when given, else the target's own mode (0666 less the umask for a new
   // file, or for an entry that is no regular file), and the target's owner and group where the
-  // system lets us keep them. False (errno
-  // set) leaves the target as it was.
+  // system lets us keep them. False (errno and Failure() set) leaves the target as it was.
   bool Commit(std::optional<mode_t> mode = std::nullopt);
+
+  // For a message: which step failed, on which file, and the system's reason; empty while
+  // nothing failed.
+  const std::string& Failure() const { return failure; }
 
 private:
   std::string target;  // the entry that is replaced (with ReplaceTarget, a link resolved)
   std::string name;    // the temporary file
   UniqueFd fd;
+  std::string failure;
+
+  bool Failed(const std::string& step);  // keeps errno
 };
 
 // The whole of bytes as the new content of path, through a SafeSave; missing folders are made
@@ -55,7 +64,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
                          mode_t folderMode = 0755);
 // Creates every missing folder of path, the last one with mode leaf.
 bool MakeFolders(const std::string& path, mode_t leaf = 0755);
-// Whether this process may replace path (or create it, with its missing folders): 0, or the
-// errno that says why not (EACCES, EROFS, ...). Asked of the folder, since a replacement is a
-// new file renamed into it.
+// Whether a save of this process (AtLink::ReplaceTarget) may replace path, or create it with its
+// missing folders: 0, or the errno that says why not (EACCES, EROFS, EPERM, ...). Asked of
+// the folder, since a replacement is a new file renamed into it, whatever the file's own mode;
+// for a link, of the folder of the file it points to.
 int CheckCanReplace(const std::string& path);

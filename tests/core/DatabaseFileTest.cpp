@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -408,13 +410,15 @@ protected:
     db.Save();
     oldBytes = ReadFile(dbPath);
   }
-  void ExpectSaveFails(mp3DataBase& db, int code) {
+  // reason: what the message adds after the file, why the save failed; empty for a database that
+  // does not fit the format.
+  void ExpectSaveFails(mp3DataBase& db, int code, const std::string& reason = "") {
     try {
       db.Save();
       ADD_FAILURE() << "saved";
     } catch (const Exception& e) {
       EXPECT_EQ(e.code, code);
-      EXPECT_EQ(e.detail, "File: " + dbPath);
+      EXPECT_EQ(e.detail, "File: " + dbPath + (reason.empty() ? "" : "\n\n" + reason));
     }
     EXPECT_EQ(ReadFile(dbPath), oldBytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
@@ -439,7 +443,7 @@ TEST_F(FailingSave, DiskFullKeepsTheOldFile) {
   rlimit small = old;
   small.rlim_cur = 4096;
   setrlimit(RLIMIT_FSIZE, &small);
-  ExpectSaveFails(db, ERR_FILE_WRITE);
+  ExpectSaveFails(db, ERR_FILE_WRITE, std::strerror(EFBIG));
   setrlimit(RLIMIT_FSIZE, &old);
   sigaction(SIGXFSZ, &previous, nullptr);
 }
@@ -467,14 +471,41 @@ TEST_F(FailingSave, TextsTooLongForTheFormatAreRefused) {
   }
 }
 
-TEST_F(FailingSave, MissingFolderIsAnOpenError) {
-  mp3DataBase db(folder.File("missing/x.zubdb"));
-  try {
-    db.Save();
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.code, ERR_FILE_OPEN);
+// A failed save says which of its steps failed, on which file, and why.
+TEST_F(FailingSave, TheMessageSaysWhichStepFailedAndWhy) {
+  {
+    mp3DataBase db(folder.File("missing/x.zubdb"));
+    try {
+      db.Save();
+      FAIL();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.code, ERR_FILE_OPEN);
+      EXPECT_EQ(e.detail, "File: " + folder.File("missing/x.zubdb") + "\n\nCould not create a new file in '" +
+                              folder.File("missing") + "': " + std::strerror(ENOENT));
+    }
   }
+  {
+    // A folder where the file should be: the new file is complete, but cannot take its place.
+    std::filesystem::create_directory(folder.File("folder.zubdb"));
+    mp3DataBase db(folder.File("folder.zubdb"));
+    try {
+      db.Save();
+      FAIL();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.code, ERR_FILE_WRITE);
+      const std::string start = "File: " + folder.File("folder.zubdb") + "\n\nCould not put '" +
+                                folder.File(".folder.zubdb.zubsave-");
+      const std::string end = "' in the place of '" + folder.File("folder.zubdb") + "': " + std::strerror(EISDIR);
+      EXPECT_EQ(e.detail.substr(0, start.size()), start) << e.detail;
+      EXPECT_EQ(e.detail.size(), start.size() + 16 + end.size()) << e.detail;
+      EXPECT_TRUE(e.detail.ends_with(end)) << e.detail;
+    }
+    std::filesystem::remove(folder.File("folder.zubdb"));
+  }
+  EXPECT_EQ(ReadFile(dbPath), oldBytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            1)
+      << "a temporary file was left behind";
 }
 
 TEST(DatabaseFile, LargeFileReadsBackWhole) {

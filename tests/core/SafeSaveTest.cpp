@@ -18,6 +18,8 @@
 
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
+#include "util/Utf8.h"
+#include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
 #include "tests/support/TempFolder.h"
 
@@ -142,6 +144,61 @@ TEST_P(SafeSaveTest, TheNextSaveRemovesNothingButItsOwnLeftOvers) {
   EXPECT_FALSE(fs::exists(stale));
 }
 
+// A save killed halfway through, in a child process: its temporary file stays behind.
+void KillSaveHalfway(const std::string& target) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SafeSave save(target);
+    if (!save.IsOpen()) _exit(3);
+    (void)!write(save.Fd(), "half", 4);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save could not start: " << WEXITSTATUS(status);
+}
+
+// A name of exactly length bytes, of two-byte letters where it can: its temporary file's name
+// must not cut one in two.
+std::string NameOfLength(size_t length, char last) {
+  std::string name = "song ";
+  while (name.size() + 2 + 5 <= length) name += "\xc3\xa9";
+  while (name.size() + 5 < length) name += '_';
+  return name + last + ".mp3";
+}
+
+// Names up to the longest a folder takes can be saved: the temporary name beside them must fit
+// too. A killed save of such a name is cleaned up by the next, and a look-alike of another long
+// name, the same but for one letter, stays.
+TEST_P(SafeSaveTest, NamesOfEveryLengthAreSavedAndCleanedUp) {
+  for (size_t length = 229; length <= 255; ++length) {
+    SCOPED_TRACE(length);
+    const std::string name = NameOfLength(length, 'a');
+    const std::string file = folder.File(name), other = folder.File(NameOfLength(length, 'b'));
+    ASSERT_EQ(name.size(), length);
+    ASSERT_NO_FATAL_FAILURE(KillSaveHalfway(file));
+    ASSERT_NO_FATAL_FAILURE(KillSaveHalfway(other));
+    std::vector<std::string> names = Names(folder.Path());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& left : names) {
+      EXPECT_NE(left.find(".zubsave-"), std::string::npos) << left;
+      EXPECT_EQ(Utf8Prefix(left, left.size()).size(), left.size()) << "a letter cut in two: " << left;
+    }
+    GetParam().save(file);
+    EXPECT_EQ(ReadFile(file).empty(), false);
+    names = Names(folder.Path());
+    std::erase(names, name);
+    ASSERT_EQ(names.size(), 1u) << "the killed save's file went, the other name's stayed";
+    const std::string otherLeftOver = folder.File(names[0]);
+    GetParam().save(other);
+    EXPECT_FALSE(fs::exists(otherLeftOver));
+    EXPECT_EQ(Names(folder.Path()).size(), 2u);
+    fs::remove(file);
+    fs::remove(other);
+  }
+}
+
 // Saves of one file at the same time each clear left-overs as they start; none takes another's
 // new temporary file for one, so every save succeeds and nothing is left.
 TEST(SafeSave, SavesAtTheSameTimeLeaveEachOtherAlone) {
@@ -157,6 +214,91 @@ TEST(SafeSave, SavesAtTheSameTimeLeaveEachOtherAlone) {
   for (std::thread& saver : savers) saver.join();
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"zubPlayer.conf"});
+}
+
+// What fn answers when run by a user without root's rights: nobody, in a child process, when the
+// test runs as root; else the test's own user.
+std::string AsUser(const std::function<std::string()>& fn) {
+  if (geteuid() != 0) return fn();
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const std::string answer = fn();
+    (void)!write(pipeFds[1], answer.data(), answer.size());
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "the child failed";
+}
+
+// Whether a save can replace a file is asked of what the save does: create a file in the folder
+// and rename it over the target. The file's own write bit does not tell it; the database is
+// opened for editing only when both allow it.
+TEST(SafeSave, CanReplaceIsAskedOfTheFolderThatTheSaveWrites) {
+  TempFolder folder;
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  const gid_t group = root ? 65534 : getegid();
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  const auto made = [&](const std::string& name, mode_t mode, bool own = true) {
+    const std::string path = folder.File(name);
+    if (mode & S_IFDIR) {
+      fs::create_directories(path);
+    } else {
+      WriteFile(path, "db");
+    }
+    if (own && root) {
+      EXPECT_EQ(lchown(path.c_str(), user, group), 0) << name;
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode & 07777), 0) << name;
+    return path;
+  };
+  made("own", S_IFDIR | 0755);
+  made("own/db.zubdb", 0644);
+  made("own/locked.zubdb", 0444);
+  made("shut", S_IFDIR | 0755);
+  made("shut/db.zubdb", 0666);
+  fs::create_symlink(folder.File("shut/db.zubdb"), folder.File("own/link.zubdb"));
+  if (root) {
+    EXPECT_EQ(lchown(folder.File("own/link.zubdb").c_str(), user, group), 0);
+  }
+  ASSERT_EQ(chmod(folder.File("shut").c_str(), 0555), 0);
+  // Like /tmp: everybody writes, and only the owner of a file may replace it.
+  made("sticky", S_IFDIR | 01777, false);
+  made("sticky/mine.zubdb", 0644);
+  if (root) made("sticky/others.zubdb", 0666, false);
+
+  struct Case {
+    const char* what;
+    const char* name;
+    int error;      // CheckCanReplace
+    bool canWrite;  // CanWrite: the manager's test
+  };
+  std::vector<Case> cases = {
+      {"a file in the user's folder", "own/db.zubdb", 0, true},
+      {"a writable file in a folder the user may not write", "shut/db.zubdb", EACCES, false},
+      {"a link to it from the user's folder", "own/link.zubdb", EACCES, false},
+      {"a file without write bit in the user's folder", "own/locked.zubdb", 0, false},
+      {"a new file in the user's folder", "own/new.zubdb", 0, false},
+      {"the user's file in a sticky folder", "sticky/mine.zubdb", 0, true},
+  };
+  if (root) cases.push_back({"another's writable file in a sticky folder", "sticky/others.zubdb", EPERM, false});
+  for (const Case& c : cases) {
+    const std::string path = folder.File(c.name);
+    const std::string answer = AsUser([&] {
+      return std::to_string(CheckCanReplace(path)) + (CanWrite(path.c_str()) ? " yes" : " no");
+    });
+    EXPECT_EQ(answer, std::to_string(c.error) + (c.canWrite ? " yes" : " no")) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SafeSaveTest, ::testing::ValuesIn(kSavers),

@@ -1,4 +1,8 @@
 // Opening, saving, closing, the new-database guide and Re-Sync.
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <wx/dirdlg.h>
@@ -157,7 +161,12 @@ TEST_F(DatabaseGuiTest, AFailedSaveKeepsTheChangesAndTheWindow) {
   // The folder of the database is gone: every save fails.
   frame->database->path = dir.File("gone/db.zubdb");
 
-  wxTEST_DIALOG(SendMenu(frame, ID_MENU_SAVE), ExpectMessage("", wxOK, "Error"));
+  // The box says which step failed, where, and why.
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_SAVE),
+                ExpectMessage("Could not open or create the file\n\nFile: " + dir.File("gone/db.zubdb") +
+                                  "\n\nCould not create a new file in '" + dir.File("gone") +
+                                  "': No such file or directory",
+                              wxOK, "Error"));
   EXPECT_TRUE(frame->modified);
 
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_CLOSE), ExpectMessage("Save current changes?", wxYES),
@@ -229,6 +238,49 @@ TEST_F(DatabaseGuiTest, ReadOnlyForcesTheFilterViewAndNeverModifies) {
   EXPECT_EQ(frame->database->presets.GetCount(), 1);
   SendMenu(frame, ID_MENU_RESYNC);
   EXPECT_FALSE(frame->modified);
+  Idle();
+  EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
+}
+
+// This thread's file-system rights for a while: as root, those of nobody, so that a folder
+// only root may write is one the test may not write either (setfsuid changes this thread alone).
+class ScopedFilesystemUser {
+public:
+  ScopedFilesystemUser() : root(geteuid() == 0) {
+    if (root) {
+      setfsgid(65534);
+      setfsuid(65534);
+    }
+  }
+  ~ScopedFilesystemUser() {
+    if (root) {
+      setfsuid(0);
+      setfsgid(0);
+    }
+  }
+  ScopedFilesystemUser(const ScopedFilesystemUser&) = delete;
+  ScopedFilesystemUser& operator=(const ScopedFilesystemUser&) = delete;
+
+private:
+  bool root;
+};
+
+// A database file the user may write, in a folder the user may not: no save could replace it,
+// so it opens read-only instead of failing at every Save.
+TEST_F(DatabaseGuiTest, AWritableDatabaseInAFolderTheUserMayNotWriteOpensReadOnly) {
+  fs::create_directory(dir.File("shut"));
+  const std::string path = MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}}, "shut/db.zubdb");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.File("shut").c_str(), 0555), 0);
+  StartEmpty();
+  {
+    const ScopedFilesystemUser user;
+    wxTEST_DIALOG(frame->OpenDatabase(path), ExpectMessage("No write permissions for the database.", wxOK, "Note"));
+  }
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_FALSE(frame->writable);
+  EXPECT_TRUE(frame->filterView);
   Idle();
   EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
 }

@@ -84,6 +84,22 @@ TEST_F(ExportGuiTest, TheDatabaseCopyListsTheFilesAndNeverReplacesTheDatabase) {
   EXPECT_EQ(ReadFile(database), before);
 }
 
+// A name near the folder's limit on names is copied like any other: the copy's temporary name
+// beside it must fit too.
+TEST_F(ExportGuiTest, ASongWithANameOfMoreThan230BytesIsExported) {
+  const std::string song = std::string(228, 's') + ".mp3";
+  MakeMusic({song});
+  SendMenu(frame, ID_MENU_RESYNC);
+  Idle();
+  ASSERT_EQ(frame->GetRowCount(), 4);
+  const std::string out = MakeMusic({}, "out");
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  Tick(dialog, ID_EXPORT_DATABASE);
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out), ExpectMessage("Export completed.", wxOK, "Note"));
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.mp3", "b.mp3", "c.ogg", "db.zubdb", song}));
+  EXPECT_EQ(ReadFile(out + "/" + song), song);
+}
+
 TEST_F(ExportGuiTest, LinksInTheTargetFolderAreReplacedAndWhatTheyPointToStays) {
   namespace fs = std::filesystem;
   const std::string out = MakeMusic({}, "out");
