@@ -199,14 +199,33 @@ TEST_F(ExportGuiTest, ABurnThatMkisofsRefusesNamesTheFileAndNeverStartsTheDrive)
   EXPECT_EQ(ReadFile(dir.File("drives/calls")), "");
 }
 
+// mkisofs would put a FIFO on the disc as an empty entry and end well: the burn is refused first.
+TEST_F(ExportGuiTest, ABurnWithAFifoAmongTheSongsIsRefusedAndNeverStartsTheDrive) {
+  const std::string fifo = dir.File("music/b.mp3");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_directories(Settings::UserFolder());
+  WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  ChooseDevice(dialog, "Writer");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
+                ExpectMessage("There was an error during export:\n\nThe file '" + fifo +
+                                  "' cannot go on the disc: it is a FIFO, not a regular file.\n\nNothing was burned.",
+                              wxOK, "Error"));
+  EXPECT_EQ(ReadFile(dir.File("drives/calls")), "");
+}
+
 TEST_F(ExportGuiTest, AFailedBurnAndAnAmountThatDoesNotFitAreReported) {
   std::filesystem::create_directories(Settings::UserFolder());
   WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
   WriteFile(dir.File("drives/burn-status"), "255");
   CDlgExport dialog(frame, wxID_ANY, "Export Files");
   ChooseDevice(dialog, "Writer");
+  // The drive cannot be opened: cdrecord ends at once, and mkisofs dies writing into its pipe.
   wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
-                ExpectMessage("cdrecord could not write the disc (exit status 255)", wxOK, "Error"));
+                ExpectMessage("There was an error during export:\n\ncdrecord could not write the disc (exit status "
+                              "255).\n\ncdrecord says:\nwodim: No write mode specified.",
+                              wxOK, "Error"));
   Choice(dialog, ID_EXPORT_AMOUNT)->SetSelection(4);  // "Enter Value"
   SendCommand(&dialog, wxEVT_CHOICE, ID_EXPORT_AMOUNT, 4);
   auto* amount = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_EXPORT_AMOUNT_TEXT));
