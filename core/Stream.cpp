@@ -17,14 +17,9 @@ Stream::Stream(const std::string& path, const char* mode) : path(path) {
   textMode = std::strchr(mode, 'b') == nullptr;
   if (mode[0] == 'r' && !std::strchr(mode, '+')) {
     // Not blocking on a FIFO while we look at what the path names.
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) Fail(ERR_FILE_OPEN);
-    struct stat info;
-    const int flags = fcntl(fd.Get(), F_GETFL);
-    if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file = fdopen(fd.Get(), mode)))
-      Fail(ERR_FILE_OPEN);
-    fd.Release();  // the FILE owns it now
+    RegularFile opened = OpenRegularFile(path);
+    if (!opened.fd || !(file = fdopen(opened.fd.Get(), mode))) Fail(ERR_FILE_OPEN);
+    opened.fd.Release();  // the FILE owns it now
     return;
   }
   // 'e': the descriptor is not inherited by the decoders and encoders that other code starts.

@@ -1,10 +1,12 @@
 #include "manager/Burner.h"
 
+#include <csignal>
 #include <sstream>
 #include <system_error>
 
 #include "core/Exception.h"
 #include "core/Stream.h"
+#include "manager/ExportFiles.h"
 #include "platform/Process.h"
 
 bool IsValidDeviceId(const std::string& id) {
@@ -96,7 +98,7 @@ std::string CheckImage(const std::vector<std::string>& options, const std::vecto
   // The whole image is made and thrown away: -print-size alone passes names that Joliet refuses
   // only while the directories are written.
   std::vector<std::string> check = options;
-  check.insert(check.begin() + 1, {"-quiet", "-o", "/dev/null"});
+  check.insert(check.begin() + 1, {"-o", "/dev/null"});
   check.insert(check.end(), paths.begin(), paths.end());
   std::string said;
   const int status = RunProgramForErrors(check, &said);
@@ -142,42 +144,76 @@ std::string ImageRefused(std::string said, const std::vector<std::string>& optio
   return text + "mkisofs says:\n" + said;
 }
 
+// The files that are not regular files: mkisofs would make an empty entry of a FIFO or a device,
+// or put a folder's contents in its place, and end well, leaving the song off the disc.
+std::string NotRegularFiles(const std::vector<std::string>& paths) {
+  std::vector<FileProblem> refused;
+  for (const std::string& path : paths) {
+    const RegularFile file = OpenRegularFile(path);
+    if (!file.fd) refused.push_back({path, WhyNotOpened(file)});
+  }
+  if (refused.empty()) return std::string();
+  if (refused.size() == 1)
+    return "The file '" + refused.front().path + "' cannot go on the disc: " + refused.front().why +
+           ".\n\nNothing was burned.";
+  return "These files cannot go on the disc:\n" + FileProblemLines(refused) + "\nNothing was burned.";
+}
+
+// What a program said, for the box: its last lines.
+std::string Says(const std::string& program, std::string said, bool cut) {
+  // A line cut at its start by the bound is left out.
+  if (cut && said.find('\n') != std::string::npos) said.erase(0, said.find('\n') + 1);
+  while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+  return said.empty() ? std::string() : "\n\n" + program + " says:\n" + said;
+}
+
+constexpr size_t kWordsKept = 4096;
+
+// The failure of a burn, told by the program that failed first. When cdrecord ends early (a
+// drive it cannot open), mkisofs dies of SIGPIPE writing into the pipe: that is cdrecord's
+// failure, not mkisofs's.
+std::string BurnFailure(const ProgramEnd& image, const ProgramEnd& burn) {
+  const int brokenPipe = 128 + SIGPIPE;
+  const auto says = [](const char* program, const ProgramEnd& end) {
+    return Says(program, end.errors, end.errors.size() >= kWordsKept);
+  };
+  if (image.status != 0 && image.status != brokenPipe)
+    return "mkisofs could not build the disc image (exit status " + std::to_string(image.status) + ")." +
+           says("mkisofs", image);
+  if (burn.status != 0)
+    return "cdrecord could not write the disc (exit status " + std::to_string(burn.status) + ")." +
+           says("cdrecord", burn);
+  if (image.status == brokenPipe)
+    return "cdrecord ended before it had read the whole disc image, so the disc is not complete." +
+           says("cdrecord", burn);
+  return std::string();
+}
+
 }  // namespace
 
 std::string BurnFiles(const std::vector<std::string>& paths, const std::string& deviceId) {
   if (paths.empty()) return "There are no files to burn.";
   if (!IsValidDeviceId(deviceId)) return "The burner's device id '" + deviceId + "' is not valid.\n\nScan again.";
-  const std::vector<std::string> options = {"mkisofs", "-r", "-J", "-joliet-long"};
+  const std::string notRegular = NotRegularFiles(paths);
+  if (!notRegular.empty()) return notRegular;
+  // -f: a song that is a link goes on the disc as the file it points to, not as a link to a file
+  // the disc lacks.
+  const std::vector<std::string> options = {"mkisofs", "-quiet", "-r", "-J", "-joliet-long", "-f"};
   // A path is never taken for an option.
   std::vector<std::string> local;
   for (const std::string& path : paths) local.push_back(path.empty() || path[0] == '/' ? path : "./" + path);
   std::vector<std::string> image = options;
   image.insert(image.end(), local.begin(), local.end());
-  int imageStatus = -1, burnStatus = -1;
+  std::vector<ProgramEnd> ends;
   try {
     // cdrecord starts writing with the first bytes it gets: a refusal of mkisofs halfway would
     // leave a spoilt disc, so the image is made once before the drive is touched.
     const std::string refused = CheckImage(options, local);
     if (!refused.empty()) return ImageRefused(refused, options, paths, local);
     // mkisofs writes the image into the pipe that cdrecord reads.
-    Pipe pipe = MakePipe();
-    SpawnOptions imageOptions;
-    imageOptions.out = ChildHandle::From(pipe.write.Get());
-    imageOptions.err = ChildHandle::Inherit();
-    ChildProcess imager(image, imageOptions);
-    pipe.write.Reset();
-    SpawnOptions burnOptions;
-    burnOptions.in = ChildHandle::From(pipe.read.Get());
-    burnOptions.out = ChildHandle::Inherit();
-    burnOptions.err = ChildHandle::Inherit();
-    ChildProcess burner({"cdrecord", "-pad", "dev=" + deviceId, "-"}, burnOptions);
-    pipe.read.Reset();
-    imageStatus = imager.Wait();
-    burnStatus = burner.Wait();
+    ends = RunPipeline({image, {"cdrecord", "-pad", "dev=" + deviceId, "-"}}, kWordsKept);
   } catch (const std::system_error& e) {
     return std::string(e.what()) + ".\n\nAre mkisofs and cdrecord installed (Debian: genisoimage, wodim)?";
   }
-  if (imageStatus != 0) return "mkisofs could not build the disc image (exit status " + std::to_string(imageStatus) + ").";
-  if (burnStatus != 0) return "cdrecord could not write the disc (exit status " + std::to_string(burnStatus) + ").";
-  return std::string();
+  return BurnFailure(ends[0], ends[1]);
 }

@@ -5,9 +5,10 @@
 //                                blanks and tabs) with its device id ended by a tab, and names
 //                                vendor and product between single quotes, vendor first.
 //   cdrecord -prcap dev=<id>     reports "Does write CD-R media" for a drive that can write.
-//   mkisofs -r -J -joliet-long <paths> | cdrecord -pad dev=<id> -
+//   mkisofs -quiet -r -J -joliet-long -f <paths> | cdrecord -pad dev=<id> -
 //                                builds the image (Rock Ridge and Joliet names, so the names
-//                                stay readable) and writes it to the disc.
+//                                stay readable; linked files as the files they point to) and
+//                                writes it to the disc. Each says on standard error why it fails.
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ std::vector<BurnerDevice> ProbeBurners();
 bool WriteBurnerList(const std::string& file, const std::vector<BurnerDevice>& devices);
 std::vector<BurnerDevice> ReadBurnerList(const std::string& file);
 
-// Burns the files (absolute paths) to the device. mkisofs first makes the image once without
-// the drive; when it cannot (a name Joliet refuses, two names it cannot tell apart, a file it
-// cannot read), cdrecord is never started and the text names the files and gives mkisofs's own
-// words. Empty when both programs ended with 0, else what went wrong.
+// Burns the files (absolute paths) to the device. Anything but a regular file (a FIFO, a folder,
+// a device, a file gone) refuses the burn, named, before a program starts. mkisofs then makes the
+// image once without the drive; when it cannot (a name Joliet refuses, two names it cannot tell
+// apart, a file it cannot read), cdrecord is never started and the text names the files and gives
+// mkisofs's own words. Empty when both programs ended with 0, else what went wrong, told by the
+// program that failed first in its own words.
 std::string BurnFiles(const std::vector<std::string>& paths, const std::string& deviceId);

@@ -1,6 +1,8 @@
 #include "manager/CFileSystemExport.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/dirdlg.h>
 #include <wx/progdlg.h>
@@ -47,6 +49,8 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
   }
 
   const int count = static_cast<int>(files.size());
+  // A file that cannot be copied does not stop the others; they are all named at the end.
+  std::vector<FileProblem> notCopied;
   {
     wxProgressDialog progress("Export Running", "please wait...", count > 0 ? count : 1, nullptr,
                               wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
@@ -55,23 +59,31 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
         errorText = kAborted;
         return false;
       }
-      if (!CopyExportFile(files[static_cast<size_t>(i)], JoinPath(folder, MakeTargetName(i, numbered)))) {
-        errorText = "Error during file copy.\n\nCheck your permissions, or maybe the target device is full.";
-        return false;
-      }
+      const std::string& source = files[static_cast<size_t>(i)];
+      std::string why;
+      if (!CopyExportFile(source, JoinPath(folder, MakeTargetName(i, numbered)), &why))
+        notCopied.push_back({source, why});
     }
   }
-  if (!includeDatabase) return true;
+  if (!notCopied.empty())
+    errorText = ToWx("Error during file copy.\n\nCheck your permissions, or maybe the target device is full.\n\n" +
+                     std::to_string(notCopied.size()) + " of " + std::to_string(count) +
+                     (notCopied.size() == 1 ? " files was" : " files were") + " not copied:\n" +
+                     FileProblemLines(notCopied));
+  if (!includeDatabase) return notCopied.empty();
 
   bool built = false;
   RunWithWaitMessage(parent, "     Building target database, please wait...     ", [&] {
     try {
+      // It lists what the folder holds: the files that could not be copied are not in it.
       BuildDatabaseCopy(databasePath, copyPath, folder);
       built = true;
     } catch (const Exception& error) {
-      errorText = "The files were exported, but the database copy could not be made:\n\n" +
-                  ToWx(error.GetText());
+      if (!errorText.empty()) errorText += "\n";
+      errorText += (notCopied.empty() ? "The files were exported, but the database copy could not be made:\n\n"
+                                      : "The database copy could not be made either:\n\n") +
+                   ToWx(error.GetText());
     }
   });
-  return built;
+  return built && notCopied.empty();
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,22 +30,63 @@ bool EntryIsFile(const std::string& path, const std::string& file) {
          entry.st_ino == real.st_ino;
 }
 
-bool CopyExportFile(const std::string& source, const std::string& target) {
+bool CopyExportFile(const std::string& source, const std::string& target, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  why->clear();
   // The file is there already (exported into its own folder): nothing to copy.
   if (EntryIsFile(target, source)) return true;
-  const UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return false;
+  const RegularFile in = OpenRegularFile(source);
+  if (!in.fd) {
+    *why = WhyNotOpened(in);
+    return false;
+  }
+  const auto cannotWrite = [&] {
+    *why = std::string("it cannot be written to the target folder: ") + std::strerror(errno);
+    return false;
+  };
   SafeSave temp(target, SafeSave::AtLink::ReplaceEntry);
-  if (!temp.IsOpen()) return false;
+  if (!temp.IsOpen()) return cannotWrite();
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
+    const ssize_t n = read(in.fd.Get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) {
+      *why = std::string("it cannot be read: ") + std::strerror(errno);
+      return false;
+    }
     if (n == 0) break;
-    if (!WriteAll(temp.Fd(), buffer.data(), static_cast<size_t>(n))) return false;
+    if (!WriteAll(temp.Fd(), buffer.data(), static_cast<size_t>(n))) return cannotWrite();
   }
-  return temp.Commit();
+  return temp.Commit() || cannotWrite();
+}
+
+std::string WhyNotOpened(const RegularFile& file) {
+  if (file.error == ENOENT) return "it no longer exists";
+  if (file.error != 0) return std::string("it cannot be read: ") + std::strerror(file.error);
+  switch (file.type) {
+    case S_IFIFO:
+      return "it is a FIFO, not a regular file";
+    case S_IFDIR:
+      return "it is a folder, not a regular file";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "it is a device, not a regular file";
+    case S_IFSOCK:
+      return "it is a socket, not a regular file";
+    default:
+      return "it is not a regular file";
+  }
+}
+
+std::string FileProblemLines(const std::vector<FileProblem>& problems) {
+  // Enough to see what went wrong; a box with a thousand lines shows nothing.
+  constexpr size_t kShown = 20;
+  std::string lines;
+  for (size_t i = 0; i < problems.size() && i < kShown; ++i)
+    lines += "'" + problems[i].path + "': " + problems[i].why + "\n";
+  if (problems.size() > kShown) lines += "and " + std::to_string(problems.size() - kShown) + " more.\n";
+  return lines;
 }
 
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {

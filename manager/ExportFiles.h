@@ -2,6 +2,9 @@
 // The file work of the exporters, without windows: target names, copies and the database copy
 // that lists the exported files.
 #include <string>
+#include <vector>
+
+#include "platform/UniqueFd.h"
 
 // The name under which a file is stored: with numbered, its sequence number padded with zeros
 // to as many digits as count has and an underscore, then the file name of path.
@@ -14,8 +17,21 @@ bool EntryIsFile(const std::string& path, const std::string& file);
 // Copies source to target, replacing the entry at target whole only once the copy is complete:
 // a symbolic link there is replaced by the copy, and the file it points to stays untouched. A
 // target that is the source itself (an export into the file's own folder) is left as it is.
-// False on failure.
-bool CopyExportFile(const std::string& source, const std::string& target);
+// Only a regular file is copied, and nothing waits on what else source may name. False on
+// failure, with why in words for the user (empty on success).
+bool CopyExportFile(const std::string& source, const std::string& target, std::string* why = nullptr);
+
+// Why OpenRegularFile gave no file: "it no longer exists", "it is a FIFO, not a regular file",
+// "it cannot be read: <the system's reason>".
+std::string WhyNotOpened(const RegularFile& file);
+
+// A file left out of an export or a burn, and why.
+struct FileProblem {
+  std::string path;
+  std::string why;
+};
+// One line "'<path>': <why>" per file, the first 20 of them, then how many more there are.
+std::string FileProblemLines(const std::vector<FileProblem>& problems);
 
 // Saves a copy of the database file source as copyPath whose only search path is folder and
 // which lists the audio files found there, with the tags they had (matched by name). Nothing is

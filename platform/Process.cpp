@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -160,4 +161,60 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
 
 int RunProgramForErrors(const std::vector<std::string>& argv, std::string* errors) {
   return RunCollecting(argv, SpawnOptions(), &SpawnOptions::err, errors);
+}
+
+std::vector<ProgramEnd> RunPipeline(const std::vector<std::vector<std::string>>& programs, size_t errorLimit) {
+  std::vector<ChildProcess> children;
+  std::vector<pollfd> errorPipes;
+  std::vector<UniqueFd> errorReads;
+  UniqueFd input;  // the previous program's output
+  for (size_t i = 0; i < programs.size(); ++i) {
+    SpawnOptions options;
+    if (input) options.in = ChildHandle::From(input.Get());
+    Pipe output;
+    if (i + 1 < programs.size()) {
+      output = MakePipe();
+      options.out = ChildHandle::From(output.write.Get());
+    } else {
+      options.out = ChildHandle::Inherit();
+    }
+    Pipe errors = MakePipe();
+    options.err = ChildHandle::From(errors.write.Get());
+    children.emplace_back(programs[i], options);
+    // The children hold the only other ends now: a program's end ends its reader's input.
+    input = std::move(output.read);
+    errorPipes.push_back({errors.read.Get(), POLLIN, 0});
+    errorReads.push_back(std::move(errors.read));
+  }
+  input.Reset();
+
+  std::vector<ProgramEnd> ends(programs.size());
+  size_t open = errorPipes.size();
+  char buffer[4096];
+  while (open > 0) {
+    if (::poll(errorPipes.data(), errorPipes.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      errorReads.clear();  // unread, a full pipe would hold its writer for good
+      break;
+    }
+    for (size_t i = 0; i < errorPipes.size(); ++i) {
+      if (errorPipes[i].fd < 0 || errorPipes[i].revents == 0) continue;
+      const ssize_t n = ::read(errorPipes[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        errorPipes[i].fd = -1;  // poll passes over it from now on
+        errorReads[i].Reset();
+        --open;
+        continue;
+      }
+      std::string& text = ends[i].errors;
+      text.append(buffer, static_cast<size_t>(n));
+      if (text.size() > 2 * errorLimit + sizeof buffer) text.erase(0, text.size() - errorLimit);
+    }
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    ends[i].status = children[i].Wait();
+    if (ends[i].errors.size() > errorLimit) ends[i].errors.erase(0, ends[i].errors.size() - errorLimit);
+  }
+  return ends;
 }

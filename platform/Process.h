@@ -83,3 +83,16 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output = nullp
 // The same with standard output to /dev/null and standard error collected in errors: what a
 // program says when it refuses its work.
 int RunProgramForErrors(const std::vector<std::string>& argv, std::string* errors);
+
+// How one program of a pipeline ended.
+struct ProgramEnd {
+  int status = -1;     // as ChildProcess::Wait gives it
+  std::string errors;  // what it wrote to standard error: the last bytes, up to the limit
+};
+
+// Runs the programs as one pipeline, each one's standard output into the next one's standard
+// input; the first reads /dev/null, the last one's standard output is inherited. Waits for all
+// of them, keeping of what each writes to standard error the last errorLimit bytes, where a
+// program gives its reason. Throws std::system_error as ChildProcess does; the programs started
+// by then are killed.
+std::vector<ProgramEnd> RunPipeline(const std::vector<std::vector<std::string>>& programs, size_t errorLimit);

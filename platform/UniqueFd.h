@@ -1,9 +1,11 @@
 #pragma once
 // A file descriptor that closes itself: the one owner type for pipes, sockets and files opened
 // with the POSIX calls.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <string>
 #include <utility>
 
 class UniqueFd {
@@ -45,3 +47,15 @@ struct Pipe {
   UniqueFd write;
 };
 Pipe MakePipe();
+
+// A file opened by OpenRegularFile, or what stood in the way.
+struct RegularFile {
+  UniqueFd fd;      // open when the path names a regular file
+  mode_t type = 0;  // the S_IFMT bits of what the path names; 0 when it could not be looked at
+  int error = 0;    // errno when it could not be looked at or opened
+};
+
+// Opens the file at path (links followed) for reading, close-on-exec, with ordinary blocking
+// reads, but only a regular file: a FIFO would wait in its open for a writer, and a device may
+// act on being opened. Whatever the name holds by the time of the open, the open never blocks.
+RegularFile OpenRegularFile(const std::string& path);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/support/TempFolder.h"
@@ -131,14 +134,55 @@ TEST_F(BurnerTest, FailuresAreReportedAndNothingRunsForAnEmptySelection) {
   EXPECT_EQ(BurnFiles({}, "1,0,0"), "There are no files to burn.");
   EXPECT_NE(BurnFiles({dir.File("music/a.mp3")}, "1,0,0;reboot").find("not valid"), std::string::npos);
   EXPECT_EQ(Calls(), "");
+  // A drive that cannot be opened: cdrecord ends at once and mkisofs dies writing into the pipe.
+  // cdrecord failed first, and its words say why.
   WriteFile(dir.File("drives/burn-status"), "255");
-  EXPECT_NE(BurnFiles({dir.File("music/a.mp3")}, "1,0,0").find("cdrecord could not write the disc"), std::string::npos);
+  const std::string failed = BurnFiles({dir.File("music/a.mp3")}, "1,0,0");
+  EXPECT_EQ(failed.rfind("cdrecord could not write the disc (exit status 255).\n\ncdrecord says:\nwodim: No write mode "
+                         "specified.\n", 0),
+            0u)
+      << failed;
+  EXPECT_NE(failed.find("\nCannot open SCSI driver!\n"), std::string::npos) << failed;
+  EXPECT_EQ(failed.find("mkisofs"), std::string::npos) << failed;
   std::filesystem::remove(dir.File("drives/burn-status"));
   // A file gone since it was chosen: named before the drive is touched.
   const std::string calls = Calls();
   EXPECT_NE(BurnFiles({dir.File("music/gone.mp3")}, "1,0,0").find("The file '" + dir.File("music/gone.mp3") + "'"),
             std::string::npos);
   EXPECT_EQ(Calls(), calls);
+}
+
+// mkisofs takes a FIFO for an empty entry, a folder for its contents and a device for nothing,
+// and ends well: the disc would lack the song. Such files refuse the burn, by name, before
+// anything is started.
+TEST_F(BurnerTest, AnythingButARegularFileRefusesTheBurnByNameBeforeAnythingStarts) {
+  WriteFile(dir.File("music/a.mp3"), "a");
+  ASSERT_EQ(::mkfifo(dir.File("music/fifo.mp3").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir.File("music/fifo.mp3"), dir.File("music/link.mp3"));
+  WriteFile(dir.File("music/folder.mp3/inside.mp3"), "inside");
+  EXPECT_EQ(BurnFiles({dir.File("music/a.mp3"), dir.File("music/fifo.mp3")}, "1,0,0"),
+            "The file '" + dir.File("music/fifo.mp3") +
+                "' cannot go on the disc: it is a FIFO, not a regular file.\n\nNothing was burned.");
+  EXPECT_EQ(BurnFiles({dir.File("music/link.mp3"), dir.File("music/a.mp3"), dir.File("music/folder.mp3"), "/dev/null"},
+                      "1,0,0"),
+            "These files cannot go on the disc:\n'" + dir.File("music/link.mp3") +
+                "': it is a FIFO, not a regular file\n'" + dir.File("music/folder.mp3") +
+                "': it is a folder, not a regular file\n'/dev/null': it is a device, not a regular file\n\nNothing was "
+                "burned.");
+  EXPECT_EQ(Calls(), "");
+}
+
+// A song reached through a link is burned with its data, not as a link to a file the disc lacks.
+TEST_F(BurnerTest, ASongThatIsALinkIsBurnedWithItsData) {
+  WriteFile(dir.File("elsewhere/song.mp3"), "the song");
+  std::filesystem::create_directory(dir.File("music"));
+  std::filesystem::create_symlink(dir.File("elsewhere/song.mp3"), dir.File("music/link.mp3"));
+  ASSERT_EQ(BurnFiles({dir.File("music/link.mp3")}, "1,0,0"), "");
+  for (const char* extension : {"-R", "-J"}) {
+    const std::string extracted = dir.File(std::string("extracted") + extension);
+    ASSERT_EQ(RunProgram({"isoinfo", extension, "-i", dir.File("drives/disc.iso"), "-x", "/link.mp3"}, extracted), 0);
+    EXPECT_EQ(ReadFile(extracted), "the song") << extension;
+  }
 }
 
 // Names the real mkisofs refuses (under a UTF-8 locale, as on a desktop): the image is checked
@@ -178,5 +222,22 @@ TEST_F(BurnerTest, AnImageMkisofsRefusesNamesItsFilesAndNeverReachesTheDrive) {
 
 // The real cdrecord on this machine, which has no drive: nothing is offered.
 TEST(BurnerReal, ScanWithoutADriveFindsNothing) { EXPECT_TRUE(ProbeBurners().empty()); }
+
+// The real mkisofs and cdrecord, and a drive that is not there: cdrecord ends at once, mkisofs
+// dies writing into the pipe, and the report names cdrecord in its own words. (Without root,
+// wodim may stop earlier, at the memory it locks for its buffer: its words say that instead.)
+TEST(BurnerReal, ABurnerThatCannotBeOpenedIsNamedInCdrecordsOwnWords) {
+  TempFolder dir;
+  WriteFile(dir.File("a.mp3"), "a");
+  for (const char* device : {"9,9,9", "/dev/sr9"}) {
+    const std::string text = BurnFiles({dir.File("a.mp3")}, device);
+    EXPECT_EQ(text.rfind("cdrecord could not write the disc (exit status ", 0), 0u) << device << "\n" << text;
+    EXPECT_NE(text.find(".\n\ncdrecord says:\nwodim: "), std::string::npos) << device << "\n" << text;
+    if (::geteuid() == 0) {
+      EXPECT_NE(text.find("\nCannot open SCSI driver!\n"), std::string::npos) << device << "\n" << text;
+    }
+    EXPECT_EQ(text.find("mkisofs"), std::string::npos) << device << "\n" << text;
+  }
+}
 
 }  // namespace

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "core/mp3DataBase.h"
 #include "tests/manager/TestDatabase.h"
+#include "tests/support/FileRights.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -43,6 +47,55 @@ TEST(ExportFilesTest, CopiesReplaceWholeAndNeverCopyAFileOntoItself) {
   EXPECT_FALSE(CopyExportFile(source, dir.File("gone/a.mp3")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/none.mp3")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out")), std::filesystem::directory_iterator()), 1);
+}
+
+// Only regular files are copied: a song that has become a FIFO would hold the window's thread in
+// its open until some writer came. Whatever cannot be copied says why, and leaves nothing at its
+// target. (A FIFO opened as before never returns: the test's time limit ends it.)
+TEST(ExportFilesTest, WhatCannotBeCopiedSaysWhyAndNothingWaitsForAFifo) {
+  namespace fs = std::filesystem;
+  TempFolder dir;
+  WriteFile(dir.File("music/song.mp3"), "song");
+  WriteFile(dir.File("music/locked.mp3"), "locked", 0);
+  ASSERT_EQ(::mkfifo(dir.File("music/fifo.mp3").c_str(), 0644), 0);
+  fs::create_symlink(dir.File("music/fifo.mp3"), dir.File("music/link.mp3"));
+  fs::create_directories(dir.File("music/folder.mp3"));
+  fs::create_directories(dir.File("out"));
+  struct Case {
+    std::string source, target;
+    const char* why;
+  } cases[] = {
+      {dir.File("music/fifo.mp3"), "fifo.mp3", "it is a FIFO, not a regular file"},
+      {dir.File("music/link.mp3"), "link.mp3", "it is a FIFO, not a regular file"},
+      {dir.File("music/folder.mp3"), "folder.mp3", "it is a folder, not a regular file"},
+      {"/dev/null", "null.mp3", "it is a device, not a regular file"},
+      {dir.File("music/gone.mp3"), "gone.mp3", "it no longer exists"},
+      {dir.File("music/locked.mp3"), "locked.mp3", "it cannot be read: Permission denied"},
+      // One byte over what a name may hold, as a numbered name of a long song can be.
+      {dir.File("music/song.mp3"), "1_" + std::string(254, 'x'), "it cannot be written to the target folder: File name too long"},
+  };
+  const OwnFileRightsOnly user;
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(CopyExportFile(c.source, dir.File("out/" + c.target), &why)) << c.source;
+    EXPECT_EQ(why, c.why) << c.source;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+  std::string why = "left from before";
+  EXPECT_TRUE(CopyExportFile(dir.File("music/song.mp3"), dir.File("out/song.mp3"), &why));
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(ReadFile(dir.File("out/song.mp3")), "song");
+}
+
+TEST(ExportFilesTest, TheFilesLeftOutAreNamedTwentyAtMost) {
+  std::vector<FileProblem> problems = {{"/m/a.mp3", "it no longer exists"}};
+  EXPECT_EQ(FileProblemLines(problems), "'/m/a.mp3': it no longer exists\n");
+  for (int i = 0; i < 22; ++i) problems.push_back({"/m/" + std::to_string(i) + ".mp3", "why"});
+  const std::string lines = FileProblemLines(problems);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 21) << lines;
+  EXPECT_NE(lines.find("'/m/18.mp3': why\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("'/m/19.mp3'"), std::string::npos) << lines;
+  EXPECT_EQ(lines.substr(lines.rfind('\n', lines.size() - 2) + 1), "and 3 more.\n") << lines;
 }
 
 // A symbolic link at a target name is an entry of the export folder like any other: the copy

@@ -1,5 +1,7 @@
 // The export dialog with both exporters: a folder chosen in the real GTK chooser, and a burner
 // reached through the stand-in cdrecord with the real mkisofs building the image.
+#include <sys/stat.h>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -10,6 +12,7 @@
 #include "manager/CDlgExport.h"
 #include "platform/Settings.h"
 #include "tests/manager/ManagerGuiFixture.h"
+#include "tests/support/FileRights.h"
 #include "tests/support/TestProcess.h"
 
 namespace zubtest {
@@ -62,6 +65,32 @@ TEST_F(ExportGuiTest, NumberedFilesGoToTheChosenFolderInListOrder) {
                 ExpectMessage("Export completed.", wxOK, "Note"));
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"1_a.mp3", "2_b.mp3", "3_c.ogg"}));
   EXPECT_EQ(ReadFile(out + "/1_a.mp3"), "a.mp3");
+}
+
+// A song that has become a FIFO since it was listed, and one that cannot be read: the export goes
+// on with the rest and names both. (Opened as before, the FIFO holds the window for good: the
+// test's time limit ends it.)
+TEST_F(ExportGuiTest, FilesThatCannotBeCopiedAreNamedAndTheRestIsCopied) {
+  const std::string out = MakeMusic({}, "out");
+  const std::string fifo = dir.File("music/a.mp3");
+  const std::string locked = dir.File("music/c.ogg");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const OwnFileRightsOnly user;
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  Tick(dialog, ID_EXPORT_DATABASE);
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out),
+                ExpectMessage("There was an error during export:\n\nError during file copy.\n\nCheck your "
+                              "permissions, or maybe the target device is full.\n\n2 of 3 files were not copied:\n'" +
+                                  fifo + "': it is a FIFO, not a regular file\n'" + locked +
+                                  "': it cannot be read: Permission denied\n",
+                              wxOK, "Error"));
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"b.mp3", "db.zubdb"}));
+  EXPECT_EQ(ReadFile(out + "/b.mp3"), "b.mp3");
+  mp3DataBase copy(out + "/db.zubdb");  // the copy lists what was copied
+  copy.Load();
+  EXPECT_EQ(copy.tags->GetCount(), 1);
 }
 
 TEST_F(ExportGuiTest, TheDatabaseCopyListsTheFilesAndNeverReplacesTheDatabase) {
@@ -186,14 +215,33 @@ TEST_F(ExportGuiTest, ABurnThatMkisofsRefusesNamesTheFileAndNeverStartsTheDrive)
   EXPECT_EQ(ReadFile(dir.File("drives/calls")), "");
 }
 
+// mkisofs would put a FIFO on the disc as an empty entry and end well: the burn is refused first.
+TEST_F(ExportGuiTest, ABurnWithAFifoAmongTheSongsIsRefusedAndNeverStartsTheDrive) {
+  const std::string fifo = dir.File("music/b.mp3");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_directories(Settings::UserFolder());
+  WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  ChooseDevice(dialog, "Writer");
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
+                ExpectMessage("There was an error during export:\n\nThe file '" + fifo +
+                                  "' cannot go on the disc: it is a FIFO, not a regular file.\n\nNothing was burned.",
+                              wxOK, "Error"));
+  EXPECT_EQ(ReadFile(dir.File("drives/calls")), "");
+}
+
 TEST_F(ExportGuiTest, AFailedBurnAndAnAmountThatDoesNotFitAreReported) {
   std::filesystem::create_directories(Settings::UserFolder());
   WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
   WriteFile(dir.File("drives/burn-status"), "255");
   CDlgExport dialog(frame, wxID_ANY, "Export Files");
   ChooseDevice(dialog, "Writer");
+  // The drive cannot be opened: cdrecord ends at once, and mkisofs dies writing into its pipe.
   wxTEST_DIALOG(ClickButton(&dialog, wxID_OK),
-                ExpectMessage("cdrecord could not write the disc (exit status 255)", wxOK, "Error"));
+                ExpectMessage("There was an error during export:\n\ncdrecord could not write the disc (exit status "
+                              "255).\n\ncdrecord says:\nwodim: No write mode specified.",
+                              wxOK, "Error"));
   Choice(dialog, ID_EXPORT_AMOUNT)->SetSelection(4);  // "Enter Value"
   SendCommand(&dialog, wxEVT_CHOICE, ID_EXPORT_AMOUNT, 4);
   auto* amount = static_cast<wxTextCtrl*>(dialog.FindWindow(ID_EXPORT_AMOUNT_TEXT));
