@@ -255,14 +255,14 @@ bool CJukebox::HasPlayer() {
 
 std::vector<FileEntry> CJukebox::CopyQueueForClient() {
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   notifier->ClearPending();
   return CopyQueueLocked();
 }
 
 std::vector<FileEntry> CJukebox::ApplyFilter(int32_t index, const std::string& wildcard) {
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   CMp3DbFilter& db = *database;
   const int presets = db.presets.GetCount();
   if (index >= 0 && presets > 0) {
@@ -290,7 +290,7 @@ void CJukebox::SetUp(int32_t threshold, int32_t minutes) {
 
 ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   CMp3DbFilter& db = *database;
   const int presets = db.presets.GetCount();
   if (index >= presets) index = presets - 1;
@@ -326,9 +326,15 @@ void CJukebox::LogQueueBound(const char* what) {
              Printable(name).c_str(), what, context.options.maxQueueLength);
 }
 
+void CJukebox::LogRefusedList(const char* what, int32_t count) {
+  LogMessage("Error: service %s refused %s naming %d entries, where a play queue holds at most %d; "
+             "nothing of it was applied",
+             Printable(name).c_str(), what, count, context.options.maxQueueLength);
+}
+
 void CJukebox::Enqueue(const std::vector<int32_t>& ids) {
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   std::vector<int32_t> valid;
   for (int32_t id : ids)
     if (IsValidFileLocked(id)) valid.push_back(id);

@@ -85,6 +85,8 @@ public:
   void MoveInQueue(const MoveRequest& move);
   // Logs that a command would have taken the queue past its bound (what: "an addition", ...).
   void LogQueueBound(const char* what);
+  // Logs that a command named a count of entries that no play queue can hold ("a deletion", ...).
+  void LogRefusedList(const char* what, int32_t count);
   void SetTimerMode(int32_t mode);
   void SetPlayerStatus(int32_t status);
   void SetAutoFillWord(uint32_t word);  // the flag and the threshold in one word; fills

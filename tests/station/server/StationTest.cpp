@@ -184,6 +184,11 @@ TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged)
       {"a move of the same length", [&] { client.Move({0}, {{0, 5}}); }, MAX_QUEUE_LENGTH},
       {"a list longer than any queue", [&] { client.Add(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 1)); },
        MAX_QUEUE_LENGTH},
+      // Positions no queue can hold: not one of them is removed.
+      {"a deletion longer than any queue", [&] { client.Delete(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 0)); },
+       MAX_QUEUE_LENGTH},
+      {"a move longer than any queue", [&] { client.Move(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 0), {}); },
+       MAX_QUEUE_LENGTH},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,10 +205,32 @@ TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged)
   const std::string refusal = "Error: service bound\\x0awarning 108 Forged refused ";
   const std::string bound = " that would make its play queue longer than 10000 entries; nothing "
                             "of it was applied";
+  const std::string positions = " naming 10001 entries, where a play queue holds at most 10000; nothing of it was "
+                                "applied";
   EXPECT_TRUE(station->WaitForLog(refusal + "an addition" + bound + "\n" + "warning 108 " +
                                       refusal + "a move" + bound + "\n" + "warning 108 " +
-                                      refusal + "an addition" + bound + "\n",
+                                      refusal + "an addition" + bound + "\n" + "warning 108 " +
+                                      refusal + "a deletion" + positions + "\n" + "warning 108 " +
+                                      refusal + "a move" + positions + "\n",
                                   5s))
+      << station->Log();
+}
+
+// A service whose database could not be loaded again keeps its player; a command that needs the
+// database is refused, with a line in the log.
+TEST_F(StationTest, ACommandRefusedForWantOfADatabaseIsLogged) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  std::filesystem::remove(databases + "/demo.zubdb");
+  client.Simple(CMD_UPDATE_DATABASE);
+  ASSERT_TRUE(station->WaitForLog("Error reading database " + databases + "/demo.zubdb", 5s)) << station->Log();
+  try {
+    client.Add({1});
+  } catch (const CSockException&) {
+    // The server may close before it has read the list.
+  }
+  EXPECT_TRUE(station->WaitForLog("Error: service mount refused command 4: the service has no database", 5s))
       << station->Log();
 }
 
