@@ -189,6 +189,11 @@ int CJukebox::GetMinutesLeft() {
   return MinutesLeftLocked();
 }
 
+void CJukebox::WithQueueLength(const std::function<void(size_t)>& f) {
+  Lock lock(queueMutex);
+  f(queue.size());
+}
+
 int CJukebox::MinutesLeftLocked() const {
   if (timerStart == -1) return NO_TIMER_MINUTES;
   return static_cast<int>(timerMinutes - (context.now() - timerStart) / 60);
@@ -254,6 +259,7 @@ bool CJukebox::HasPlayer() {
 }
 
 std::vector<FileEntry> CJukebox::CopyQueueForClient() {
+  const std::unique_lock<std::mutex> pushes = notifier->HoldPushes();
   Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database", false);
   notifier->ClearPending();
@@ -289,6 +295,7 @@ void CJukebox::SetUp(int32_t threshold, int32_t minutes) {
 }
 
 ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
+  const std::unique_lock<std::mutex> pushes = notifier->HoldPushes();
   Lock lock(queueMutex);
   if (!database) throw CommandEnded("the service has no database", false);
   CMp3DbFilter& db = *database;

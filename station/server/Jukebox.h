@@ -2,12 +2,14 @@
 // One jukebox service: a database view, a play queue, a push channel to its owner and a stream
 // player.
 //
-// Locks, always taken in this order: commandMutex (a whole client command), then queueMutex (the
+// Locks, always taken in this order: commandMutex (a whole client command), then the notifier's
+// pushMutex (a push pass; a command only to hand the client the queue), then queueMutex (the
 // queue, the database, the player and every setting), then the notifier's dataMutex (what waits
 // to be pushed). The streaming thread takes queueMutex and dataMutex only. None is taken twice:
 // the functions that need queueMutex held are private and end in Locked (or say so).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +51,9 @@ public:
   // The player finished the head song (streaming thread).
   void OnSongFinished();
   int GetMinutesLeft();
+  // Runs f with the queue's length, the queue lock held (what waits to be pushed is measured
+  // against the queue).
+  void WithQueueLength(const std::function<void(size_t)>& f);
 
   // Builds the player from completed stream settings (the player's adapter is bound to us).
   void CreatePlayer(const CStreamSettings& settings);
