@@ -70,7 +70,8 @@ public:
   bool IsOpen();  // a database or a player: what every command but the open needs
   bool HasDatabase();
   bool HasPlayer();
-  // The queue as the client will show it; what waits to be pushed about it is dropped.
+  // The queue as the client will show it, once no push is on its way (HoldPushes); what waits to
+  // be pushed about it is dropped.
   std::vector<FileEntry> CopyQueueForClient();
   // A preset (index >= 0, when there are presets) or a plain wildcard becomes the filter; returns
   // the new view. Needs a database.
