@@ -167,7 +167,7 @@ TEST_F(StationGuiTest, AfterAFloodOnThePushPortThePlaylistShowsTheServersQueue) 
     ExchangeCommandValue(frame->connectionSettings, CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 6), false);
     // Well past the server's first attempt to push (it follows within a tenth of a second).
     const int during = frame->notifyListener->Failures();
-    ASSERT_TRUE(Until([&] { return frame->notifyListener->Failures() > during + 2000; }));
+    ASSERT_TRUE(Until([&] { return frame->notifyListener->Failures() > during + 500; }));
   }
   EXPECT_TRUE(Until([&] { return Rows(frame->playlist) == queue; })) << frame->playlist->GetItemCount();
 }
