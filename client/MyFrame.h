@@ -138,6 +138,9 @@ private:
   // Runs exchange (a command and its effect on the window) and shows its failures; true when it
   // succeeded.
   bool RunCommand(const std::function<void()>& exchange, WhenGone whenGone);
+  // A command the server would refuse was not sent: the window shows the server's queue again,
+  // then why.
+  void ReloadPlaylist(const std::string& why);
   void StartNotifications();
   void BuildMenuBar();
   void BuildToolBar();

@@ -99,6 +99,7 @@ void MyFrame::OnDeleteFromPlaylist(wxCommandEvent& /*event*/) {
   std::vector<long> rows = SelectionRows(playlistSelection);
   std::reverse(rows.begin(), rows.end());  // from the highest, so each position is still valid
   const std::vector<int32_t> positions(rows.begin(), rows.end());
+  if (const std::optional<std::string> error = PositionsBoundError(positions.size())) return ReloadPlaylist(*error);
   RunCommand(
       [&] {
         SendListCommand(connectionSettings, CMD_DELETE_FROM_PLAYLIST, positions);
@@ -107,6 +108,12 @@ void MyFrame::OnDeleteFromPlaylist(wxCommandEvent& /*event*/) {
         for (long row : rows) DeleteRow(playlist, row);
       },
       WhenGone::SYNC_ONLY);
+}
+
+void MyFrame::ReloadPlaylist(const std::string& why) {
+  // The server would refuse the command whole: its queue, not these rows, is what holds.
+  SyncWithServer();
+  ShowErrorText(ToWx(why));
 }
 
 void MyFrame::DeletePlaylistHead() {

@@ -41,6 +41,9 @@ bool MyFrame::DropOnPlaylist(const std::vector<CDndPlaylistItem>& dropped, long 
       ShowErrorText(ToWx(*error));
       return false;
     }
+  } else if (const std::optional<std::string> error = PositionsBoundError(items.size())) {
+    ReloadPlaylist(*error);
+    return false;
   }
   // No lock while the server is waited for: rows change on this thread alone.
   RunCommand(

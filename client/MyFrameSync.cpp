@@ -16,7 +16,6 @@
 #include "client/OptionsDecision.h"
 #include "client/PanelFilter.h"
 #include "gui/TextConvert.h"
-#include "util/ScopeGuard.h"
 
 using FrameLock = std::lock_guard<std::recursive_mutex>;
 
@@ -36,16 +35,16 @@ bool MyFrame::SyncWithServer() {
   // Emptied before connecting: a failed synchronisation leaves empty lists, not stale ones.
   ClearLists();
   const int32_t presetIndex = filterPanel->AllFiles()->GetValue() ? -1 : currentPreset;
-  // The server's queue holds what it pushed before: what is pending of those pushes goes once the
-  // queue is taken, also when the rest of the exchange fails.
-  bool queueTaken = false;
   OpenServiceSteps steps;
   steps.files = [this](const std::vector<FileEntry>& files) {
     wxWindowUpdateLocker hidden(databaseList);
     for (size_t i = 0; i < files.size(); ++i) InsertRow(databaseList, static_cast<long>(i), files[i].name, files[i].id);
   };
-  steps.queue = [this, &queueTaken](const std::vector<FileEntry>& queue) {
-    queueTaken = true;
+  steps.queue = [this](const std::vector<FileEntry>& queue) {
+    // The server's queue holds every change it pushed before, and it pushes none until this
+    // exchange ends: what was pushed so far goes now, and whatever comes after counts. Before
+    // frameMutex: the updater's lock is never taken under it.
+    if (notifyListener) notifyListener->DiscardPending();
     FrameLock lock(frameMutex);
     wxWindowUpdateLocker hidden(playlist);
     for (size_t i = 0; i < queue.size(); ++i) InsertRow(playlist, static_cast<long>(i), queue[i].name, queue[i].id);
@@ -77,11 +76,6 @@ bool MyFrame::SyncWithServer() {
   };
   bool done = false;
   ShowFailures([&] {
-    // Until the exchange ends the server holds back new pushes: whatever arrives meanwhile is
-    // in the queue too. Dropped before any error box runs the event loop.
-    const ScopeGuard discard([&] {
-      if (queueTaken && notifyListener) notifyListener->DiscardPending();
-    });
     OpenService(connectionSettings, streamSettings, presetIndex, steps);
     done = true;
   });

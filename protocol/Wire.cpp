@@ -166,7 +166,8 @@ bool ListenTcp(int port, Socket* socket) {
   at.sin_addr.s_addr = htonl(INADDR_ANY);
   at.sin_port = htons(static_cast<uint16_t>(port));
   if (::bind(s.Fd(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
-  if (::listen(s.Fd(), 5) != 0) return false;
+  // The whole queue the system allows: a burst of connections must not crowd out the one awaited.
+  if (::listen(s.Fd(), SOMAXCONN) != 0) return false;
   *socket = std::move(s);
   return true;
 }

@@ -63,7 +63,8 @@ inline std::string ReceiveString(const Socket& s) { return ReceiveString(s.Fd())
 // cancelled, asked every 100 ms while the connect waits, turns true.
 bool ConnectTcp(const std::string& host, int port, Socket* socket,
                 const std::function<bool()>& cancelled = nullptr);
-// Binds every local IPv4 address on port (0 picks a free one) and listens with backlog 5.
+// Binds every local IPv4 address on port (0 picks a free one) and listens with the system's
+// longest backlog (SOMAXCONN).
 bool ListenTcp(int port, Socket* socket);
 // Accepts one connection; throws CSockException(-1) when the accept fails.
 Socket AcceptTcp(int listenFd);

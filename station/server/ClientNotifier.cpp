@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "protocol/Handshake.h"
 #include "protocol/Protocol.h"
@@ -33,12 +35,17 @@ CClientNotifier::~CClientNotifier() {
 }
 
 void CClientNotifier::ThreadMain() {
+  // While pushes do not get through, the passes come further apart: an owner that is away for
+  // long costs a connection attempt now and then, not ten a second.
+  constexpr std::chrono::milliseconds period(100), longestPause(5000);
+  std::chrono::milliseconds pause = period;
   std::unique_lock<std::mutex> lock(threadMutex);
   while (!stopping) {
     lock.unlock();
-    Notify();
+    const bool done = Notify();
     lock.lock();
-    wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
+    pause = done ? period : std::min(pause * 2, longestPause);
+    wake.wait_for(lock, pause, [this] { return stopping; });
   }
 }
 
@@ -62,61 +69,92 @@ void CClientNotifier::Release() {
 
 void CClientNotifier::AddEntry(const PendingEntry& entry) {
   std::lock_guard<std::mutex> lock(dataMutex);
-  addedEntries.push_back(entry);
+  pending.addedEntries.push_back(entry);
 }
 
 void CClientNotifier::CountHeadRemoved() {
   std::lock_guard<std::mutex> lock(dataMutex);
-  ++headRemoved;
+  ++pending.headRemoved;
 }
 
 void CClientNotifier::MarkStopped() {
   std::lock_guard<std::mutex> lock(dataMutex);
-  stopped = true;
+  pending.stopped = true;
 }
 
 void CClientNotifier::ClearPending() {
   std::lock_guard<std::mutex> lock(dataMutex);
-  headRemoved = 0;
-  addedEntries.clear();
-  ++generation;
+  pending.headRemoved = 0;
+  pending.addedEntries.clear();
 }
 
-bool CClientNotifier::StillCurrent(uint64_t copiedGeneration) {
-  std::lock_guard<std::mutex> lock(dataMutex);
-  return generation == copiedGeneration;
-}
-
-void CClientNotifier::Notify() {
-  Owner to;
-  int removed;
-  std::vector<PendingEntry> entries;
-  bool stop;
-  bool minutesChanged;
-  int minutes;
-  uint64_t copiedGeneration;
+std::unique_lock<std::mutex> CClientNotifier::HoldPushes() {
   {
-    // Between whole commands, never in the middle of one.
-    const std::unique_lock<std::mutex> command = jukebox->LockCommands();
-    minutes = jukebox->GetMinutesLeft();
+    std::lock_guard<std::mutex> lock(threadMutex);
+    cutShort = true;
+    if (activeSocket >= 0 && !delivering) ::shutdown(activeSocket, SHUT_RDWR);
+  }
+  std::unique_lock<std::mutex> held(pushMutex);
+  std::lock_guard<std::mutex> lock(threadMutex);
+  cutShort = false;
+  return held;
+}
+
+void CClientNotifier::Fold(size_t queueLength) {
+  std::vector<PendingEntry>& entries = pending.addedEntries;
+  if (entries.size() <= queueLength) return;
+  const size_t gone = entries.size() - queueLength;
+  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(gone));
+  pending.headRemoved -= static_cast<int>(std::min<size_t>(gone, static_cast<size_t>(pending.headRemoved)));
+}
+
+bool CClientNotifier::PutBack(Pending unsent, int minutesBefore, const Owner& to, size_t queueLength) {
+  // Released, or taken over by another client: nobody is left who shows these changes.
+  if (owner.host.empty() || owner.host != to.host) return false;
+  lastMinutes = minutesBefore;  // what the client knows: the next pass compares with it
+  pending.headRemoved += unsent.headRemoved;
+  unsent.addedEntries.insert(unsent.addedEntries.end(), pending.addedEntries.begin(), pending.addedEntries.end());
+  pending.addedEntries = std::move(unsent.addedEntries);
+  pending.stopped = pending.stopped || unsent.stopped;
+  Fold(queueLength);
+  return true;
+}
+
+bool CClientNotifier::Notify() {
+  // Started between whole commands, never in the middle of one; until it ends, no command hands
+  // the client the queue (HoldPushes).
+  std::unique_lock<std::mutex> command = jukebox->LockCommands();
+  const std::lock_guard<std::mutex> pass(pushMutex);
+  Owner to;
+  Pending unsent;
+  const int minutes = jukebox->GetMinutesLeft();
+  int minutesBefore;
+  {
     std::lock_guard<std::mutex> data(dataMutex);
-    removed = headRemoved;
-    headRemoved = 0;
-    entries.swap(addedEntries);
-    stop = stopped;
-    stopped = false;
-    minutesChanged = minutes != lastMinutes;
+    unsent = std::move(pending);
+    pending = Pending();
+    minutesBefore = lastMinutes;
     lastMinutes = minutes;
     to = owner;
-    copiedGeneration = generation;
   }
-  // Finished songs before new ones, new ones before a stop. A failed push is not retried.
-  // What a CMD_GET_PLAYLIST cleared meanwhile is not sent: the client already has the queue.
-  if (removed != 0 && StillCurrent(copiedGeneration)) Push(to, Notification{NOTIFY_HEAD_REMOVED, {}, removed});
-  if (!entries.empty() && StillCurrent(copiedGeneration))
-    Push(to, Notification{NOTIFY_ENTRIES_ADDED, std::move(entries), 0});
-  if (stop) Push(to, Notification{NOTIFY_STOPPED, {}, 0});
-  if (minutesChanged) Push(to, Notification{NOTIFY_MINUTES_LEFT, {}, minutes});
+  command.unlock();
+  // Finished songs before new ones, new ones before a stop. The first push that reaches nothing
+  // of the client ends the pass: it and those after it wait for the next.
+  auto send = [&](bool due, const Notification& notification) { return !due || Push(to, notification); };
+  bool reached = send(unsent.headRemoved != 0, Notification{NOTIFY_HEAD_REMOVED, {}, unsent.headRemoved});
+  if (reached) unsent.headRemoved = 0;
+  reached = reached && send(!unsent.addedEntries.empty(), Notification{NOTIFY_ENTRIES_ADDED, unsent.addedEntries, 0});
+  if (reached) unsent.addedEntries.clear();
+  reached = reached && send(unsent.stopped, Notification{NOTIFY_STOPPED, {}, 0});
+  if (reached) unsent.stopped = false;
+  reached = reached && send(minutes != minutesBefore, Notification{NOTIFY_MINUTES_LEFT, {}, minutes});
+  if (reached) return true;
+  bool kept = false;
+  jukebox->WithQueueLength([&](size_t queueLength) {
+    std::lock_guard<std::mutex> data(dataMutex);
+    kept = PutBack(std::move(unsent), minutesBefore, to, queueLength);
+  });
+  return !kept;
 }
 
 bool CClientNotifier::Stopping() {
@@ -124,38 +162,55 @@ bool CClientNotifier::Stopping() {
   return stopping;
 }
 
+bool CClientNotifier::CutShort() {
+  std::lock_guard<std::mutex> lock(threadMutex);
+  return stopping || cutShort;
+}
+
 bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
   // Only ever the address the owner connected from; a host name the client claims is not trusted.
   const std::string address = to.address.substr(0, to.address.find(' '));
   if (address.empty()) return false;
   Socket socket;
-  // Asked in short slices, so that ending the service need not wait for an owner that does not
-  // answer.
-  if (!ConnectTcp(address, context.options.port + 1, &socket, [this] { return Stopping(); }))
-    return false;
+  // Asked in short slices, so that ending the service or handing the client its queue need not
+  // wait for an owner that does not answer.
+  if (!ConnectTcp(address, context.options.port + 1, &socket, [this] { return CutShort(); })) return false;
   {
     std::lock_guard<std::mutex> lock(threadMutex);
-    if (stopping) return false;
+    if (stopping || cutShort) return false;
     activeSocket = socket.Fd();
   }
-  bool done = false;
+  bool reached = false;
   try {
     const int32_t result = SendPushHandshake(socket.Fd(), LocalHostName(), to.password, jukebox->name);
     if (result == AUTH_WRONG_PASSWORD) {
-      LogMessage("Error: Client password authentication failed!");
+      std::lock_guard<std::mutex> lock(dataMutex);
+      // Once until a push gets through, not at every retry: the password the owner proved stays
+      // wrong until it connects again.
+      if (!std::exchange(refusalLogged, true)) LogMessage("Error: Client password authentication failed!");
     } else if (result != AUTH_WRONG_SERVICE) {
-      WireBuffer message;
-      AppendNotification(message, notification);
-      message.Send(socket.Fd());
-      WireReader in(socket.Fd());
-      ReceiveAck(in);
-      done = true;
+      {
+        std::lock_guard<std::mutex> lock(threadMutex);
+        if (!stopping && !cutShort) reached = delivering = true;
+      }
+      if (reached) {
+        {
+          std::lock_guard<std::mutex> lock(dataMutex);
+          refusalLogged = false;
+        }
+        WireBuffer message;
+        AppendNotification(message, notification);
+        message.Send(socket.Fd());
+        WireReader in(socket.Fd());
+        ReceiveAck(in);
+      }
     }
   } catch (const CSockException&) {
-    // The owner went away or stopped answering: the push is dropped (pushes are not retried),
-    // and not logged, for an owner that is gone would add a line every 100 ms.
+    // The owner went away or stopped answering; not logged, for an owner that is gone would add
+    // a line at every retry.
   }
   std::lock_guard<std::mutex> lock(threadMutex);
   activeSocket = -1;
-  return done;
+  delivering = false;
+  return reached;
 }

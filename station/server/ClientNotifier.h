@@ -1,8 +1,13 @@
 #pragma once
 // The push channel of one service: changes the owner did not cause itself are collected here and
 // sent every 100 ms, one connection per notification, to the owner's address on Port + 1.
-// A pass copies what it sends under the locks and talks to the network with no lock held, so an
-// unreachable owner never stalls the stream or the service's commands.
+// A pass takes what it sends out under the locks and talks to the network without the command
+// and data locks, so an unreachable owner never stalls the stream or the service's commands.
+// A push that reached nothing of the client (no connection, or a handshake that failed) goes back
+// to the pending changes and is sent again, in order, by a later pass; one that got past the
+// handshake is never sent twice.
+// The pass holds its own lock (pushMutex) throughout, and whoever hands the client the whole
+// queue takes it first (HoldPushes): so no push of a change the client was just sent can follow.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,9 +35,15 @@ public:
   CClientNotifier(const CClientNotifier&) = delete;
   CClientNotifier& operator=(const CClientNotifier&) = delete;
 
-  // One pass over the pending changes.
-  void Notify();
+  // One pass over the pending changes; false when some that did not get through wait for the next.
+  bool Notify();
+  // The client is about to be sent the whole queue: a push on its way that has not yet reached
+  // the client is cut short (its changes stay pending, to be cleared), one that may have reached
+  // it is waited for, and no other starts while the lock is held. Taken with the command lock
+  // held and before the queue lock.
+  std::unique_lock<std::mutex> HoldPushes();
   // Drops the pending head removals and added entries (the client has just read the whole queue).
+  // With HoldPushes held.
   void ClearPending();
 
   // Ownership, under dataMutex.
@@ -54,12 +65,28 @@ public:
   void MarkStopped();
 
 private:
+  // What waits to be pushed: head removals come before the added entries.
+  struct Pending {
+    int headRemoved = 0;
+    std::vector<PendingEntry> addedEntries;
+    bool stopped = false;
+  };
+
   void ThreadMain();
   bool Stopping();
-  // One notification: connect, handshake, code and data, acknowledgement. False when it failed.
+  bool CutShort();
+  // One notification: connect, handshake, code and data, acknowledgement. False when nothing of
+  // it reached the client (it may be sent again); true once it got past the handshake, whether
+  // or not the acknowledgement came.
   bool Push(const Owner& owner, const Notification& notification);
-  // True while nothing has cleared the pending data since the pass took its copy.
-  bool StillCurrent(uint64_t generation);
+  // Under dataMutex, with the queue's length: what was not pushed goes back before what came
+  // meanwhile, and the minutes left to what the client knows, unless the owner pushed to is gone.
+  // False when nothing was kept.
+  bool PutBack(Pending unsent, int minutesBefore, const Owner& to, size_t queueLength);
+  // Under dataMutex: added entries beyond the queue's length are no longer all in it, and the
+  // oldest of them left it through the head removals that wait with them. They go together, so
+  // that what waits stays within the queue's bound and shows the queue as it is.
+  void Fold(size_t queueLength);
 
   CJukebox* jukebox;
   ServerContext& context;
@@ -67,15 +94,18 @@ private:
   std::mutex dataMutex;
   // Under dataMutex: the owner and the pending changes.
   Owner owner;
-  bool stopped = false;
-  int headRemoved = 0;
+  Pending pending;
   int lastMinutes;
-  std::vector<PendingEntry> addedEntries;
-  uint64_t generation = 0;  // counts ClearPending calls
+  bool refusalLogged = false;  // a wrong password is logged once until a push gets through
+
+  // Held for a whole pass, after the command lock, and by HoldPushes.
+  std::mutex pushMutex;
 
   std::mutex threadMutex;
   std::condition_variable wake;
   bool stopping = false;
-  int activeSocket = -1;  // the push on the wire, so that stopping can cut it short
+  bool cutShort = false;   // HoldPushes waits: a push that has not reached the client ends
+  int activeSocket = -1;   // the push on the wire, so that stopping can cut it short
+  bool delivering = false; // past the handshake: the client may have it
   std::thread thread;
 };

@@ -54,33 +54,36 @@ void ReceiveOpen(Call& c) {
   c.request.value = c.in.Int();
 }
 
-void ReceiveNumbers(Call& c) {
-  c.request.numbers = ReceiveIntList(c.in, c.service.context.options.maxQueueLength);
-}
-
-// The count of a list of songs to add; a list longer than the queue's bound could never be
-// applied whole: it is refused before it is read.
-int32_t ReceiveAdditionCount(Call& c, const char* what) {
+// The count of a list the client sends. A list longer than the queue's bound could never be
+// applied whole, and a negative count names no list: either is refused, and logged, before
+// anything of the list is read.
+int32_t ReceiveListCount(Call& c, const char* what, bool lengthens) {
   const int32_t count = c.in.Int();
-  if (count > c.service.context.options.maxQueueLength) {
+  const int32_t bound = c.service.context.options.maxQueueLength;
+  if (count >= 0 && count <= bound) return count;
+  if (lengthens && count > bound)
     c.service.LogQueueBound(what);
-    throw CommandEnded("the list is longer than the queue's bound");
-  }
-  if (count < 0) throw CSockException(CSockException::FAILED);
-  return count;
+  else
+    c.service.LogRefusedList(what, count);
+  throw CommandEnded("the list's count is refused");
 }
 
-void ReceiveAdditions(Call& c) {
-  c.request.numbers.resize(static_cast<size_t>(ReceiveAdditionCount(c, "an addition")));
-  for (int32_t& id : c.request.numbers) id = c.in.Int();
+std::vector<int32_t> ReceiveList(Call& c, const char* what, bool lengthens) {
+  std::vector<int32_t> values(static_cast<size_t>(ReceiveListCount(c, what, lengthens)));
+  for (int32_t& value : values) value = c.in.Int();
+  return values;
 }
+
+void ReceivePositions(Call& c) { c.request.numbers = ReceiveList(c, "a deletion", false); }
+
+void ReceiveAdditions(Call& c) { c.request.numbers = ReceiveList(c, "an addition", true); }
 
 void ReceiveValue(Call& c) { c.request.value = c.in.Int(); }
 
 void ReceiveMove(Call& c) {
   MoveRequest& move = c.request.move;
-  move.removals = ReceiveIntList(c.in, c.service.context.options.maxQueueLength);
-  move.insertions.resize(static_cast<size_t>(ReceiveAdditionCount(c, "a move")));
+  move.removals = ReceiveList(c, "a move", false);
+  move.insertions.resize(static_cast<size_t>(ReceiveListCount(c, "a move", true)));
   for (Insertion& insertion : move.insertions) {
     insertion.position = c.in.Int();
     insertion.id = c.in.Int();
@@ -90,7 +93,7 @@ void ReceiveMove(Call& c) {
 // Running it, under the command lock.
 
 void GetFileList(Call& c) {
-  if (!c.service.HasDatabase()) throw CommandEnded("the service has no database");
+  if (!c.service.HasDatabase()) throw CommandEnded("the service has no database", false);
   SendEntries(c, c.service.CopyView());
 }
 
@@ -163,7 +166,7 @@ constexpr Command commands[] = {
     {CMD_APPLY_FILTER, Needs::OpenService, ReceiveFilter, ApplyFilter},
     {CMD_OPEN_SERVICE, Needs::Nothing, ReceiveOpen, OpenService},
     {CMD_ADD_TO_PLAYLIST, Needs::OpenService, ReceiveAdditions, AddToPlaylist},
-    {CMD_DELETE_FROM_PLAYLIST, Needs::OpenService, ReceiveNumbers, DeleteFromPlaylist},
+    {CMD_DELETE_FROM_PLAYLIST, Needs::OpenService, ReceivePositions, DeleteFromPlaylist},
     {CMD_RESTART_SERVICE, Needs::Nothing, nullptr, nullptr},
     {CMD_SET_TIMER_MODE, Needs::OpenService, ReceiveValue, SetTimerMode},
     {CMD_SET_PLAYER_STATUS, Needs::OpenService, ReceiveValue, SetPlayerStatus},
@@ -199,8 +202,11 @@ bool DispatchCommand(CJukebox& s, int fd, int32_t code) {
     const std::unique_lock<std::mutex> lock = s.LockCommands();
     if (s.Ended()) return false;  // taken out of the map while this command read its request
     command->run(call);
-  } catch (const CommandEnded&) {
-    // Ended on purpose: the cause was logged where it arose, and the client sees the close.
+  } catch (const CommandEnded& ended) {
+    // Ended on purpose, and the client sees the close: every refusal leaves a line, where it
+    // arose or here.
+    if (!ended.Logged())
+      LogMessage("Error: service %s refused command %d: %s", Printable(s.name).c_str(), code, ended.what());
   } catch (const CSockException&) {
     // The client went away or stalled part-way: nobody is left to answer, nothing is lost.
   } catch (const Exception& e) {

@@ -189,6 +189,11 @@ int CJukebox::GetMinutesLeft() {
   return MinutesLeftLocked();
 }
 
+void CJukebox::WithQueueLength(const std::function<void(size_t)>& f) {
+  Lock lock(queueMutex);
+  f(queue.size());
+}
+
 int CJukebox::MinutesLeftLocked() const {
   if (timerStart == -1) return NO_TIMER_MINUTES;
   return static_cast<int>(timerMinutes - (context.now() - timerStart) / 60);
@@ -254,15 +259,16 @@ bool CJukebox::HasPlayer() {
 }
 
 std::vector<FileEntry> CJukebox::CopyQueueForClient() {
+  const std::unique_lock<std::mutex> pushes = notifier->HoldPushes();
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   notifier->ClearPending();
   return CopyQueueLocked();
 }
 
 std::vector<FileEntry> CJukebox::ApplyFilter(int32_t index, const std::string& wildcard) {
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   CMp3DbFilter& db = *database;
   const int presets = db.presets.GetCount();
   if (index >= 0 && presets > 0) {
@@ -289,8 +295,9 @@ void CJukebox::SetUp(int32_t threshold, int32_t minutes) {
 }
 
 ServiceState CJukebox::SelectPresetAndCopyState(int32_t index) {
+  const std::unique_lock<std::mutex> pushes = notifier->HoldPushes();
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   CMp3DbFilter& db = *database;
   const int presets = db.presets.GetCount();
   if (index >= presets) index = presets - 1;
@@ -326,9 +333,15 @@ void CJukebox::LogQueueBound(const char* what) {
              Printable(name).c_str(), what, context.options.maxQueueLength);
 }
 
+void CJukebox::LogRefusedList(const char* what, int32_t count) {
+  LogMessage("Error: service %s refused %s naming %d entries, where a play queue holds at most %d; "
+             "nothing of it was applied",
+             Printable(name).c_str(), what, count, context.options.maxQueueLength);
+}
+
 void CJukebox::Enqueue(const std::vector<int32_t>& ids) {
   Lock lock(queueMutex);
-  if (!database) throw CommandEnded("the service has no database");
+  if (!database) throw CommandEnded("the service has no database", false);
   std::vector<int32_t> valid;
   for (int32_t id : ids)
     if (IsValidFileLocked(id)) valid.push_back(id);

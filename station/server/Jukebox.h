@@ -2,12 +2,14 @@
 // One jukebox service: a database view, a play queue, a push channel to its owner and a stream
 // player.
 //
-// Locks, always taken in this order: commandMutex (a whole client command), then queueMutex (the
+// Locks, always taken in this order: commandMutex (a whole client command), then the notifier's
+// pushMutex (a push pass; a command only to hand the client the queue), then queueMutex (the
 // queue, the database, the player and every setting), then the notifier's dataMutex (what waits
 // to be pushed). The streaming thread takes queueMutex and dataMutex only. None is taken twice:
 // the functions that need queueMutex held are private and end in Locked (or say so).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +51,9 @@ public:
   // The player finished the head song (streaming thread).
   void OnSongFinished();
   int GetMinutesLeft();
+  // Runs f with the queue's length, the queue lock held (what waits to be pushed is measured
+  // against the queue).
+  void WithQueueLength(const std::function<void(size_t)>& f);
 
   // Builds the player from completed stream settings (the player's adapter is bound to us).
   void CreatePlayer(const CStreamSettings& settings);
@@ -65,7 +70,8 @@ public:
   bool IsOpen();  // a database or a player: what every command but the open needs
   bool HasDatabase();
   bool HasPlayer();
-  // The queue as the client will show it; what waits to be pushed about it is dropped.
+  // The queue as the client will show it, once no push is on its way (HoldPushes); what waits to
+  // be pushed about it is dropped.
   std::vector<FileEntry> CopyQueueForClient();
   // A preset (index >= 0, when there are presets) or a plain wildcard becomes the filter; returns
   // the new view. Needs a database.
@@ -85,6 +91,8 @@ public:
   void MoveInQueue(const MoveRequest& move);
   // Logs that a command would have taken the queue past its bound (what: "an addition", ...).
   void LogQueueBound(const char* what);
+  // Logs that a command named a count of entries that no play queue can hold ("a deletion", ...).
+  void LogRefusedList(const char* what, int32_t count);
   void SetTimerMode(int32_t mode);
   void SetPlayerStatus(int32_t status);
   void SetAutoFillWord(uint32_t word);  // the flag and the threshold in one word; fills

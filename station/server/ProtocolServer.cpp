@@ -29,9 +29,6 @@ bool ProtocolServer::Start() {
     LogMessage("Error: can not create server socket");
     return false;
   }
-  // Many clients connect at once (one connection per command): a deeper queue than the
-  // listener's default keeps them from being dropped and retried a second later.
-  ::listen(listener.Fd(), SOMAXCONN);
   // Never blocks in accept when a client vanished between poll and accept: stopping must not hang.
   ::fcntl(listener.Fd(), F_SETFL, ::fcntl(listener.Fd(), F_GETFL) | O_NONBLOCK);
   port = LocalPort(listener.Fd());

@@ -275,6 +275,42 @@ TEST_F(CommandsGuiTest, AnAdditionBeyondTheQueuesBoundIsRefusedBeforeAnythingIsS
   EXPECT_EQ(frame->playlist->GetItemCount(), MAX_QUEUE_LENGTH);
 }
 
+// More selected rows than the server's queue can hold show that the playlist is no longer the
+// server's queue. The server would refuse a deletion or a move of them whole, keeping every row:
+// nothing is sent, and the window shows the server's queue again, then says why.
+TEST_F(CommandsGuiTest, ADeletionOrMoveOfMoreRowsThanAnyQueueHoldsShowsTheServersQueueInstead) {
+  OpenReply overfull;
+  overfull.state.queue = Songs(MAX_QUEUE_LENGTH + 1);
+  Start(overfull);
+  OpenReply server;
+  server.state.queue = Songs(3);
+  const std::string why = "The server's playlist holds at most 10000 songs, so the 10001 selected cannot all be in it: "
+                          "nothing was sent, and the playlist was loaded again from the server.";
+  std::vector<CDndPlaylistItem> dragged;
+  for (const FileEntry& song : overfull.state.queue)
+    dragged.push_back({song.name, static_cast<int32_t>(dragged.size()), song.id});
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } ways[] = {
+      {"Delete", [&] { SendMenu(frame, ID_MENU_DELETE_FROM_PLAYLIST); }},
+      {"Drop", [&] { EXPECT_FALSE(frame->DropOnPlaylist(dragged, 0)); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (frame->playlist->GetItemCount() != MAX_QUEUE_LENGTH + 1) {
+      station.Script({Answer::Reply(overfull.Bytes())});
+      SendMenu(frame, ID_MENU_RECONNECT);
+    }
+    for (long row = 0; row < frame->playlist->GetItemCount(); ++row)
+      frame->playlist->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    station.Script({Answer::Reply(server.Bytes())});
+    const auto sent = One([&] { wxTEST_DIALOG(way.act(), ExpectMessage(why, wxOK, "Error")); });
+    EXPECT_EQ(sent.command, CMD_OPEN_SERVICE);
+    EXPECT_EQ(Rows(frame->playlist), (std::vector<std::string>{"song0.mp3", "song1.mp3", "song2.mp3"}));
+  }
+}
+
 // zubStation was restarted and no longer has the service: the window opens it again (a new
 // service, made with the window's settings) and shows its state; a command without queue
 // positions is then sent once more, one with positions is not (they named the old queue).

@@ -140,19 +140,21 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
   OpenService(settings, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
   ASSERT_EQ(files.size(), 2u);
 
-  // A push for a service this client does not listen for is refused and changes nothing.
+  // A push for a service this client does not listen for is refused and changes nothing; as
+  // nothing of it reached the client, it comes again, and counts once the client takes it.
   ExchangeCommandValue(settings, CMD_SET_TIMER_MINUTES, 30, false);
   ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_STOP, false);
-  zubtest::Eventually([&] { return listener.Failures() != 0; });
-  ASSERT_EQ(listener.Failures(), 1) << station->process->Log();
+  ASSERT_TRUE(zubtest::Eventually([&] { return listener.Failures() != 0; })) << station->process->Log();
   {
     std::lock_guard<std::mutex> lock(received.mutex);
     EXPECT_TRUE(player.empty());
     listenedService = settings.Mountpoint;
   }
-  ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_OFF, false);
   ASSERT_TRUE(waitFor([&] { return !player.empty(); })) << station->process->Log();
-  EXPECT_EQ(player[0], (Notification{NOTIFY_MINUTES_LEFT, {}, NO_TIMER_MINUTES}));
+  EXPECT_EQ(player[0], (Notification{NOTIFY_MINUTES_LEFT, {}, 30}));
+  ExchangeCommandValue(settings, CMD_SET_TIMER_MODE, TIMER_OFF, false);
+  ASSERT_TRUE(waitFor([&] { return player.size() == 2; })) << station->process->Log();
+  EXPECT_EQ(player[1], (Notification{NOTIFY_MINUTES_LEFT, {}, NO_TIMER_MINUTES}));
 
   // Auto fill tops the queue up to two, and again when the first song has finished (with repeat,
   // from the start of the list again).
@@ -166,16 +168,16 @@ TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
   // Without auto fill the queue runs out: the songs finish and the player stops.
   ExchangeCommandValue(settings, CMD_SET_AUTO_FILL, AutoFillWord(false, 2), false);
   SendListCommand(settings, CMD_DELETE_FROM_PLAYLIST, {1});
-  ASSERT_TRUE(waitFor([&] { return player.size() == 2 && playlist.headRemovals == 2; })) << station->process->Log();
+  ASSERT_TRUE(waitFor([&] { return player.size() == 3 && playlist.headRemovals == 2; })) << station->process->Log();
   std::lock_guard<std::mutex> lock(received.mutex);
-  EXPECT_EQ(player[1].code, NOTIFY_STOPPED);
+  EXPECT_EQ(player[2].code, NOTIFY_STOPPED);
   EXPECT_EQ(playlist.headRemovals, 2);
   for (const FileEntry& entry : playlist.entries)
     EXPECT_TRUE(entry == files[0] || entry == files[1]) << entry.name;
 }
 
 // A stranger holding a connection to the push port open, trickling its handshake a byte a
-// second, holds up none of zubStation's pushes, which are not retried when they time out.
+// second, holds up none of zubStation's pushes.
 TEST_F(EndToEndTest, AStrangerOnThePushPortHoldsUpNoneOfTheServersPushes) {
   zubtest::Received received;
   const std::vector<Notification>& player = received.player;

@@ -3,14 +3,23 @@
 #include <wx/listctrl.h>
 #include <wx/toolbar.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "client/ClientCommands.h"
 #include "client/ClientIds.h"
 #include "client/DlgServices.h"
 #include "client/MyFrame.h"
+#include "client/NotifyListener.h"
 #include "client/StreamSettingsStore.h"
 #include "platform/Settings.h"
 #include "tests/client/RealStation.h"
@@ -21,6 +30,44 @@ namespace zubtest {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Connections to a loopback port opened by threads as fast as they can, each held open until its
+// thread has opened `held` newer ones; nothing is ever sent on them.
+class ConnectionFlood {
+public:
+  ConnectionFlood(int port, int threads, size_t held) {
+    for (int i = 0; i < threads; ++i) workers.emplace_back([this, port, held] { Run(port, held); });
+  }
+  ~ConnectionFlood() { Stop(); }
+  void Stop() {
+    stopping = true;
+    for (std::thread& worker : workers)
+      if (worker.joinable()) worker.join();
+  }
+  long Opened() const { return opened; }
+
+private:
+  void Run(int port, size_t held) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::deque<Socket> open;
+    while (!stopping) {
+      Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      if (s) {
+        ::connect(s.Fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to);  // goes on without us
+        ++opened;
+        open.push_back(std::move(s));
+      }
+      if (open.size() > held || (!s && !open.empty())) open.pop_front();
+    }
+  }
+
+  std::atomic<bool> stopping{false};
+  std::atomic<long> opened{0};
+  std::vector<std::thread> workers;
+};
 
 // Two 4-second songs in the database "demo", zubStation serving it, and zubPlayer's window
 // synchronised with its service "restart".
@@ -53,6 +100,14 @@ protected:
     station->process = std::make_unique<StationProcess>(StationFolder(), station->config);
   }
   long Row(const std::string& name) const { return frame->databaseList->FindItem(-1, name); }
+  // Runs the GUI thread's events until done holds (or a minute passed).
+  bool Until(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000 && !done(); ++i) {
+      wxTheApp->ProcessPendingEvents();
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  }
   std::vector<std::string> Rows(wxListCtrl* list) const {
     std::vector<std::string> rows;
     for (long r = 0; r < list->GetItemCount(); ++r) rows.push_back(list->GetItemText(r).ToStdString());
@@ -124,6 +179,31 @@ TEST_F(StationGuiTest, TheServicesDialogShowsARefusedPasswordOnceAndWhichPasswor
                   return wxID_CANCEL;
                 }),
                 ExpectMessage(refused, wxOK, "Error"));
+}
+
+// A flood of connections on the window's push port, many more at once than a short listen queue
+// holds, while zubStation pushes what auto fill appends: once the flood is over, the playlist
+// shows the server's queue, without a Reconnect.
+TEST_F(StationGuiTest, AfterAFloodOnThePushPortThePlaylistShowsTheServersQueue) {
+  ASSERT_EQ(frame->databaseList->GetItemCount(), 2) << station->process->Log();
+  const int pushPort = frame->connectionSettings.Port + 1;
+  ASSERT_TRUE(Until([&] { return frame->notifyListener->ListeningPort() == pushPort; }));
+  // With repeat, auto fill appends the two songs in turn.
+  const std::vector<std::string> songs = Rows(frame->databaseList);
+  std::vector<std::string> queue;
+  for (int i = 0; i < 6; ++i) queue.push_back(songs[i % 2]);
+  {
+    ConnectionFlood flood(pushPort, 4, 128);
+    // The flood is on when the window's listener turns its connections away.
+    const int before = frame->notifyListener->Failures();
+    ASSERT_TRUE(Until([&] { return frame->notifyListener->Failures() > before + 100; }));
+    ExchangeCommandValue(frame->connectionSettings, CMD_SET_REPEAT, 1, false);
+    ExchangeCommandValue(frame->connectionSettings, CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 6), false);
+    // Well past the server's first attempt to push (it follows within a tenth of a second).
+    const int during = frame->notifyListener->Failures();
+    ASSERT_TRUE(Until([&] { return frame->notifyListener->Failures() > during + 500; }));
+  }
+  EXPECT_TRUE(Until([&] { return Rows(frame->playlist) == queue; })) << frame->playlist->GetItemCount();
 }
 
 }  // namespace

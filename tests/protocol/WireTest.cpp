@@ -157,6 +157,18 @@ TEST_F(WireTest, AConnectThatWaitsEndsWhenCancelled) {
   EXPECT_FALSE(waiting.IsValid());
 }
 
+// A listener that has not accepted yet keeps a burst of connections waiting, turning none away.
+TEST_F(WireTest, AListenerQueuesABurstOfConnectionsItHasNotAcceptedYet) {
+  Socket listener;
+  ASSERT_TRUE(ListenTcp(0, &listener));
+  const int port = LocalPort(listener.Fd());
+  SetWireTimeout(std::chrono::seconds(2));
+  std::vector<Socket> burst(64);
+  size_t connected = 0;
+  while (connected < burst.size() && ConnectTcp("127.0.0.1", port, &burst[connected])) ++connected;
+  EXPECT_EQ(connected, burst.size());
+}
+
 TEST_F(WireTest, AcceptFailureThrowsMinusOne) {
   EXPECT_EQ(SockCode([] { AcceptTcp(-1); }), -1);
   // Shutting a listener down wakes a blocked accept.

@@ -4,6 +4,10 @@
 #include <poll.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "FakePlayer.h"
 #include "ServerTestClient.h"
@@ -45,6 +49,27 @@ int SumOf(const std::vector<PushListener::Notification>& received, int32_t code)
     if (n.code == code) sum += code == NOTIFY_ENTRIES_ADDED ? static_cast<int>(n.ints.size()) : n.ints[0];
   return sum;
 }
+
+// The playlist of an owner that started empty, after it applied what it received in order.
+std::vector<int32_t> Replay(const std::vector<PushListener::Notification>& received) {
+  std::deque<int32_t> rows;
+  for (const auto& n : received) {
+    if (n.code == NOTIFY_HEAD_REMOVED)
+      for (int i = 0; i < n.ints[0] && !rows.empty(); ++i) rows.pop_front();
+    if (n.code == NOTIFY_ENTRIES_ADDED) rows.insert(rows.end(), n.ints.begin(), n.ints.end());
+  }
+  return std::vector<int32_t>(rows.begin(), rows.end());
+}
+
+// Shortens every wait of the wire's steps, the server's too (it runs in this process).
+class WireTimeoutForTest {
+public:
+  explicit WireTimeoutForTest(std::chrono::milliseconds timeout) : previous(WireTimeout()) { SetWireTimeout(timeout); }
+  ~WireTimeoutForTest() { SetWireTimeout(previous); }
+
+private:
+  std::chrono::milliseconds previous;
+};
 
 class JukeboxTest : public ::testing::Test {
 protected:
@@ -203,6 +228,135 @@ TEST_F(JukeboxTest, PushesGoOnlyToAnOwnerThatProvesItsPassword) {
   EXPECT_FALSE(service.PlayNext());  // an empty queue: a stop to push
   ASSERT_TRUE(other.WaitForRefused(1, 5s));
   EXPECT_TRUE(other.Received().empty());
+}
+
+// Pushes that reach nothing of the owner (it refuses their handshakes) wait for a later pass and
+// come once it answers, in order; what piled up meanwhile stays within the queue and shows it as
+// it is.
+TEST_F(JukeboxTest, PushesThatReachNothingOfTheOwnerComeOnceItAnswersShowingTheQueue) {
+  pushes.SetPassword("not yet");  // the owner proved "secret"
+  SetAutoFill(2, true, false);
+  ASSERT_TRUE(pushes.WaitForRefused(1, 30s));
+  for (int i = 0; i < 7; ++i) Player().FinishSong();
+  const std::vector<int32_t> queue = Queue();
+  ASSERT_EQ(queue.size(), 2u);
+  ASSERT_TRUE(pushes.WaitForRefused(2, 30s)) << "not tried again";
+  EXPECT_TRUE(pushes.Received().empty());
+
+  pushes.SetPassword("secret");
+  ASSERT_TRUE(pushes.WaitFor([&](const auto& r) { return Replay(r) == queue; }, 30s));
+  EXPECT_EQ(SumOf(pushes.Received(), NOTIFY_ENTRIES_ADDED), 2) << "more entries than the queue holds";
+}
+
+// A push the owner may hold already (past its handshake) is never sent twice, and the whole
+// queue goes to the owner only once such a push is done: here the owner never acknowledges it,
+// and the push ends, closing its connection, before the queue is copied.
+TEST_F(JukeboxTest, TheQueueGoesOutOnlyOnceAPushTheOwnerMayHoldIsDone) {
+  const WireTimeoutForTest patience(1s);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool copied = false;
+  std::string first;
+  // Readable: the server closed the push's connection.
+  auto ended = [](int fd, int timeout) {
+    pollfd sender{fd, POLLIN, 0};
+    return ::poll(&sender, 1, timeout) > 0;
+  };
+  pushes.Hold({nullptr, [&](int fd) {
+                 std::unique_lock<std::mutex> lock(mutex);
+                 holding = true;
+                 changed.notify_all();
+                 while (first.empty()) {
+                   lock.unlock();
+                   const bool closed = ended(fd, 10);
+                   lock.lock();
+                   // Seen together, the connection's state tells: it closes before the copy starts
+                   // when the copy waits for the push.
+                   if (closed || copied) first = closed || ended(fd, 0) ? "the push ended" : "the queue was copied";
+                 }
+                 changed.notify_all();
+               }});
+  SetAutoFill(2, false, false);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return holding; }));
+  }
+  pushes.Hold({});
+  std::thread sync([&] {
+    const std::unique_lock<std::mutex> command = jukebox->LockCommands();
+    const std::vector<FileEntry> queue = jukebox->CopyQueueForClient();
+    std::lock_guard<std::mutex> lock(mutex);
+    copied = true;
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 30s, [&] { return !first.empty(); }));
+    EXPECT_EQ(first, "the push ended");
+  }
+  sync.join();
+  const auto received = pushes.Received();
+  ASSERT_EQ(received.size(), 1u) << "sent twice";
+  EXPECT_EQ(received[0].ints, (std::vector<int32_t>{0, 1}));
+}
+
+// A client gone for good (it released the service, or another took it over) is not pushed to
+// again: a push to it that did not get through is dropped, and only later changes reach the
+// address of the last owner.
+TEST(JukeboxOwnerTest, PushesToAnOwnerThatIsGoneAreNotTriedAgain) {
+  const struct {
+    const char* name;
+    std::function<void(CClientNotifier&)> leave;
+  } cases[] = {
+      {"released", [](CClientNotifier& n) { n.Release(); }},
+      {"taken over", [](CClientNotifier& n) {
+         n.Release();
+         n.Claim("another", "127.0.0.1 ", "secret");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PushListener pushes("not yet", "mount");
+    ServerContext context(OptionsFor(pushes));
+    context.makePlayer = FakePlayerFactory();
+    CJukebox service(context, "mount", "127.0.0.1 ", "owner", "secret");
+    service.UseDatabase(MemoryDatabase(3));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool go = false;
+    pushes.Hold({[&](int) {
+                   std::unique_lock<std::mutex> lock(mutex);
+                   holding = true;
+                   changed.notify_all();
+                   changed.wait(lock, [&] { return go; });
+                 },
+                 nullptr});
+    auto letGo = [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      go = true;
+      changed.notify_all();
+    };
+    service.SetAutoFillWord(AUTO_FILL_FLAG | 2);  // entries to push; their handshake is held
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      const bool held = changed.wait_for(lock, 30s, [&] { return holding; });
+      lock.unlock();
+      if (!held) letGo();
+      ASSERT_TRUE(held);
+    }
+    c.leave(*service.notifier);
+    pushes.Hold({});
+    letGo();  // and the handshake is refused
+    ASSERT_TRUE(pushes.WaitForRefused(1, 30s));
+    pushes.SetPassword("secret");
+    service.SetTimerMinutes(30);
+    service.SetTimerMode(TIMER_STOP);
+    ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty(); }, 30s));
+    const auto received = pushes.Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].code, NOTIFY_MINUTES_LEFT);
+  }
 }
 
 TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNorTheEnd) {

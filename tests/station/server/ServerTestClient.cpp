@@ -185,9 +185,17 @@ void PushListener::Run() {
     if ((p.revents & POLLIN) == 0) continue;
     try {
       Socket s = AcceptTcp(listener);
+      Holds held;
+      std::string expected;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = holds;
+        expected = password;
+      }
+      if (held.accepted) held.accepted(s.Fd());
       HandshakeRequest request = ReceivePushHandshake(s.Fd());
       int32_t result = AUTH_OK;
-      if (!request.ProvesPassword(password))
+      if (!request.ProvesPassword(expected))
         result = AUTH_WRONG_PASSWORD;
       else if (!service.empty() && request.service != service)
         result = AUTH_WRONG_SERVICE;
@@ -200,7 +208,6 @@ void PushListener::Run() {
       }
       WireReader in(s.Fd());
       const ::Notification pushed = ReceiveNotification(in);
-      SendAck(s.Fd());
       Notification n{pushed.code, {}, {}};
       if (pushed.code == NOTIFY_ENTRIES_ADDED) {
         for (const FileEntry& entry : pushed.entries) {
@@ -210,13 +217,28 @@ void PushListener::Run() {
       } else if (pushed.code == NOTIFY_HEAD_REMOVED || pushed.code == NOTIFY_MINUTES_LEFT) {
         n.ints.push_back(pushed.value);
       }
-      std::lock_guard<std::mutex> lock(mutex);
-      received.push_back(std::move(n));
-      changed.notify_all();
+      {
+        // Received whole, it counts, as in zubPlayer: before the acknowledgement.
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back(std::move(n));
+        changed.notify_all();
+      }
+      if (held.received) held.received(s.Fd());
+      SendAck(s.Fd());
     } catch (const CSockException&) {
     } catch (const std::exception&) {
     }
   }
+}
+
+void PushListener::SetPassword(std::string proved) {
+  std::lock_guard<std::mutex> lock(mutex);
+  password = std::move(proved);
+}
+
+void PushListener::Hold(Holds given) {
+  std::lock_guard<std::mutex> lock(mutex);
+  holds = std::move(given);
 }
 
 bool PushListener::WaitFor(const std::function<bool(const std::vector<Notification>&)>& pred,

@@ -85,6 +85,17 @@ public:
   ~PushListener();
   int ServerPort() const { return port - 1; }
 
+  // The password pushes must prove from now on.
+  void SetPassword(std::string password);
+  // What the listener's thread runs, given the connection's descriptor, to hold a push at one of
+  // its steps: after accepting it, before answering its handshake (the sender waits for the
+  // challenge); and after recording its notification, before acknowledging it.
+  struct Holds {
+    std::function<void(int)> accepted;
+    std::function<void(int)> received;
+  };
+  void Hold(Holds holds);
+
   // Waits until pred holds for the notifications received so far.
   bool WaitFor(const std::function<bool(const std::vector<Notification>&)>& pred,
                std::chrono::milliseconds timeout);
@@ -95,8 +106,9 @@ public:
 private:
   void Run();
 
-  std::string password;
+  std::string password;  // under mutex
   std::string service;
+  Holds holds;  // under mutex
   Socket listener;
   int port = -1;
   std::mutex mutex;

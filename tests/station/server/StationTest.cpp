@@ -184,6 +184,11 @@ TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged)
       {"a move of the same length", [&] { client.Move({0}, {{0, 5}}); }, MAX_QUEUE_LENGTH},
       {"a list longer than any queue", [&] { client.Add(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 1)); },
        MAX_QUEUE_LENGTH},
+      // Positions no queue can hold: not one of them is removed.
+      {"a deletion longer than any queue", [&] { client.Delete(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 0)); },
+       MAX_QUEUE_LENGTH},
+      {"a move longer than any queue", [&] { client.Move(std::vector<int32_t>(MAX_QUEUE_LENGTH + 1, 0), {}); },
+       MAX_QUEUE_LENGTH},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,10 +205,97 @@ TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged)
   const std::string refusal = "Error: service bound\\x0awarning 108 Forged refused ";
   const std::string bound = " that would make its play queue longer than 10000 entries; nothing "
                             "of it was applied";
+  const std::string positions = " naming 10001 entries, where a play queue holds at most 10000; nothing of it was "
+                                "applied";
   EXPECT_TRUE(station->WaitForLog(refusal + "an addition" + bound + "\n" + "warning 108 " +
                                       refusal + "a move" + bound + "\n" + "warning 108 " +
-                                      refusal + "an addition" + bound + "\n",
+                                      refusal + "an addition" + bound + "\n" + "warning 108 " +
+                                      refusal + "a deletion" + positions + "\n" + "warning 108 " +
+                                      refusal + "a move" + positions + "\n",
                                   5s))
+      << station->Log();
+}
+
+// A push that reached nothing of the owner (its listener refuses the password for a while) is
+// tried again by later passes, logged once, and sent once the owner takes it; only once.
+TEST_F(StationTest, APushThatReachedNothingOfTheOwnerIsSentAgainOnce) {
+  Start();
+  TestClient owner = Client();
+  owner.OpenService(Request());
+  pushes.SetPassword("not yet");
+  owner.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
+  ASSERT_TRUE(pushes.WaitForRefused(3, 30s)) << station->Log();
+  pushes.SetPassword(kUser);
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty(); }, 30s)) << station->Log();
+  owner.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP);  // pushed after whatever came before it
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return r.back().code == NOTIFY_MINUTES_LEFT; }, 30s));
+  const auto received = pushes.Received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].code, NOTIFY_ENTRIES_ADDED);
+  EXPECT_EQ(received[0].ints, Ids(owner.GetPlaylist()));
+  const std::string log = station->Log();
+  const std::string refused = "Error: Client password authentication failed!";
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
+  EXPECT_EQ(log.find(refused), log.rfind(refused)) << "logged at every try\n" << log;
+}
+
+// The owner asks for the queue while the push of entries in it is on its way, its handshake not
+// yet answered. That push is cut short and its entries go with the queue that holds them: no push
+// of them follows it, only those of later changes.
+TEST_F(StationTest, NoPushOfAChangeFollowsTheQueueThatHoldsIt) {
+  Start();
+  TestClient owner = Client();
+  owner.OpenService(Request());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool go = false;
+  pushes.Hold({[&](int) {
+                 std::unique_lock<std::mutex> lock(mutex);
+                 holding = true;
+                 changed.notify_all();
+                 changed.wait(lock, [&] { return go; });
+               },
+               nullptr});
+  auto letGo = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    go = true;
+    changed.notify_all();
+  };
+  owner.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
+  bool held;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    held = changed.wait_for(lock, 30s, [&] { return holding; });
+  }
+  pushes.Hold({});
+  std::vector<Entry> queue;
+  if (held) queue = owner.GetPlaylist();
+  letGo();
+  ASSERT_TRUE(held) << station->Log();
+  EXPECT_EQ(queue.size(), 2u);
+
+  owner.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP);  // a later change: it is pushed after the rest
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 60s))
+      << station->Log();
+  for (const auto& n : pushes.Received()) EXPECT_NE(n.code, NOTIFY_ENTRIES_ADDED) << "pushed after the queue";
+}
+
+// A service whose database could not be loaded again keeps its player; a command that needs the
+// database is refused, with a line in the log.
+TEST_F(StationTest, ACommandRefusedForWantOfADatabaseIsLogged) {
+  Start();
+  TestClient client = Client();
+  client.OpenService(Request());
+  std::filesystem::remove(databases + "/demo.zubdb");
+  client.Simple(CMD_UPDATE_DATABASE);
+  ASSERT_TRUE(station->WaitForLog("Error reading database " + databases + "/demo.zubdb", 5s)) << station->Log();
+  try {
+    client.Add({1});
+  } catch (const CSockException&) {
+    // The server may close before it has read the list.
+  }
+  EXPECT_TRUE(station->WaitForLog("Error: service mount refused command 4: the service has no database", 5s))
       << station->Log();
 }
 
