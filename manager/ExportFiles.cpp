@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/mp3DataBase.h"
+#include "manager/FileOperations.h"
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
 
@@ -30,6 +31,8 @@ bool EntryIsFile(const std::string& path, const std::string& file) {
 }
 
 bool CopyExportFile(const std::string& source, const std::string& target) {
+  // A name without its folder would be a file of the working folder.
+  if (FolderOf(target).empty()) return false;
   // The file is there already (exported into its own folder): nothing to copy.
   if (EntryIsFile(target, source)) return true;
   const UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -48,6 +51,8 @@ bool CopyExportFile(const std::string& source, const std::string& target) {
 }
 
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
+  if (folder.empty() || FolderOf(copyPath).empty())
+    throw Exception("The database copy '" + copyPath + "' has no directory to go to.");
   if (EntryIsFile(copyPath, source))
     throw Exception("The database copy would replace the open database '" + source + "' itself.");
   mp3DataBase copy(source);

@@ -14,11 +14,11 @@ bool EntryIsFile(const std::string& path, const std::string& file);
 // Copies source to target, replacing the entry at target whole only once the copy is complete:
 // a symbolic link there is replaced by the copy, and the file it points to stays untouched. A
 // target that is the source itself (an export into the file's own folder) is left as it is.
-// False on failure.
+// False on failure, and for a target without a folder (never the working folder).
 bool CopyExportFile(const std::string& source, const std::string& target);
 
 // Saves a copy of the database file source as copyPath whose only search path is folder and
 // which lists the audio files found there, with the tags they had (matched by name). Nothing is
 // written at copyPath unless the copy is complete, and then the copy replaces the entry there as
-// CopyExportFile does. Throws Exception.
+// CopyExportFile does. Throws Exception, also for an empty folder or a copyPath without one.
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder);
