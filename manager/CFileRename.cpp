@@ -19,10 +19,10 @@ CFileRename::CFileRename(MainFrame* parent, wxWindowID id, const wxString& title
 }
 
 void CFileRename::OnAddDirectory(wxCommandEvent& /*event*/) {
-  wxString chosen;
+  std::string chosen;
   if (!frame->ChooseDirectory(this, "Add a directory", lastDirectory, chosen)) return;
   lastDirectory = chosen;
-  ListDirectory(FromWx(lastDirectory));
+  ListDirectory(chosen);
 }
 
 void CFileRename::ListDirectory(const std::string& path) {

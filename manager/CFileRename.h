@@ -12,8 +12,8 @@ public:
   // Appends a row for every file below path; a folder that cannot be opened is reported.
   void ListDirectory(const std::string& path);
 
-  wxString lastDirectory;  // where the next folder choice starts
-  int rowCount = 0;        // rows appended so far
+  std::string lastDirectory;  // where the next folder choice starts
+  int rowCount = 0;           // rows appended so far
 
 private:
   void OnAddDirectory(wxCommandEvent& event);

@@ -8,6 +8,7 @@
 #include <wx/progdlg.h>
 
 #include "core/PathFunctions.h"
+#include "gui/PathConvert.h"
 #include "gui/TextConvert.h"
 #include "manager/ExportFiles.h"
 #include "manager/MyWaitMessage.h"
@@ -37,7 +38,11 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
     errorText = kAborted;
     return false;
   }
-  const std::string folder = FromWx(chooser.GetPath());
+  const std::string folder = ChosenPath(chooser);
+  if (folder.empty()) {
+    errorText = "The name of the chosen directory could not be read.\n\nNothing was exported.";
+    return false;
+  }
   const std::string::size_type slash = databasePath.rfind('/');
   const std::string copyPath =
       JoinPath(folder, slash == std::string::npos ? databasePath : databasePath.substr(slash + 1));

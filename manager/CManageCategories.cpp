@@ -13,12 +13,14 @@
 #include "core/CategoryText.h"
 #include "core/mp3DataBase.h"
 #include "gui/DialogLayout.h"
+#include "gui/PathConvert.h"
 #include "gui/TextConvert.h"
 #include "manager/AppBitmaps.h"
 #include "manager/CMoveCategory.h"
 #include "manager/CRename.h"
 #include "manager/CategoryLists.h"
 #include "manager/CategoryTree.h"
+#include "manager/FileOperations.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/ShowError.h"
@@ -318,9 +320,9 @@ bool CManageCategories::ChooseCategoryFile(bool save, std::string& path) {
   wxString directory;
   wxString name = save ? wxString() : wxString("detailed.zubcat");
   if (save && EditingFile()) {
-    const wxFileName file(ToWx(categoryFilePath));
-    directory = file.GetPath();
-    name = file.GetFullName();
+    directory = PathToWx(FolderOf(categoryFilePath));
+    // The name field holds text (GTK takes it as UTF-8): the name goes there as it shows.
+    name = ToWx(FileNameOf(categoryFilePath));
   }
   wxFileDialog dialog(this, kChooseFile, directory, name, "*.zubcat",
                       save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN, wxDefaultPosition,
@@ -328,8 +330,12 @@ bool CManageCategories::ChooseCategoryFile(bool save, std::string& path) {
   for (;;) {
     if (dialog.ShowModal() != wxID_OK) return false;
     // The dialog's own full path, never its directory and name put together anew.
-    path = FromWx(dialog.GetPath());
-    if (save || wxFileName::FileExists(ToWx(path))) return true;
+    path = ChosenPath(dialog);
+    if (path.empty()) {
+      wxMessageBox("The name of the chosen file could not be read.", "Error", wxOK | wxICON_INFORMATION, this);
+      continue;
+    }
+    if (save || wxFileName::FileExists(PathToWx(path))) return true;
     wxMessageBox("The file '" + ToWx(path) + "' does not exist!", "Error", wxOK | wxICON_INFORMATION, this);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/mp3DataBase.h"
+#include "manager/FileOperations.h"
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
 
@@ -34,6 +35,11 @@ bool CopyExportFile(const std::string& source, const std::string& target, std::s
   std::string ignored;
   if (!why) why = &ignored;
   why->clear();
+  // A name without its folder would be a file of the working folder.
+  if (FolderOf(target).empty()) {
+    *why = "it has no target folder";
+    return false;
+  }
   // The file is there already (exported into its own folder): nothing to copy.
   if (EntryIsFile(target, source)) return true;
   const RegularFile in = OpenRegularFile(source);
@@ -90,6 +96,8 @@ std::string FileProblemLines(const std::vector<FileProblem>& problems) {
 }
 
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
+  if (folder.empty() || FolderOf(copyPath).empty())
+    throw Exception("The database copy '" + copyPath + "' has no directory to go to.");
   if (EntryIsFile(copyPath, source))
     throw Exception("The database copy would replace the open database '" + source + "' itself.");
   mp3DataBase copy(source);

@@ -18,7 +18,8 @@ bool EntryIsFile(const std::string& path, const std::string& file);
 // a symbolic link there is replaced by the copy, and the file it points to stays untouched. A
 // target that is the source itself (an export into the file's own folder) is left as it is.
 // Only a regular file is copied, and nothing waits on what else source may name. False on
-// failure, with why in words for the user (empty on success).
+// failure, and for a target without a folder (never the working folder), with why in words for
+// the user (empty on success).
 bool CopyExportFile(const std::string& source, const std::string& target, std::string* why = nullptr);
 
 // Why OpenRegularFile gave no file: "it no longer exists", "it is a FIFO, not a regular file",
@@ -36,5 +37,5 @@ std::string FileProblemLines(const std::vector<FileProblem>& problems);
 // Saves a copy of the database file source as copyPath whose only search path is folder and
 // which lists the audio files found there, with the tags they had (matched by name). Nothing is
 // written at copyPath unless the copy is complete, and then the copy replaces the entry there as
-// CopyExportFile does. Throws Exception.
+// CopyExportFile does. Throws Exception, also for an empty folder or a copyPath without one.
 void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder);

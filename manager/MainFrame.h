@@ -79,11 +79,12 @@ public:
   Cmp3Tag* GetRowTag(long row) const;
   long GetRowCount() const { return static_cast<long>(rows.size()); }
 
-  // The system's directory chooser, started at start; false when it was not confirmed.
-  virtual bool ChooseSearchDirectory(wxWindow* parent, const wxString& start, wxString& chosen);
+  // The system's directory chooser, started at start; chosen gets the folder's bytes. False when
+  // it was not confirmed, or when the pick names no folder (a box then says so).
+  virtual bool ChooseSearchDirectory(wxWindow* parent, const std::string& start, std::string& chosen);
   // The same chooser with its own message.
-  virtual bool ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& start,
-                               wxString& chosen);
+  virtual bool ChooseDirectory(wxWindow* parent, const wxString& message, const std::string& start,
+                               std::string& chosen);
 
   // FileRowSource
   wxString GetRowLabel(long row) const override;

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "core/mp3DataBase.h"
+#include "gui/PathConvert.h"
 #include "gui/TextConvert.h"
 #include "manager/CFileRename.h"
 #include "manager/MainFrame.h"
@@ -21,6 +22,9 @@
 namespace {
 const char* const kChooseFile = "Choose a directory and file name";
 const char* const kDatabaseExtension = ".zubdb";
+// A pick that names no path: nothing is done with it.
+const char* const kUnreadableFile = "The name of the chosen file could not be read.";
+const char* const kUnreadableFolder = "The name of the chosen directory could not be read.";
 
 void Note(wxWindow* parent, const wxString& text) {
   wxMessageBox(text, "Note", wxOK | wxICON_INFORMATION, parent);
@@ -37,9 +41,8 @@ std::string WithDatabaseExtension(std::string path) {
     path += ext;
   return path;
 }
-// The chosen file as the dialog reports it whole. GTK's directory is the folder the chooser
-// showed, not the file's: a typed "sub/x.zubdb", a typed full path or a Recent pick lie elsewhere.
-std::string ChosenPath(const wxFileDialog& dialog) { return FromWx(dialog.GetPath()); }
+// Whether path names a file; wx's own test takes the path in its file-name form.
+bool FileExists(const std::string& path) { return wxFileName::FileExists(PathToWx(path)); }
 }  // namespace
 
 void MainFrame::DropDatabase() {
@@ -52,6 +55,11 @@ void MainFrame::DropDatabase() {
 }
 
 void MainFrame::OpenDatabase(const std::string& path) {
+  // No path is no file: the open database stays.
+  if (path.empty()) {
+    Error(this, kUnreadableFile);
+    return;
+  }
   if (database) DropDatabase();
   database = std::make_unique<mp3DataBase>(path);
   try {
@@ -103,6 +111,8 @@ void MainFrame::OnOpenDatabase(wxCommandEvent& /*event*/) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
+  // The chosen file as the dialog reports it whole. GTK's directory is the folder the chooser
+  // showed, not the file's: a typed "sub/x.zubdb", a typed full path or a Recent pick lie elsewhere.
   OpenDatabase(ChosenPath(dialog));
 }
 
@@ -125,10 +135,14 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
                               wxFD_SAVE, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (databaseDialog.ShowModal() != wxID_OK) return;
   const std::string chosenPath = ChosenPath(databaseDialog);
+  if (chosenPath.empty()) {
+    Error(this, kUnreadableFile);
+    return;
+  }
   const std::string databasePath = WithDatabaseExtension(chosenPath);
   // Asked here, about the file that will be written: GTK's own question concerns the name as
   // typed, and wx may still add the extension after it.
-  if (wxFileName::FileExists(ToWx(databasePath)) &&
+  if (FileExists(databasePath) &&
       wxMessageBox("The file '" + ToWx(databasePath) + "' exists already.\nDo you want to replace it?",
                    "Note", wxYES_NO | wxICON_QUESTION, this) != wxYES)
     return;
@@ -140,8 +154,9 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
                               wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (categoryDialog.ShowModal() != wxID_OK) return;
   std::string categoryPath = ChosenPath(categoryDialog);
-  while (!wxFileName::FileExists(ToWx(categoryPath))) {
-    Error(this, "The file '" + ToWx(categoryPath) + "' does not exist!");
+  while (!FileExists(categoryPath)) {
+    Error(this, categoryPath.empty() ? wxString(kUnreadableFile)
+                                     : "The file '" + ToWx(categoryPath) + "' does not exist!");
     if (categoryDialog.ShowModal() != wxID_OK) return;
     categoryPath = ChosenPath(categoryDialog);
   }
@@ -240,14 +255,16 @@ void MainFrame::OnRenameFiles(wxCommandEvent& /*event*/) {
   dialog.ShowModal();
 }
 
-bool MainFrame::ChooseSearchDirectory(wxWindow* parent, const wxString& start, wxString& chosen) {
+bool MainFrame::ChooseSearchDirectory(wxWindow* parent, const std::string& start, std::string& chosen) {
   return ChooseDirectory(parent, "Add an MP3 directory", start, chosen);
 }
 
-bool MainFrame::ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& start,
-                                wxString& chosen) {
-  wxDirDialog dialog(parent, message, start, wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
+bool MainFrame::ChooseDirectory(wxWindow* parent, const wxString& message, const std::string& start,
+                                std::string& chosen) {
+  wxDirDialog dialog(parent, message, PathToWx(start), wxDD_DEFAULT_STYLE | wxRESIZE_BORDER);
   if (dialog.ShowModal() != wxID_OK) return false;
-  chosen = dialog.GetPath();
-  return true;
+  chosen = ChosenPath(dialog);
+  if (!chosen.empty()) return true;
+  Error(parent, kUnreadableFolder);
+  return false;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/button.h>
+#include <wx/clntdata.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -12,6 +13,15 @@
 #include "gui/TextConvert.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
+
+namespace {
+// The bytes of a line's path: its text shows them only as well as a window can.
+struct PathData : wxClientData {
+  explicit PathData(std::string path) : path(std::move(path)) {}
+  std::string path;
+};
+void AppendLine(wxListBox* list, const std::string& path) { list->Append(ToWx(path), new PathData(path)); }
+}  // namespace
 
 wxBEGIN_EVENT_TABLE(ManagePaths, wxDialog)
   EVT_BUTTON(ID_PATH_ADD, ManagePaths::OnAdd)
@@ -29,7 +39,7 @@ ManagePaths::ManagePaths(MainFrame* parent, wxWindowID id, const wxString& capti
     for (int i = 0; i < paths.GetCount(); ++i)
       pathList.Append(new std::string(*paths.GetAt(i)));
   }
-  for (int i = 0; i < pathList.GetCount(); ++i) List()->Append(ToWx(*pathList.GetAt(i)));
+  for (int i = 0; i < pathList.GetCount(); ++i) AppendLine(List(), *pathList.GetAt(i));
   EnableButtons();
 }
 
@@ -42,21 +52,21 @@ void ManagePaths::EnableButtons() {
 }
 
 void ManagePaths::OnAdd(wxCommandEvent& /*event*/) {
-  wxString chosen;
-  if (!frame->ChooseSearchDirectory(this, lastDirectory, chosen)) return;
+  std::string chosen;
+  if (!frame->ChooseSearchDirectory(this, lastDirectory, chosen) || chosen.empty()) return;
   lastDirectory = chosen;
-  if (pathList.Insert(std::make_unique<std::string>(FromWx(chosen))) >= 0) {
-    List()->Append(chosen);
-  }
+  if (pathList.Insert(std::make_unique<std::string>(chosen)) >= 0) AppendLine(List(), chosen);
   EnableButtons();
 }
 
 void ManagePaths::OnRemove(wxCommandEvent& /*event*/) {
   wxListBox* list = List();
   const int selected = list->GetSelection();
-  const std::string text = selected == wxNOT_FOUND ? std::string() : FromWx(list->GetString(selected));
-  pathList.Remove(&text);
-  if (selected != wxNOT_FOUND) list->Delete(static_cast<unsigned>(selected));
+  if (selected != wxNOT_FOUND) {
+    const std::string path = static_cast<PathData*>(list->GetClientObject(static_cast<unsigned>(selected)))->path;
+    pathList.Remove(&path);
+    list->Delete(static_cast<unsigned>(selected));
+  }
   EnableButtons();
 }
 

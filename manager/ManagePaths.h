@@ -18,7 +18,7 @@ public:
               long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 
   SortedPtrArray<std::string> pathList{1024};
-  wxString lastDirectory;
+  std::string lastDirectory;
 
 private:
   void OnAdd(wxCommandEvent& event);

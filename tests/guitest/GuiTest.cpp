@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include "gui/SingleInstance.h"
+#include "gui/TextConvert.h"
 #include "tests/support/TestProcess.h"
 
 namespace zubtest {
@@ -48,6 +49,30 @@ bool RunGtkUntil(const std::function<bool()>& done, long limitMs) {
   }
   return true;
 }
+
+// GTK's own calls on the chooser behind a wx dialog, found at run time in the toolkit wx uses.
+template <class Function>
+Function Gtk(const char* name) {
+  const auto function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+  EXPECT_NE(function, nullptr) << name;
+  return function;
+}
+
+// A text the chooser behind dialog hands over through the GTK call named, freed after.
+std::string AskChooser(const wxDialog* dialog, const char* call) {
+  char* text = Gtk<char* (*)(void*)>(call)(dialog->GetHandle());
+  if (!text) return std::string();
+  const std::string bytes(text);
+  Gtk<void (*)(void*)>("g_free")(text);
+  return bytes;
+}
+// What GTK's chooser holds as the pick, and the folder it shows: the file system's bytes.
+std::string ChooserFileName(const wxDialog* dialog) { return AskChooser(dialog, "gtk_file_chooser_get_filename"); }
+std::string ChooserFolder(const wxDialog* dialog) { return AskChooser(dialog, "gtk_file_chooser_get_current_folder"); }
+
+// wx drops a name that is not UTF-8: such a pick goes to GTK as its bytes, as a person's click on
+// it in the chooser's list leaves it.
+bool IsUtf8Path(const std::string& path) { return path.empty() || !wxString::FromUTF8(path).empty(); }
 
 bool RunXdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
@@ -157,6 +182,7 @@ ExpectFileDialog::ExpectFileDialog(const std::string& path, std::function<void()
 
 int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   if (answer != wxID_OK) return answer;
+  if (!IsUtf8Path(path)) return PickBytes(dialog);
   // Before a choice GTK shows the start folder; without one, the current folder.
   wxString start = dialog->GetDirectory();
   if (start.empty()) start = wxGetCwd();
@@ -164,6 +190,7 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   wanted.MakeAbsolute(start);
 
   dialog->Show();
+  CheckStart(dialog);
   if (dialog->HasFlag(wxFD_SAVE)) {
     // As typed into the name field of the chooser in the file's folder: GTK keeps the name as
     // it is (SetPath would add the filter's extension).
@@ -187,28 +214,71 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
   return wxID_OK;
 }
 
+ExpectFileDialog::ExpectFileDialog(const std::string& path, const std::string& startFolder,
+                                   std::optional<std::string> offeredName)
+    : path(path), answer(wxID_OK), startFolder(startFolder), offeredName(std::move(offeredName)) {}
+
+void ExpectFileDialog::CheckStart(wxFileDialog* dialog) const {
+  if (!startFolder) return;
+  // GTK tells its folder once the chooser shows.
+  EXPECT_TRUE(RunGtkUntil([&] { return ChooserFolder(dialog) == *startFolder; }, 2000))
+      << "the chooser started in " << ChooserFolder(dialog) << ", not in " << *startFolder;
+  if (offeredName) {
+    EXPECT_EQ(AskChooser(dialog, "gtk_file_chooser_get_current_name"), *offeredName) << "the name offered";
+  }
+}
+
+int ExpectFileDialog::PickBytes(wxFileDialog* dialog) const {
+  EXPECT_EQ(path.front(), '/') << "a name that is not UTF-8 is picked by its whole path";
+  const std::string::size_type slash = path.rfind('/');
+  dialog->Show();
+  CheckStart(dialog);
+  if (dialog->HasFlag(wxFD_SAVE)) {
+    // Only the folder is picked; the name is typed, and typed text is UTF-8.
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    EXPECT_TRUE(IsUtf8Path(path.substr(slash + 1))) << "no one types a name that is not UTF-8";
+    Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_current_folder")(dialog->GetHandle(), folder.c_str());
+    Gtk<void (*)(void*, const char*)>("gtk_file_chooser_set_current_name")(dialog->GetHandle(),
+                                                                          path.c_str() + slash + 1);
+  } else {
+    Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_filename")(dialog->GetHandle(), path.c_str());
+  }
+  EXPECT_TRUE(RunGtkUntil([&] { return ChooserFileName(dialog) == path; }, 5000))
+      << "GTK did not take " << path << "; it has " << ChooserFileName(dialog);
+  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+  ok.SetEventObject(dialog);
+  dialog->HandleWindowEvent(ok);
+  dialog->Hide();
+  if (then) then();
+  return wxID_OK;
+}
+
 wxString ExpectFileDialog::GetDefaultDescription() const {
-  return "file dialog choosing " + wxString::FromUTF8(path);
+  return "file dialog choosing " + ToWx(path);
 }
 
 int ExpectDirDialog::OnInvoked(wxDirDialog* dialog) const {
-  const wxString wanted = wxString::FromUTF8(path);
-  dialog->SetPath(wanted);
   dialog->Show();
-  RunGtkUntil([] { return false; }, 100);
-  // The chooser's own accept (GTK_RESPONSE_ACCEPT), found at run time in the toolkit wx uses.
-  using Respond = void (*)(void*, int);
-  auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-  EXPECT_NE(respond, nullptr);
-  if (respond) respond(dialog->GetHandle(), -3);
-  EXPECT_TRUE(RunGtkUntil([&] { return dialog->GetPath() == wanted; }, 2000))
-      << "the directory chooser did not take " << path;
+  if (!start.empty()) {
+    // GTK tells its folder once the chooser shows.
+    EXPECT_TRUE(RunGtkUntil([&] { return ChooserFolder(dialog) == start; }, 2000))
+        << "the chooser started in " << ChooserFolder(dialog) << ", not in " << start;
+  }
+  // The folder as a person's pick leaves it: GTK holds its bytes, whatever they are.
+  Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_current_folder")(dialog->GetHandle(), path.c_str());
+  EXPECT_TRUE(RunGtkUntil([&] { return ChooserFileName(dialog) == path; }, 2000))
+      << "the directory chooser did not take " << path << "; it has " << ChooserFileName(dialog);
+  // The chooser's own accept (GTK_RESPONSE_ACCEPT).
+  Gtk<void (*)(void*, int)>("gtk_dialog_response")(dialog->GetHandle(), -3);
+  if (IsUtf8Path(path)) {
+    EXPECT_EQ(dialog->GetPath(), wxString::FromUTF8(path));
+  }
   dialog->Hide();
   return wxID_OK;
 }
 
 wxString ExpectDirDialog::GetDefaultDescription() const {
-  return "directory dialog choosing " + wxString::FromUTF8(path);
+  return "directory dialog choosing " + ToWx(path);
 }
 
 int TypeIntoFileDialog::OnInvoked(wxFileDialog* dialog) const {

@@ -87,29 +87,40 @@ private:
 // user confirmed. That is the dialog's start folder, where a typed name or full path leaves it,
 // unless shownFolder says otherwise (empty after a pick from "Recent"). Any other answer than
 // wxID_OK is returned without showing anything. then runs once the file is chosen, before the
-// program reads the choice (a file that goes away in between, say).
+// program reads the choice (a file that goes away in between, say). A whole path that is not
+// UTF-8 is handed to GTK as its bytes (wx would drop it); GetDirectory() then stays as wx has it.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
   explicit ExpectFileDialog(const std::string& path, int answer = wxID_OK,
                             std::optional<std::string> shownFolder = std::nullopt);
   ExpectFileDialog(const std::string& path, std::function<void()> then);
+  // The chooser must first show startFolder, with offeredName in its name field when given.
+  ExpectFileDialog(const std::string& path, const std::string& startFolder,
+                   std::optional<std::string> offeredName = std::nullopt);
 
 protected:
   int OnInvoked(wxFileDialog* dialog) const override;
   wxString GetDefaultDescription() const override;
 
 private:
+  int PickBytes(wxFileDialog* dialog) const;
+  void CheckStart(wxFileDialog* dialog) const;
+
   std::string path;
   int answer;
+  std::optional<std::string> startFolder;
+  std::optional<std::string> offeredName;
   std::optional<std::string> shownFolder;
   std::function<void()> then;
 };
 
 // A directory dialog answered through the real GTK chooser: the folder is set and the chooser
 // accepts it as its OK button would, so the dialog reports the path the way it does for a user.
+// With start, the chooser must have opened in that folder.
 class ExpectDirDialog : public wxExpectModalBase<wxDirDialog, ExpectDirDialog> {
 public:
-  explicit ExpectDirDialog(const std::string& path) : path(path) {}
+  explicit ExpectDirDialog(const std::string& path, const std::string& start = std::string())
+      : path(path), start(start) {}
 
 protected:
   int OnInvoked(wxDirDialog* dialog) const override;
@@ -117,6 +128,7 @@ protected:
 
 private:
   std::string path;
+  std::string start;
 };
 
 // The real GTK file chooser, run modally, into which a person's keys are typed with xdotool:

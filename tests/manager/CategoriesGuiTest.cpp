@@ -184,6 +184,28 @@ TEST_F(CategoriesGuiTest, CategoryFilesOpenEditSaveAndGoBackToTheDatabase) {
   EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), (std::vector<std::string>{"Mood", "Genre"}));
 }
 
+// Saving starts in the file's folder, whatever its name, and offers the file's name as it shows:
+// GTK's name field holds text, so a name that is not UTF-8 becomes the name it shows as, and the
+// file opened stays as it was.
+TEST_F(CategoriesGuiTest, FilesInAFolderWhoseNameIsNotUtf8OpenAndSaveThere) {
+  const std::string folder = dir.File("caf\xe9");
+  const std::string file = CategoryFile(".Decade\r\n.end\r\n", "caf\xe9/c.zubcat");
+  auto dialog = Open();
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ExpectFileDialog(file));
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), std::vector<std::string>{"Decade"});
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Mood"));
+  wxTEST_DIALOG(EXPECT_TRUE(dialog->SaveCategoryFile()), ExpectFileDialog(file, folder, "c.zubcat"));
+  EXPECT_EQ(ReadFile(file), ".+0 Decade\r\n.+1 Mood\r\n.end\r\n");
+
+  const std::string latin1 = CategoryFile(".Era\r\n.end\r\n", "caf\xe9/n\xe9.zubcat");
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ExpectFileDialog(latin1));
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), std::vector<std::string>{"Era"});
+  const std::string shown = "n\xc3\xa9.zubcat";
+  wxTEST_DIALOG(EXPECT_TRUE(dialog->SaveCategoryFile()), ExpectFileDialog(folder + "/" + shown, folder, shown));
+  EXPECT_EQ(ReadFile(folder + "/" + shown), ".+0 Era\r\n.end\r\n");
+  EXPECT_EQ(ReadFile(latin1), ".Era\r\n.end\r\n");
+}
+
 TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
   const std::string file = CategoryFile(".Decade\n.end\n");
   for (int way = 0; way < 3; ++way) {

@@ -19,18 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The current folder for a while: the guide's chooser starts there.
-class ScopedCurrentFolder {
-public:
-  explicit ScopedCurrentFolder(const std::string& folder) : old(fs::current_path()) {
-    fs::current_path(folder);
-  }
-  ~ScopedCurrentFolder() { fs::current_path(old); }
-
-private:
-  fs::path old;
-};
-
 // The rating of a name in the database file as it is on disk now.
 int RatingOnDisk(const std::string& path, const std::string& name) {
   mp3DataBase db(path);
@@ -203,6 +191,31 @@ TEST_F(DatabaseGuiTest, AFailedOpenLeavesNothingOfThePreviousDatabase) {
   EXPECT_FALSE(Box(0, 0)->IsShown());
   EXPECT_EQ(frame->FindWindow(ID_PATH_LABEL)->GetLabel(), "");
   EXPECT_EQ(frame->GetRowCount(), 0);
+}
+
+TEST_F(DatabaseGuiTest, ADatabaseInAFolderWhoseNameIsNotUtf8Opens) {
+  const std::string first = MakeStandardDatabase();
+  fs::create_directories(dir.File("caf\xe9"));
+  const std::string second = MakeDatabase({{"z.mp3", 1, {{0, 1}}, 0}}, "caf\xe9/db.zubdb", "caf\xe9/music");
+  StartWith(first);
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_OPEN), ExpectFileDialog(second));
+  Idle();
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, second);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"z.mp3"}));
+  frame->Close();
+  EXPECT_EQ(StoredDatabaseSetting(), second);
+}
+
+// No path is no file: the open database stays, and the box says why.
+TEST_F(DatabaseGuiTest, AnEmptyPathOpensNothingAndKeepsTheOpenDatabase) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  wxTEST_DIALOG(frame->OpenDatabase(""), ExpectMessage("could not be read", wxOK, "Error"));
+  Idle();
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, path);
+  EXPECT_EQ(frame->GetRowCount(), 3);
 }
 
 TEST_F(DatabaseGuiTest, OpeningAnotherDatabaseAsksOnceAndShowsOnlyIt) {
@@ -480,7 +493,7 @@ TEST_F(DatabaseGuiTest, GuideToTheEndGivesAModifiedUnsavedDatabaseWithTheExtensi
                 ExpectFileDialog(categories),
                 ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(addMusic));
   // The second chooser starts where the first one ended.
-  EXPECT_EQ(frame->chooserStarts, (std::vector<wxString>{"", wxString::FromUTF8(music)}));
+  EXPECT_EQ(frame->chooserStarts, (std::vector<std::string>{"", music}));
   ASSERT_NE(frame->database, nullptr);
   EXPECT_EQ(frame->database->path, dir.File("fresh.zubdb"));
   EXPECT_TRUE(frame->modified);
@@ -496,6 +509,40 @@ TEST_F(DatabaseGuiTest, GuideToTheEndGivesAModifiedUnsavedDatabaseWithTheExtensi
   wxTEST_DIALOG(frame->Close(), ExpectMessage("Save current changes?", wxNO));
   EXPECT_TRUE(FrameGone());
   EXPECT_EQ(StoredDatabaseSetting(), "<absent>");
+}
+
+// Every pick of the guide in a folder whose name is not UTF-8: the database file, the category
+// file beside it and the search directory, each as the bytes picked.
+TEST_F(DatabaseGuiTest, GuideTakesItsFilesFromAFolderWhoseNameIsNotUtf8) {
+  const std::string folder = dir.File("caf\xe9");
+  const std::string music = MakeMusic({"x.mp3"}, "caf\xe9/music");
+  mp3DataBase scheme(dir.File("scheme.zubdb"));
+  AddTestCategories(scheme);
+  const std::string categories = folder + "/detailed.zubcat";
+  scheme.SaveCategories(categories);
+  StartEmpty();
+  frame->realChooser = true;
+  auto addMusic = [](ManagePaths* dialog) {
+    ClickButton(dialog, ID_PATH_ADD);
+    ClickButton(dialog, wxID_OK);
+    return dialog->GetReturnCode();
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                ExpectFileDialog(folder + "/new.zubdb"),
+                ExpectMessage("Step 2:", wxOK),
+                ExpectFileDialog(categories),
+                ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(addMusic), ExpectDirDialog(music));
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, folder + "/new.zubdb");
+  ASSERT_EQ(frame->database->searchPaths->GetCount(), 1);
+  EXPECT_EQ(*frame->database->searchPaths->GetAt(0), music);
+  Idle();
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"x.mp3"});
+  EXPECT_EQ(Notebook()->GetPageText(0), "Genre");
+  SendMenu(frame, ID_MENU_SAVE);
+  mp3DataBase saved(folder + "/new.zubdb");
+  saved.Load();
+  EXPECT_EQ(*saved.searchPaths->GetAt(0), music);
 }
 
 TEST_F(DatabaseGuiTest, GuideEndingInTerminateWritesNeitherDatabaseNorItsSetting) {

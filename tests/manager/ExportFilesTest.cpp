@@ -98,6 +98,27 @@ TEST(ExportFilesTest, TheFilesLeftOutAreNamedTwentyAtMost) {
   EXPECT_EQ(lines.substr(lines.rfind('\n', lines.size() - 2) + 1), "and 3 more.\n") << lines;
 }
 
+// An empty folder joined with a name gives the bare name, a file of the working folder: no
+// export may land there, whatever is there already.
+TEST(ExportFilesTest, ATargetWithoutAFolderIsRefusedAndTheWorkingFolderKeepsItsFiles) {
+  TempFolder dir;
+  const std::string source = dir.File("music/a.mp3");
+  WriteFile(source, "song");
+  const std::string database = dir.File("music/db.zubdb");
+  {
+    mp3DataBase db(database);
+    AddTestCategories(db);
+    db.searchPaths->Insert(new std::string(dir.File("music")));
+    db.Save();
+  }
+  WriteFile(dir.File("work/a.mp3"), "the user's own file");
+  const ScopedCurrentFolder here(dir.File("work"));
+  EXPECT_FALSE(CopyExportFile(source, "a.mp3"));
+  EXPECT_THROW(BuildDatabaseCopy(database, "db.zubdb", ""), Exception);
+  EXPECT_EQ(ReadFile(dir.File("work/a.mp3")), "the user's own file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("work")), std::filesystem::directory_iterator()), 1);
+}
+
 // A symbolic link at a target name is an entry of the export folder like any other: the copy
 // takes its place, and whatever it pointed to, the exported file's own source included, stays.
 TEST(ExportFilesTest, ALinkAtATargetNameIsReplacedAndWhatItPointsToStaysUntouched) {

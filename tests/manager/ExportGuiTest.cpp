@@ -154,6 +154,25 @@ TEST_F(ExportGuiTest, LinksInTheTargetFolderAreReplacedAndWhatTheyPointToStays) 
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.mp3", "b.mp3", "c.ogg", "db.zubdb"}));
 }
 
+// The folder as the user picked it, bytes and all: nothing goes to the working folder, where an
+// unreadable name would put the files.
+TEST_F(ExportGuiTest, FilesGoToAChosenFolderWhoseNameIsNotUtf8) {
+  const std::string out = MakeMusic({}, "caf\xe9");
+  WriteFile(dir.File("work/a.mp3"), "the user's own file");
+  const ScopedCurrentFolder here(dir.File("work"));
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  Tick(dialog, ID_EXPORT_DATABASE);
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out), ExpectMessage("Export completed.", wxOK, "Note"));
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.mp3", "b.mp3", "c.ogg", "db.zubdb"}));
+  EXPECT_EQ(ReadFile(out + "/a.mp3"), "a.mp3");
+  EXPECT_EQ(FilesIn(dir.File("work")), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(ReadFile(dir.File("work/a.mp3")), "the user's own file");
+  mp3DataBase copy(out + "/db.zubdb");
+  copy.Load();
+  EXPECT_EQ(*copy.searchPaths->GetAt(0), out);
+  EXPECT_EQ(copy.tags->GetCount(), 3);
+}
+
 TEST_F(ExportGuiTest, ScanFindsTheWriterAndABurnCarriesFilesAndDatabase) {
   WriteFile(dir.File("drives/scanbus"),
             "scsibus1:\n\t1,0,0\t100) 'HL-DT-ST' 'DVDRAM GH24NSD1 ' 'LG00' Removable CD-ROM\n\t1,1,0\t101) *\n");

@@ -42,21 +42,27 @@ public:
   int songEnds = 0;                        // ends of songs the player reported
   int duplicatesRuns = 0;
   std::vector<std::string> chooserAnswers;  // next answers of the directory chooser; "" cancels
-  std::vector<wxString> chooserStarts;      // where each chooser started
+  std::vector<std::string> chooserStarts;   // where each chooser started
+  bool realChooser = false;                 // the real GTK chooser runs instead
 
-  bool ChooseDirectory(wxWindow* parent, const wxString& message, const wxString& start,
-                       wxString& chosen) override {
+  bool ChooseDirectory(wxWindow* parent, const wxString& message, const std::string& start,
+                       std::string& chosen) override {
     chooserMessages.push_back(message);
+    if (realChooser) {
+      chooserStarts.push_back(start);
+      return MainFrame::ChooseDirectory(parent, message, start, chosen);
+    }
     return ChooseSearchDirectory(parent, start, chosen);
   }
   std::vector<wxString> chooserMessages;
-  bool ChooseSearchDirectory(wxWindow* /*parent*/, const wxString& start, wxString& chosen) override {
+  bool ChooseSearchDirectory(wxWindow* parent, const std::string& start, std::string& chosen) override {
     chooserStarts.push_back(start);
+    if (realChooser) return MainFrame::ChooseSearchDirectory(parent, start, chosen);
     if (chooserAnswers.empty()) return false;
     const std::string answer = chooserAnswers.front();
     chooserAnswers.erase(chooserAnswers.begin());
     if (answer.empty()) return false;
-    chosen = wxString::FromUTF8(answer);
+    chosen = answer;
     return true;
   }
 

@@ -161,7 +161,7 @@ TEST_F(RenameGuiTest, RenameFilesListsFoldersAndRenamesOnlyToNewNames) {
     ClickButton(dialog, ID_FILES_ADD_DIRECTORY);
     EXPECT_EQ(Rows(dialog), (std::vector<std::string>{top + "/Other.mp3", top + "/Track1.mp3",
                                                       top + "/Track2.mp3", top + "/sub/c.ogg"}));
-    EXPECT_EQ(dialog->lastDirectory, wxString::FromUTF8(top));
+    EXPECT_EQ(dialog->lastDirectory, top);
     EXPECT_EQ(frame->chooserMessages, std::vector<wxString>{"Add a directory"});
 
     SelectRows(dialog, {1});
@@ -187,6 +187,23 @@ TEST_F(RenameGuiTest, RenameFilesListsFoldersAndRenamesOnlyToNewNames) {
   EXPECT_EQ(ReadFile(top + "/Artist - Track2.mp3"), "Track2.mp3");
   EXPECT_EQ(ReadFile(top + "/Other.mp3"), "Other.mp3");
   EXPECT_FALSE(fs::exists(dir.File("Track1.mp3")));
+}
+
+TEST_F(RenameGuiTest, RenameFilesListsAFolderWhoseNameIsNotUtf8) {
+  StartWith(MakeDatabase({{"a.mp3", 0, {}, 0}}));
+  const std::string top = dir.File("caf\xe9");
+  WriteFile(top + "/x.mp3", "x");
+  frame->realChooser = true;
+  auto work = [&](CFileRename* dialog) {
+    wxTEST_DIALOG(ClickButton(dialog, ID_FILES_ADD_DIRECTORY), ExpectDirDialog(top));
+    EXPECT_EQ(Rows(dialog), std::vector<std::string>{top + "/x.mp3"});
+    // The next choice starts in the folder picked.
+    wxTEST_DIALOG(ClickButton(dialog, ID_FILES_ADD_DIRECTORY), ExpectDirDialog(top, top));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{top + "/x.mp3", top + "/x.mp3"}));
+    ClickButton(dialog, ID_FILES_DONE);
+    return dialog->GetReturnCode();
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_RENAME_FILES), ExpectDialog<CFileRename>(work));
 }
 
 TEST_F(RenameGuiTest, AfterARenameDeleteRemovesExactlyTheSelectedFiles) {

@@ -97,6 +97,20 @@ private:
   std::string previous;
 };
 
+// The working folder for the life of the object, then the old one again.
+class ScopedCurrentFolder {
+public:
+  explicit ScopedCurrentFolder(const std::string& folder) : old(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~ScopedCurrentFolder() { std::filesystem::current_path(old); }
+  ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+  ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+  std::filesystem::path old;
+};
+
 // Both settings scopes of the settings layer in a fresh folder: the user's below "config", the
 // machine's in "machine".
 struct PrivateSettings {
