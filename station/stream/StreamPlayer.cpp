@@ -80,6 +80,7 @@ StreamPlayer::StreamPlayer(const CStreamSettings& settings, PlayerNotificationAd
     return;
   }
   icecastAddress = url.host + ":" + std::to_string(url.port);
+  titleTarget = IcecastTitleTarget{url.host, url.port, url.mount, settings.StreamPassword};
 
   bool ok = true;
   auto set = [&ok](int rc) { ok = ok && rc == SHOUTERR_SUCCESS; };
@@ -423,6 +424,18 @@ void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* og
   }
 }
 
+void StreamPlayer::SendTitle(const std::string& title) {
+  if (!shout) return;  // the settings were refused: nothing to send to
+  const TitleOutcome outcome = SendIcecastTitle(titleTarget, title, timings.icecastTimeout, [this] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Interrupted();
+  });
+  // Icecast may refuse a title (for instance before the mount exists); the stream goes on.
+  if (outcome == TitleOutcome::NoAnswer)
+    Error(FormatText("Icecast at %s did not answer the title update within %g s",
+                     icecastAddress.c_str(), timings.icecastTimeout.count() / 1000.0));
+}
+
 std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, std::string* error) {
   error->clear();
   Info("Opening file " + path);
@@ -430,7 +443,8 @@ std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, st
   UniqueFd song = OpenSongFile(path, error);
   if (!song) return nullptr;
   const std::string ext = Extension(path);
-  const std::string songText = ReadSongInfo(song.Get(), path, shout, ext, GetAdapter());
+  const std::string songText = ReadSongInfo(
+      song.Get(), path, [this](const std::string& title) { SendTitle(title); }, ext, GetAdapter());
   const bool unchanged = !NeedsTranscoding(settings) && FitsStreamUnchanged(ext, settings);
   if (ext.empty() && !unchanged) {
     Info("Cannot determine extension, don't know how to deal with (" + path + ")");

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/Player.h"
+#include "station/stream/IcecastTitle.h"
 #include "station/stream/PauseFile.h"
 #include "protocol/StreamSettings.h"
 
@@ -78,6 +79,8 @@ private:
   void Unplayable(const std::string& path, const std::string& error);
   // Sends one block; on failure reconnects until it works or the song is interrupted.
   void SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg, bool withHeaders);
+  // Sets the title Icecast shows, within timings.icecastTimeout.
+  void SendTitle(const std::string& title);
   // Opens the connection within timings.icecastTimeout, or until stop() holds; a libshout
   // result (SHOUTERR_BUSY when the time ran out or stop() held). A failed open is closed.
   int OpenConnection(const std::function<bool()>& stop);
@@ -96,6 +99,7 @@ private:
   const StreamTimings timings;
   const bool oggStream;
   std::string icecastAddress;  // "host:port", for the log
+  IcecastTitleTarget titleTarget;
   shout_t* shout = nullptr;
 
   mutable std::mutex mutex;  // guards everything below and the base's state and file
