@@ -182,8 +182,9 @@ bool CJukebox::PlayHead(std::unique_lock<std::mutex>& lock) {
     return false;
   }
   const std::string path = database->files->GetAt(queue.front())->GetFullPath();
-  // The player outlives this call: a command holds the service, and the streaming thread is
-  // waited for before its player goes.
+  // The player outlives this call: it is made only by an open, while no other command runs, and
+  // goes only with the service, once nobody holds it; a stream player waits for its streaming
+  // thread before it goes.
   Player* const playing = player.get();
   playing->SetFile(path.c_str());
   // Play may have to connect to Icecast, a wait no other user of the service must share.
