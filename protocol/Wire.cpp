@@ -21,22 +21,9 @@ namespace {
 
 std::atomic<long long> timeoutMs{30000};
 
-// Waits until fd is ready for events; false when the bound passed, the wait failed, or
-// cancelled (asked every 100 ms when given) turned true.
-bool WaitReady(int fd, short events, const std::function<bool()>& cancelled = nullptr) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + WireTimeout();
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) left = std::chrono::milliseconds(0);
-    if (cancelled) left = std::min(left, std::chrono::milliseconds(100));
-    pollfd p{fd, events, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (r > 0) return true;
-    if (r < 0 && errno != EINTR) return false;
-    if (cancelled && cancelled()) return false;
-    if (r == 0 && Clock::now() >= deadline) return false;
-  }
+// One step of a send or receive: WireTimeout() at most.
+bool WaitStep(int fd, short events, const std::function<bool()>& cancelled = nullptr) {
+  return WaitReady(fd, events, std::chrono::steady_clock::now() + WireTimeout(), cancelled);
 }
 
 void SetNoDelay(int fd) {
@@ -59,6 +46,22 @@ bool ResolveIPv4(const std::string& host, in_addr* address) {
 
 }  // namespace
 
+bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline,
+               const std::function<bool()>& cancelled) {
+  using Clock = std::chrono::steady_clock;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() < 0) left = std::chrono::milliseconds(0);
+    if (cancelled) left = std::min(left, std::chrono::milliseconds(100));
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return false;
+    if (cancelled && cancelled()) return false;
+    if (r == 0 && Clock::now() >= deadline) return false;
+  }
+}
+
 void Socket::Shutdown() {
   if (fd) ::shutdown(fd.Get(), SHUT_RDWR);
 }
@@ -70,7 +73,7 @@ void SetWireTimeout(std::chrono::milliseconds timeout) { timeoutMs.store(timeout
 void SendAll(int fd, const void* data, size_t count) {
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
-    if (!WaitReady(fd, POLLOUT)) throw CSockException(CSockException::TIMED_OUT);
+    if (!WaitStep(fd, POLLOUT)) throw CSockException(CSockException::TIMED_OUT);
     ssize_t n = ::send(fd, p, count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       p += n;
@@ -92,7 +95,7 @@ void ReceiveAll(int fd, void* buffer, size_t count) {
 
 size_t ReceiveSome(int fd, void* buffer, size_t capacity) {
   for (;;) {
-    if (!WaitReady(fd, POLLIN)) throw CSockException(CSockException::TIMED_OUT);
+    if (!WaitStep(fd, POLLIN)) throw CSockException(CSockException::TIMED_OUT);
     const ssize_t n = ::recv(fd, buffer, capacity, MSG_DONTWAIT);
     if (n > 0) return static_cast<size_t>(n);
     if (n == 0) throw CSockException(CSockException::PEER_CLOSED);
@@ -142,7 +145,7 @@ bool ConnectTcp(const std::string& host, int port, Socket* socket, const std::fu
   if (!s) return false;
   if (::connect(s.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     if (errno != EINPROGRESS && errno != EINTR) return false;
-    if (!WaitReady(s.Fd(), POLLOUT, cancelled)) return false;
+    if (!WaitStep(s.Fd(), POLLOUT, cancelled)) return false;
     int error = 0;
     socklen_t len = sizeof error;
     if (::getsockopt(s.Fd(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return false;

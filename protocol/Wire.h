@@ -36,6 +36,11 @@ constexpr int32_t MAX_WIRE_STRING = 64 * 1024;
 std::chrono::milliseconds WireTimeout();
 void SetWireTimeout(std::chrono::milliseconds timeout);
 
+// Waits until fd is ready for events (poll's), at most until deadline; false when the deadline
+// passed, the wait failed, or cancelled (asked every 100 ms when given) turned true.
+bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline,
+               const std::function<bool()>& cancelled = nullptr);
+
 void SendAll(int fd, const void* data, size_t count);
 void ReceiveAll(int fd, void* buffer, size_t count);
 // Waits as one step of ReceiveAll does, then receives what has arrived (1 to capacity bytes)

@@ -59,8 +59,9 @@ public:
   // stop took too long. This object must then outlive the call (see StationMain).
   int ServiceMain();
   // How long a stop may take: a thread stuck in something that never ends (a program or server
-  // that does not answer) must not keep the service from stopping.
-  static constexpr std::chrono::seconds STOP_TIMEOUT{10};
+  // that does not answer) must not keep the service from stopping. Below 10 seconds, so that the
+  // program has ended, its exit included, within the 10 seconds the service promises.
+  static constexpr std::chrono::seconds STOP_TIMEOUT{9};
   void ControlHandler(int code);
 
   const std::string& Name() const { return name; }

@@ -199,6 +199,8 @@ bool DispatchCommand(CJukebox& s, int fd, int32_t code) {
     WireReader in(fd);
     Call call{s, fd, in, {}};
     if (command->receive) command->receive(call);
+    const CommandTurns::Turn turn = s.TakeCommandTurn();
+    if (!turn) return false;  // the service stayed busy: logged, and the client sees the close
     const std::unique_lock<std::mutex> lock = s.LockCommands();
     if (s.Ended()) return false;  // taken out of the map while this command read its request
     command->run(call);

@@ -24,6 +24,9 @@ struct ConnectionLimits {
   std::chrono::milliseconds handshakeTimeout{5000};
   // Refusals of one address after its first: at most one log line with their count per interval.
   std::chrono::milliseconds refusalLogInterval{60000};
+  // First refusals logged in full per interval, of all addresses together; those of further
+  // addresses share one line with their count.
+  int refusalFullLines = 16;
 };
 
 class ConnectionTable {

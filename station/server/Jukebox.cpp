@@ -14,7 +14,7 @@
 CJukebox::CJukebox(ServerContext& context, const std::string& name,
                    const std::string& ownerAddress, const std::string& ownerHost,
                    const std::string& ownerPassword)
-    : context(context), name(name) {
+    : context(context), name(name), commandTurns(context.options.commandTurns) {
   notifier = std::make_unique<CClientNotifier>(this, context, ownerAddress, ownerHost,
                                                ownerPassword);
 }
@@ -26,6 +26,19 @@ CJukebox::~CJukebox() {
   notifier.reset();
   Lock lock(queueMutex);
   database.reset();
+}
+
+CommandTurns::Turn CJukebox::TakeCommandTurn() {
+  int givenUp = 0;
+  CommandTurns::Turn turn = commandTurns.Take(&givenUp);
+  if (givenUp > 0) {
+    const CommandTurnLimits& limits = commandTurns.limits;
+    LogMessage("Error: service %s is busy with another command: %d command%s given up (each "
+               "waits %g seconds at most, %d at once)",
+               Printable(name).c_str(), givenUp, givenUp == 1 ? " was" : "s were",
+               limits.wait.count() / 1000.0, limits.waiting);
+  }
+  return turn;
 }
 
 std::unique_lock<std::mutex> CJukebox::LockCommands() { return std::unique_lock<std::mutex>(commandMutex); }
@@ -152,11 +165,11 @@ bool CJukebox::AutoFill() {
 }
 
 bool CJukebox::PlayNext() {
-  Lock lock(queueMutex);
-  return PlayNextLocked();
+  std::unique_lock<std::mutex> lock(queueMutex);
+  return PlayHead(lock);
 }
 
-bool CJukebox::PlayNextLocked() {
+bool CJukebox::PlayHead(std::unique_lock<std::mutex>& lock) {
   if (!database || !player) return false;
   // A number that names no file (the database was reloaded smaller) is dropped, and the owner
   // told so, rather than played.
@@ -169,8 +182,14 @@ bool CJukebox::PlayNextLocked() {
     return false;
   }
   const std::string path = database->files->GetAt(queue.front())->GetFullPath();
-  player->SetFile(path.c_str());
-  return player->Play();
+  // The player outlives this call: it is made only by an open, while no other command runs, and
+  // goes only with the service, once nobody holds it; a stream player waits for its streaming
+  // thread before it goes.
+  Player* const playing = player.get();
+  playing->SetFile(path.c_str());
+  // Play may have to connect to Icecast, a wait no other user of the service must share.
+  lock.unlock();
+  return playing->Play();
 }
 
 void CJukebox::OnSongFinished() {
@@ -362,8 +381,8 @@ bool CJukebox::ApplyRemovals(const std::vector<int32_t>& positions) {
 void CJukebox::AfterRemovals(bool headRemoved) {
   AutoFill();
   if (!headRemoved) return;
-  Lock lock(queueMutex);
-  if (player && player->GetState() != PLAYER_STOPPED) PlayNextLocked();
+  std::unique_lock<std::mutex> lock(queueMutex);
+  if (player && player->GetState() != PLAYER_STOPPED) PlayHead(lock);
 }
 
 void CJukebox::RemoveFromQueue(const std::vector<int32_t>& positions) {
@@ -405,10 +424,10 @@ void CJukebox::SetTimerMode(int32_t mode) {
 }
 
 void CJukebox::SetPlayerStatus(int32_t status) {
-  Lock lock(queueMutex);
+  std::unique_lock<std::mutex> lock(queueMutex);
   if (!player) return;
   if (status == PLAYER_PLAYING) {
-    if (player->GetState() != PLAYER_PLAYING) PlayNextLocked();
+    if (player->GetState() != PLAYER_PLAYING) PlayHead(lock);
   } else if (status == PLAYER_PAUSED) {
     player->Pause();
   } else if (status == PLAYER_STOPPED) {

@@ -2,11 +2,13 @@
 // One jukebox service: a database view, a play queue, a push channel to its owner and a stream
 // player.
 //
-// Locks, always taken in this order: commandMutex (a whole client command), then the notifier's
-// pushMutex (a push pass; a command only to hand the client the queue), then queueMutex (the
-// queue, the database, the player and every setting), then the notifier's dataMutex (what waits
-// to be pushed). The streaming thread takes queueMutex and dataMutex only. None is taken twice:
-// the functions that need queueMutex held are private and end in Locked (or say so).
+// Locks, always taken in this order: a client command's turn (commands one at a time, each
+// waiting a bounded time), commandMutex (a whole client command, or the start of a push pass),
+// then the notifier's pushMutex (a push pass; a command only to hand the client the queue), then
+// queueMutex (the queue, the database, the player and every setting), then the notifier's
+// dataMutex (what waits to be pushed). The streaming thread takes queueMutex and dataMutex only.
+// None is taken twice: the functions that need queueMutex held are private and end in Locked (or
+// say so).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "core/Player.h"
 #include "protocol/Messages.h"
 #include "station/server/ClientNotifier.h"
+#include "station/server/CommandTurns.h"
 #include "station/server/Mp3DbFilter.h"
 
 class ServerContext;
@@ -31,6 +34,9 @@ public:
   CJukebox(const CJukebox&) = delete;
   CJukebox& operator=(const CJukebox&) = delete;
 
+  // A client command's turn, taken before the command lock; empty when the service stayed busy
+  // too long for it (logged).
+  CommandTurns::Turn TakeCommandTurn();
   // The command lock: one client command at a time, and no notification pass inside one.
   std::unique_lock<std::mutex> LockCommands();
   // Command lock held: taken out of the map; a command that waited for the lock does nothing.
@@ -116,7 +122,9 @@ private:
   std::vector<FileEntry> CopyViewLocked() const;
   std::vector<FileEntry> CopyQueueLocked() const;
   int MinutesLeftLocked() const;
-  bool PlayNextLocked();
+  // Hands the head of the queue to the player: entered with queueMutex held (lock), which Play
+  // itself runs without.
+  bool PlayHead(std::unique_lock<std::mutex>& lock);
   void StopPlayerAndNotify();
   // Positions in the order received, each counted in the queue as the previous ones left it.
   // Returns whether the head was marked as removed.
@@ -127,6 +135,7 @@ private:
   void AfterRemovals(bool headRemoved);
   void PowerOff(bool delayed);
 
+  CommandTurns commandTurns;
   std::mutex commandMutex;
   // Under commandMutex.
   std::string databaseName;

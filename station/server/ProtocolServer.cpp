@@ -33,7 +33,8 @@ bool ProtocolServer::Start() {
   ::fcntl(listener.Fd(), F_SETFL, ::fcntl(listener.Fd(), F_GETFL) | O_NONBLOCK);
   port = LocalPort(listener.Fd());
   connections = std::make_shared<ConnectionTable>(context->options.connections, wake);
-  refusals = std::make_shared<RefusalLog>(context->options.connections.refusalLogInterval, wake);
+  refusals = std::make_shared<RefusalLog>(context->options.connections.refusalLogInterval,
+                                          context->options.connections.refusalFullLines, wake);
   listenerThread = std::thread(&ProtocolServer::ListenerThread, this);
   return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The log of connections refused before they proved a password. Anybody who reaches the port
-// can cause these, as fast as they like, so they cannot each have a line: the first refusal of an
-// address is logged in full; later ones are counted, by kind, and written as one line per address
-// and interval at most, when that interval is over (the listener asks for it, see Flush), or at
-// the end.
+// can cause these, as fast as they like and from as many addresses as they have, so they cannot
+// each have a line: the first refusal of an address is logged in full; later ones are counted,
+// by kind, and written as one line per address and interval at most, when that interval is over
+// (the listener asks for it, see Flush), or at the end. Full lines are bounded in all too: past
+// an allowance per interval, refusals from addresses without a line of their own are counted
+// together and written as one line when that interval is over.
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -16,8 +18,8 @@ public:
   using Clock = std::chrono::steady_clock;
 
   // wake is signalled when a count begins to wait for its line, so that the listener sees the
-  // new deadline.
-  RefusalLog(std::chrono::milliseconds interval, WakeEvent& wake);
+  // new deadline. fullLines: the first refusals logged in full per interval, of all addresses.
+  RefusalLog(std::chrono::milliseconds interval, int fullLines, WakeEvent& wake);
   RefusalLog(const RefusalLog&) = delete;
   RefusalLog& operator=(const RefusalLog&) = delete;
   ~RefusalLog();  // writes what is still counted
@@ -31,15 +33,26 @@ public:
   int Flush(Clock::time_point now = Clock::now());
 
 private:
-  struct Address {
-    Clock::time_point lastLine;
+  struct Count {
     int pending = 0;
     std::map<std::string, int> kinds;
+    // Counts one refusal; true when it is the first to wait for its line.
+    bool Add(const std::string& kind);
   };
-  static void WriteCount(const std::string& address, Address& counted);
+  struct Address {
+    Clock::time_point lastLine;
+    Count count;
+  };
+  static void WriteCount(const std::string& from, Count& counted);
+  // The allowance's interval is over: what came past it is written, and a new one begins.
+  void EndAllowanceIfOver(Clock::time_point now);
 
   const std::chrono::milliseconds interval;
+  const int fullLines;
   WakeEvent& wake;
   std::mutex mutex;
-  std::map<std::string, Address> addresses;
+  std::map<std::string, Address> addresses;  // those with a line of their own
+  Clock::time_point allowanceSince{};  // the interval the full lines are counted in
+  int fullLinesWritten = 0;            // in it
+  Count beyond;                        // refusals past the allowance, of any address
 };

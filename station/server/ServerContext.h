@@ -11,12 +11,14 @@
 #include "core/Player.h"
 #include "protocol/StreamSettings.h"
 #include "station/Options.h"
+#include "station/server/CommandTurns.h"
 #include "station/server/ConnectionTable.h"
 #include "station/server/ServiceMap.h"
 
 struct ServerOptions : ServerSettings {
   // Bounds that keep one client from exhausting the server.
   ConnectionLimits connections;
+  CommandTurnLimits commandTurns;  // per service
   int maxServices = 100;
   int maxQueueLength = MAX_QUEUE_LENGTH;
   int maxAutoFillThreshold = 1000;

@@ -16,6 +16,10 @@
 //   encoder writes into each song's stream.
 // - Failure: a send fails once the connection is broken (Icecast stopped, source kicked); a new
 //   login then resumes the same mount. Listeners of the mount are dropped meanwhile.
+// - Answers: the login is answered at once, and the stream is taken as fast as it is sent. An
+//   Icecast that takes the connection but does not answer the login, or takes nothing more, for
+//   StreamTimings::icecastTimeout counts as down (a stopped process does that, the kernel still
+//   accepting its connections).
 // - Pacing: Icecast does not pace a source; the player sends in real time itself.
 
 inline constexpr const char* ICECAST_SOURCE_USER = "source";

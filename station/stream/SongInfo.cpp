@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/Player.h"
-#include "station/stream/Icecast.h"
 #include "station/stream/VorbisFile.h"
 #include "util/Ascii.h"
 
@@ -84,7 +83,7 @@ bool IsUtf8(const std::string& s) {
   return true;
 }
 
-// ID3v1 texts are usually Latin-1; libshout wants UTF-8.
+// ID3v1 texts are usually Latin-1; Icecast takes the title as UTF-8.
 std::string ToUtf8(const std::string& s) {
   if (IsUtf8(s)) return s;
   std::string out;
@@ -99,21 +98,11 @@ std::string ToUtf8(const std::string& s) {
   return out;
 }
 
-void SendTitle(shout_t* shout, const std::string& text) {
-  if (!shout) return;
-  shout_metadata_t* meta = shout_metadata_new();
-  if (!meta) return;
-  if (shout_metadata_add(meta, ICECAST_TITLE_KEY, ToUtf8(text).c_str()) == SHOUTERR_SUCCESS) {
-    // Icecast may refuse a title (for instance before the mount exists); the stream goes on.
-    [[maybe_unused]] int rc = shout_set_metadata_utf8(shout, meta);
-  }
-  shout_metadata_free(meta);
-}
-
 }  // namespace
 
-std::string ReadSongInfo(int fd, const std::string& path, shout_t* shout, const std::string& ext,
-                         PlayerNotificationAdapter* adapter) {
+std::string ReadSongInfo(int fd, const std::string& path,
+                         const std::function<void(const std::string&)>& sendTitle,
+                         const std::string& ext, PlayerNotificationAdapter* adapter) {
   std::string text;
   bool found = false;
   if (ext == ".mp3") {
@@ -127,7 +116,7 @@ std::string ReadSongInfo(int fd, const std::string& path, shout_t* shout, const 
     text = FileTitle(path);
     found = !text.empty();
   }
-  if (found) SendTitle(shout, text);
+  if (found && sendTitle) sendTitle(ToUtf8(text));
   if (adapter) adapter->OnInfo("Songinfo is (" + text + ")");
   return text;
 }

@@ -30,6 +30,9 @@ void ReleaseShoutLib() {
   if (--shoutLibUsers == 0) shout_shutdown();
 }
 
+// How often a wait for Icecast looks again: libshout, non-blocking, takes a step at each look.
+constexpr std::chrono::milliseconds ICECAST_STEP{10};
+
 // A listener or Icecast that goes away must give a send error, not end the server.
 void IgnoreSigpipe() {
   static std::once_flag once;
@@ -76,12 +79,16 @@ StreamPlayer::StreamPlayer(const CStreamSettings& settings, PlayerNotificationAd
     connected = false;
     return;
   }
+  icecastAddress = url.host + ":" + std::to_string(url.port);
+  titleTarget = IcecastTitleTarget{url.host, url.port, url.mount, settings.StreamPassword};
 
   bool ok = true;
   auto set = [&ok](int rc) { ok = ok && rc == SHOUTERR_SUCCESS; };
   set(shout_set_host(shout, url.host.c_str()));
   set(shout_set_protocol(shout, SHOUT_PROTOCOL_HTTP));
   set(shout_set_tls(shout, SHOUT_TLS_DISABLED));  // the URL is http://
+  // Blocking, libshout waits for Icecast's answer without end; the player bounds each wait.
+  set(shout_set_nonblocking(shout, SHOUT_BLOCKING_NONE));
   set(shout_set_port(shout, static_cast<unsigned short>(url.port)));
   set(shout_set_password(shout, settings.StreamPassword.c_str()));
   set(shout_set_mount(shout, url.mount.c_str()));
@@ -202,10 +209,7 @@ void StreamPlayer::Connect() {
     if (streamThread.get_id() == std::this_thread::get_id()) return;
     streamThread.join();
   }
-  // A failed open leaves libshout's connection half made, and it refuses every later open until
-  // it is closed; closing a closed connection does nothing.
-  if (shout) shout_close(shout);
-  int rc = shout ? shout_open(shout) : SHOUTERR_INSANE;
+  const int rc = shout ? OpenConnection([this] { return quit; }) : SHOUTERR_INSANE;
   {
     std::lock_guard<std::mutex> lock(mutex);
     connected = rc == SHOUTERR_SUCCESS;
@@ -218,7 +222,41 @@ void StreamPlayer::Connect() {
       return;
     }
   }
+  if (rc == SHOUTERR_BUSY)
+    Error(FormatText("Icecast at %s did not answer the login within %g s", icecastAddress.c_str(),
+                     timings.icecastTimeout.count() / 1000.0));
   Error("shout_open() failed! Is the Icecast server running?");
+}
+
+int StreamPlayer::OpenConnection(const std::function<bool()>& stop) {
+  // A failed open leaves libshout's connection half made, and it refuses every later open until
+  // it is closed; closing a closed connection does nothing.
+  shout_close(shout);
+  const auto deadline = std::chrono::steady_clock::now() + timings.icecastTimeout;
+  int rc = shout_open(shout);
+  // Busy until the connection is made and the login answered (an Icecast that took the
+  // connection and answers nothing, or half a header, stays busy).
+  while (rc == SHOUTERR_BUSY && std::chrono::steady_clock::now() < deadline) {
+    if (WaitFor(ICECAST_STEP, stop)) break;
+    rc = shout_get_connected(shout);
+    if (rc == SHOUTERR_CONNECTED) rc = SHOUTERR_SUCCESS;
+  }
+  if (rc != SHOUTERR_SUCCESS) shout_close(shout);
+  return rc;
+}
+
+int StreamPlayer::Send(const uint8_t* data, size_t size) {
+  int rc = shout_send(shout, data, size);
+  // What the socket did not take waits in libshout; it must leave before the next block, or the
+  // queue would grow without end while Icecast takes nothing (stopped, say).
+  const auto deadline = std::chrono::steady_clock::now() + timings.icecastTimeout;
+  while (rc == SHOUTERR_SUCCESS || rc == SHOUTERR_BUSY) {
+    if (shout_queuelen(shout) <= 0) return SHOUTERR_SUCCESS;
+    if (std::chrono::steady_clock::now() >= deadline) return SHOUTERR_BUSY;
+    if (WaitFor(ICECAST_STEP, [this] { return Interrupted(); })) return SHOUTERR_SUCCESS;
+    rc = shout_send(shout, nullptr, 0);  // sends what waits
+  }
+  return rc;
 }
 
 void StreamPlayer::ThreadMain() {
@@ -256,9 +294,9 @@ void StreamPlayer::ThreadMain() {
 
 bool StreamPlayer::Interrupted() const { return interrupt || quit; }
 
-void StreamPlayer::WaitFor(std::chrono::milliseconds duration, const std::function<bool()>& stop) {
+bool StreamPlayer::WaitFor(std::chrono::milliseconds duration, const std::function<bool()>& stop) {
   std::unique_lock<std::mutex> lock(mutex);
-  wake.wait_for(lock, duration, stop);
+  return wake.wait_for(lock, duration, stop);
 }
 
 void StreamPlayer::StreamFile(const std::string& path) {
@@ -361,8 +399,12 @@ void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* og
     data = reinterpret_cast<const uint8_t*>(pages.data());
     size = pages.size();
   }
-  if (shout_send(shout, data, size) == SHOUTERR_SUCCESS) return;
-  Error(std::string("Send error: ") + shout_get_error(shout));
+  const int rc = Send(data, size);
+  if (rc == SHOUTERR_SUCCESS) return;
+  Error("Send error: " + (rc == SHOUTERR_BUSY ? FormatText("Icecast at %s took nothing for %g s",
+                                                          icecastAddress.c_str(),
+                                                          timings.icecastTimeout.count() / 1000.0)
+                                              : std::string(shout_get_error(shout))));
   std::string resend = ogg ? ogg->Resend() : std::string(reinterpret_cast<const char*>(data), size);
   for (;;) {
     {
@@ -370,17 +412,28 @@ void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* og
       if (Interrupted()) return;
     }
     Info("Disconnected from server, reconnecting...");
-    shout_close(shout);
-    if (shout_open(shout) == SHOUTERR_SUCCESS) {
+    if (OpenConnection([this] { return Interrupted(); }) == SHOUTERR_SUCCESS) {
       Info("Successful reconnection...");
       // As after any send, a failure here shows at the next block.
-      [[maybe_unused]] int rc =
-          shout_send(shout, reinterpret_cast<const uint8_t*>(resend.data()), resend.size());
+      [[maybe_unused]] int resent =
+          Send(reinterpret_cast<const uint8_t*>(resend.data()), resend.size());
       return;
     }
     Info("Reconnect failed... waiting 5 seconds.");
     WaitFor(timings.reconnectWait, [this] { return Interrupted(); });
   }
+}
+
+void StreamPlayer::SendTitle(const std::string& title) {
+  if (!shout) return;  // the settings were refused: nothing to send to
+  const TitleOutcome outcome = SendIcecastTitle(titleTarget, title, timings.icecastTimeout, [this] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Interrupted();
+  });
+  // Icecast may refuse a title (for instance before the mount exists); the stream goes on.
+  if (outcome == TitleOutcome::NoAnswer)
+    Error(FormatText("Icecast at %s did not answer the title update within %g s",
+                     icecastAddress.c_str(), timings.icecastTimeout.count() / 1000.0));
 }
 
 std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, std::string* error) {
@@ -390,7 +443,8 @@ std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, st
   UniqueFd song = OpenSongFile(path, error);
   if (!song) return nullptr;
   const std::string ext = Extension(path);
-  const std::string songText = ReadSongInfo(song.Get(), path, shout, ext, GetAdapter());
+  const std::string songText = ReadSongInfo(
+      song.Get(), path, [this](const std::string& title) { SendTitle(title); }, ext, GetAdapter());
   const bool unchanged = !NeedsTranscoding(settings) && FitsStreamUnchanged(ext, settings);
   if (ext.empty() && !unchanged) {
     Info("Cannot determine extension, don't know how to deal with (" + path + ")");

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/Player.h"
+#include "station/stream/IcecastTitle.h"
 #include "station/stream/PauseFile.h"
 #include "protocol/StreamSettings.h"
 
@@ -28,6 +29,10 @@ struct StreamTimings {
   std::chrono::milliseconds errorWait{1000};          // after a source that cannot be played
   // A decoder or encoder that gives nothing for this long hangs: its song cannot be played.
   std::chrono::milliseconds pipeStallTimeout{10000};
+  // Connecting and logging in to Icecast, and handing it one block, may take this long: an
+  // Icecast that takes the connection and never answers must not hold the player (or the
+  // service's command that opens or plays) for ever. Below the 10 seconds a stop may take.
+  std::chrono::milliseconds icecastTimeout{5000};
 };
 
 class StreamPlayer : public Player {
@@ -74,8 +79,18 @@ private:
   void Unplayable(const std::string& path, const std::string& error);
   // Sends one block; on failure reconnects until it works or the song is interrupted.
   void SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg, bool withHeaders);
-  // Waits up to duration or until stop() holds; the lock is held while stop() is asked.
-  void WaitFor(std::chrono::milliseconds duration, const std::function<bool()>& stop);
+  // Sets the title Icecast shows, within timings.icecastTimeout.
+  void SendTitle(const std::string& title);
+  // Opens the connection within timings.icecastTimeout, or until stop() holds; a libshout
+  // result (SHOUTERR_BUSY when the time ran out or stop() held). A failed open is closed.
+  int OpenConnection(const std::function<bool()>& stop);
+  // Hands one block to libshout and waits until it has left for Icecast: a libshout result,
+  // SHOUTERR_BUSY when Icecast took nothing for timings.icecastTimeout. An interrupted wait
+  // leaves the rest queued for the next block.
+  int Send(const uint8_t* data, size_t size);
+  // Waits up to duration or until stop() holds (true then); the lock is held while stop() is
+  // asked.
+  bool WaitFor(std::chrono::milliseconds duration, const std::function<bool()>& stop);
   bool Interrupted() const;  // lock held
   void Info(const std::string& text);
   void Error(const std::string& text);
@@ -83,6 +98,8 @@ private:
   const CStreamSettings settings;
   const StreamTimings timings;
   const bool oggStream;
+  std::string icecastAddress;  // "host:port", for the log
+  IcecastTitleTarget titleTarget;
   shout_t* shout = nullptr;
 
   mutable std::mutex mutex;  // guards everything below and the base's state and file

@@ -17,6 +17,7 @@
 #include "protocol/Wire.h"
 #include "tests/support/FreePort.h"
 #include "util/Ascii.h"
+#include "util/HttpEncoding.h"
 
 namespace zubtest {
 
@@ -71,21 +72,6 @@ std::string AdaptGivenConfig(std::string xml, int port, const std::string& logdi
   ReplaceFirstElement(&xml, "logdir", "<logdir>" + logdir + "</logdir>");
   ReplaceFirstElement(&xml, "security", "<security><chroot>0</chroot>" + owner + "</security>");
   return xml;
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out += digits[n >> 18 & 63];
-    out += digits[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? digits[n & 63] : '=';
-  }
-  return out;
 }
 
 }  // namespace
@@ -205,6 +191,14 @@ void TestIcecast::Stop() {
   pid = -1;
 }
 
+void TestIcecast::Freeze() {
+  if (pid > 0) kill(pid, SIGSTOP);
+}
+
+void TestIcecast::Thaw() {
+  if (pid > 0) kill(pid, SIGCONT);
+}
+
 std::string TestIcecast::ErrorLog() const {
   return ReadFile(dir.File("log/error.log")) + ReadFile(dir.File("output.log"));
 }
@@ -225,7 +219,7 @@ int TestIcecast::SourceLogin(const std::string& mount, const std::string& passwo
   int fd = ConnectLoopback(port);
   if (fd < 0) return 0;
   std::string response;
-  if (SendText(fd, "SOURCE " + mount + " HTTP/1.0\r\nAuthorization: Basic " + Base64("source:" + password) +
+  if (SendText(fd, "SOURCE " + mount + " HTTP/1.0\r\nAuthorization: Basic " + EncodeBase64("source:" + password) +
                        "\r\nContent-Type: audio/mpeg\r\n\r\n"))
     response = ReceiveSome(fd, 5000);
   close(fd);

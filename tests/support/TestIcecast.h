@@ -46,6 +46,10 @@ public:
   bool Start();
   // Kills Icecast and waits for its end; its sources and listeners lose their connections.
   void Stop();
+  // Stops Icecast (SIGSTOP) and lets it go on (SIGCONT). Stopped, it answers nothing, while the
+  // kernel still takes its new connections and the data sent on its open ones.
+  void Freeze();
+  void Thaw();
 
   int Port() const { return port; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }

@@ -1,5 +1,6 @@
 #pragma once
 // A player that plays nothing: it records what it was asked to do, and a test ends its songs.
+// Like the stream player, it may be called from several threads at once.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -13,16 +14,32 @@ class FakePlayer : public Player {
 public:
   explicit FakePlayer(PlayerNotificationAdapter* adapter) : Player(adapter) {}
 
+  void SetFile(const char* path) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Player::SetFile(path);
+  }
   bool Play() override {
     std::lock_guard<std::mutex> lock(mutex);
     played.push_back(GetFile() ? GetFile() : "");
     state = PLAYER_PLAYING;
     return true;
   }
-  void Pause() override { state = state == PLAYER_PAUSED ? PLAYER_PLAYING : PLAYER_PAUSED; }
+  void Pause() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    state = state == PLAYER_PAUSED ? PLAYER_PLAYING : PLAYER_PAUSED;
+  }
   void Stop() override {
+    std::lock_guard<std::mutex> lock(mutex);
     state = PLAYER_STOPPED;
     ++stops;
+  }
+  EPlayerState GetState() const override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Player::GetState();
+  }
+  void SetState(int newState) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    Player::SetState(newState);
   }
   // What the streaming thread does when the song ends by itself.
   void FinishSong() { GetAdapter()->OnSongFinished(); }
@@ -35,7 +52,7 @@ public:
   std::atomic<int> stops{0};
 
 private:
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::vector<std::string> played;
 };
 

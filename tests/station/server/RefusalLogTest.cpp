@@ -118,6 +118,84 @@ TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
   EXPECT_EQ(lines.size(), static_cast<size_t>(passwordLines + headerLines));
 }
 
+TEST(RefusalLog, BadHandshakesFromFiveThousandAddressesGiveNoMoreLinesThanTheAllowance) {
+  zubtest::TempFolder temp;
+  const std::string log = temp.File("events.log");
+  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
+  ServerOptions options;
+  options.userPassword = "pw";
+  options.databasePath = temp.Path() + "/";
+  options.port = 0;
+  options.connections.refusalLogInterval = std::chrono::hours(1);  // all in one interval
+  ProtocolServer server(options);
+  ASSERT_TRUE(server.Start());
+
+  // Each from an address of its own, as anybody on this machine can: 127.1.0.1 and on.
+  constexpr int kAddresses = 5000;
+  std::atomic<int> sent{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = t; i < kAddresses; i += 8) {
+        const std::string address =
+            "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        try {
+          Socket s = ConnectFrom(address, server.Port());
+          SendInt(s, AUTH_HEADER + 1);
+          EXPECT_TRUE(TestClient::ClosedByPeer(s));
+          ++sent;
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+        } catch (const CSockException& e) {
+          ADD_FAILURE() << "socket exception " << e.GetCode();
+        }
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  ASSERT_EQ(sent.load(), kAddresses);
+  server.Stop();  // writes what is still counted
+
+  // The allowance in full, the rest counted on one line.
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 17u);
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(lines[i], "warning 108 Error: Error: Authentication Header wrong");
+  EXPECT_EQ(lines[16], "warning 108 Error: " + std::to_string(kAddresses - 16) +
+                           " more connections from other addresses refused before proving a "
+                           "password (" + std::to_string(kAddresses - 16) +
+                           " wrong header or version)");
+}
+
+TEST(RefusalLog, PastTheAllowanceAddressesShareOneLineAnIntervalAndTheirOwnCountsGoOn) {
+  zubtest::TempFolder temp;
+  const std::string log = temp.File("events.log");
+  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
+  WakeEvent wake;
+  const RefusalLog::Clock::time_point t0{};
+  {
+    RefusalLog refusals(60s, 2, wake);
+    refusals.Refused("10.0.0.1", "one", "wrong password", t0);
+    refusals.Refused("10.0.0.2", "two", "wrong password", t0 + 1s);
+    refusals.Refused("10.0.0.3", "three", "wrong password", t0 + 2s);  // past the allowance
+    refusals.Refused("10.0.0.4", "four", "not completed in time", t0 + 3s);
+    refusals.Refused("10.0.0.1", "one again", "wrong password", t0 + 4s);  // its own count
+    EXPECT_EQ(refusals.Flush(t0 + 30s), 30000);  // both counts are due when the interval ends
+    EXPECT_EQ(refusals.Flush(t0 + 60s), -1);       // written
+    refusals.Refused("10.0.0.5", "five", "wrong password", t0 + 61s);  // a new allowance
+  }
+  EXPECT_EQ(Lines(log),
+            (std::vector<std::string>{
+                "warning 108 one",
+                "warning 108 two",
+                "warning 108 Error: 1 more connection from 10.0.0.1 refused before proving a "
+                "password (1 wrong password)",
+                "warning 108 Error: 2 more connections from other addresses refused before "
+                "proving a password (1 not completed in time, 1 wrong password)",
+                "warning 108 five",
+            }));
+}
+
 TEST(RefusalLog, AnAddressQuietForAWholeIntervalIsLoggedInFullAgain) {
   zubtest::TempFolder temp;
   const std::string log = temp.File("events.log");
@@ -125,7 +203,7 @@ TEST(RefusalLog, AnAddressQuietForAWholeIntervalIsLoggedInFullAgain) {
   WakeEvent wake;
   const RefusalLog::Clock::time_point t0{};
   {
-    RefusalLog refusals(60s, wake);
+    RefusalLog refusals(60s, 16, wake);
     refusals.Refused("10.0.0.1", "first", "wrong password", t0);
     refusals.Refused("10.0.0.1", "second", "wrong password", t0 + 1s);
     refusals.Refused("10.0.0.1", "third", "not completed in time", t0 + 2s);

@@ -70,6 +70,20 @@ public:
   std::string source;  // the address the connections come from; empty: the system's choice
 };
 
+// Changes how long this process waits for each step of the server's answers, for its lifetime.
+class WireTimeoutForTest {
+public:
+  explicit WireTimeoutForTest(std::chrono::milliseconds timeout) : previous(WireTimeout()) {
+    SetWireTimeout(timeout);
+  }
+  ~WireTimeoutForTest() { SetWireTimeout(previous); }
+  WireTimeoutForTest(const WireTimeoutForTest&) = delete;
+  WireTimeoutForTest& operator=(const WireTimeoutForTest&) = delete;
+
+private:
+  std::chrono::milliseconds previous;
+};
+
 // Receives the pushes of one service, as zubPlayer's listener does.
 class PushListener {
 public:

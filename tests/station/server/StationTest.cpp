@@ -38,18 +38,6 @@ std::vector<std::string> Names(const std::vector<Entry>& entries) {
   return names;
 }
 
-// Shortens how long this process waits for each step of the server's answers.
-class WireTimeoutForTest {
-public:
-  explicit WireTimeoutForTest(std::chrono::milliseconds timeout) : previous(WireTimeout()) {
-    SetWireTimeout(timeout);
-  }
-  ~WireTimeoutForTest() { SetWireTimeout(previous); }
-
-private:
-  std::chrono::milliseconds previous;
-};
-
 std::vector<int32_t> Ids(const std::vector<Entry>& entries) {
   std::vector<int32_t> ids;
   for (const Entry& e : entries) ids.push_back(e.id);
@@ -461,9 +449,9 @@ TEST_F(StationTest, StopsCleanlyOnSigterm) {
   EXPECT_EQ(station->Stop(), 0);
 }
 
-TEST_F(StationTest, EndsOnSigtermEvenWhileItsIcecastNeverAnswers) {
-  // An Icecast that takes connections and answers nothing (stopped, say): libshout waits for
-  // its answer for ever, here while the open builds the service's player.
+TEST_F(StationTest, StopsCleanlyOnSigtermWhileAnOpenWaitsOnAnIcecastThatNeverAnswers) {
+  // An Icecast that takes connections and answers nothing (stopped, say): the open that builds
+  // the service's player waits for its login, but not for ever, and the stop waits for the open.
   Socket frozen;
   ASSERT_TRUE(ListenTcp(0, &frozen));
   Start("", 0, LocalPort(frozen.Fd()));
@@ -476,11 +464,13 @@ TEST_F(StationTest, EndsOnSigtermEvenWhileItsIcecastNeverAnswers) {
   pollfd connecting{frozen.Fd(), POLLIN, 0};
   ASSERT_EQ(::poll(&connecting, 1, 20000), 1) << station->Log();  // the player is connecting
 
-  const auto stopping = std::chrono::steady_clock::now();
-  EXPECT_EQ(station->Stop(60s), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);
-  EXPECT_NE(station->Log().find("The service did not stop within 10 seconds"), std::string::npos)
-      << station->Log();
+  EXPECT_EQ(station->Stop(60s), 0) << station->Log();
+  const std::string log = station->Log();
+  EXPECT_NE(log.find("Icecast at 127.0.0.1:" + std::to_string(LocalPort(frozen.Fd())) +
+                     " did not answer the login within 5 s"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("did not stop within"), std::string::npos) << log;
 }
 
 // Another program of this machine that listens like an Icecast, keeps what it is sent and

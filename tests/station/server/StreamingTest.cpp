@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "ServerTestClient.h"
 #include "StationProcess.h"
@@ -314,6 +316,50 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
       << station->Log();
   EXPECT_EQ(HeadsRemoved(pushes.Received()), 3);
   EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 4) << station->Log();
+}
+
+TEST_F(StreamingTest, AnIcecastThatNeverAnswersHoldsNoCommandForEverAndTheServiceStreamsOnceItAnswers) {
+  // In Icecast's place, a program that takes connections and answers nothing, as a stopped
+  // Icecast does. Once its queue of connections is full, connecting gets no answer either.
+  icecast.Stop();
+  Socket silent;
+  ASSERT_TRUE(ListenTcp(icecast.Port(), &silent));
+  // The open gives up on the login, says so, and answers.
+  EXPECT_EQ(Open().hadPlayer, 0);
+  EXPECT_TRUE(station->WaitForLog("Icecast at 127.0.0.1:" + std::to_string(icecast.Port()) +
+                                      " did not answer the login within 5 s",
+                                  5s))
+      << station->Log();
+  client.Add({0});
+
+  // Plays sent one after the other: the one that runs waits for the login again (a bounded
+  // time); the others wait their turn a bounded time, or are given up at once when too many
+  // wait. Every one ends, and the server's threads do not grow with them.
+  const WireTimeoutForTest patient(120s);
+  const int before = station->Threads();
+  int most = before;
+  std::vector<Socket> plays;
+  for (int i = 0; i < 40; ++i) {
+    Socket play = client.Command(CMD_SET_PLAYER_STATUS);
+    SendInt(play, PLAYER_PLAYING);
+    plays.push_back(std::move(play));
+    most = std::max(most, station->Threads());
+  }
+  for (const Socket& play : plays) {
+    EXPECT_TRUE(TestClient::ClosedByPeer(play));
+    most = std::max(most, station->Threads());
+  }
+  // The one running, 16 waiting, and a few given up on their way out.
+  EXPECT_LE(most, before + 1 + 16 + 4) << "threads before the plays " << before;
+  EXPECT_TRUE(station->WaitForLog("Error: service mount is busy with another command", 5s))
+      << station->Log();
+
+  silent.Close();
+  ASSERT_TRUE(icecast.Start());
+  Play();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 10s)) << station->Log();
 }
 
 TEST_F(StreamingTest, AServiceOpenedWhileIcecastIsDownStreamsOnceItRuns) {

@@ -293,6 +293,29 @@ TEST_F(StreamPlayerIcecast, IcecastRestartedMidSongResumesTheStream) {
   EXPECT_EQ(adapter->Finished(), 0);
 }
 
+TEST_F(StreamPlayerIcecast, AnIcecastThatStopsAnsweringHoldsUpNeitherTheNextSongNorTheEnd) {
+  std::string first = Mp3("first.mp3", 1000, 30, "A", "First");
+  std::string second = Mp3("second.mp3", 500, 30, "B", "Second");
+  StreamTimings timings = FastTimings();
+  timings.icecastTimeout = 1s;
+  {
+    auto adapter = new RecordingAdapter;
+    StreamPlayer player(PassThrough("/frozen"), adapter, timings);
+    player.SetFile(first.c_str());
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(adapter->WaitInfo("Songinfo is (A - First)", 10s));
+    // Stopped, Icecast answers nothing; the kernel still takes the stream and new connections.
+    icecast.Freeze();
+    player.SetFile(second.c_str());
+    ASSERT_TRUE(player.Play());
+    // The title of the next song is given up on, and the song goes on.
+    EXPECT_TRUE(adapter->WaitInfo("Songinfo is (B - Second)", 20s));
+    EXPECT_TRUE(adapter->HasError("Icecast at 127.0.0.1:" + std::to_string(icecast.Port()) +
+                                  " did not answer the title update within 1 s"));
+  }  // and the player ends while Icecast still answers nothing
+  icecast.Thaw();
+}
+
 TEST_F(StreamPlayerIcecast, OggAfterAReconnectionStartsWithItsHeaders) {
   std::string song = Ogg("long.ogg", 1000, 30, "A", "Ogg restart");
   CStreamSettings s = Settings("/oggre");

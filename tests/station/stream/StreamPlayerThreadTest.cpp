@@ -1,9 +1,16 @@
 // Quick tests of the player's thread hand-overs; they also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "protocol/Wire.h"
 #include "station/stream/StreamPlayer.h"
 #include "station/stream/TranscodePipe.h"
 #include "tests/station/stream/StreamTestAdapter.h"
@@ -138,6 +145,80 @@ TEST(StreamPlayerNoServer, ConnectionFailuresAreReportedAndPlayRetries) {
     player.Pause();
     EXPECT_EQ(player.GetState(), PLAYER_PAUSED);  // pause toggles in every state
     EXPECT_EQ(player.GetName(), "Stream Player");
+  }
+}
+
+// What a stopped or overloaded Icecast does on the wire instead of answering the login.
+enum class Silence {
+  NeverAnswers,  // takes the connection and answers nothing
+  HalfAHeader,   // answers half a header and stops
+  QueueFull,     // its queue of new connections is full: the connect itself gets no answer
+};
+
+class SilentIcecast {
+public:
+  explicit SilentIcecast(Silence how) {
+    if (!ListenTcp(0, &listener)) throw std::runtime_error("cannot listen");
+    if (how == Silence::QueueFull) {
+      ::listen(listener.Fd(), 0);  // room for the one connection below, which nobody takes
+      if (!ConnectTcp("127.0.0.1", Port(), &waiting)) throw std::runtime_error("cannot connect");
+    }
+    if (how == Silence::HalfAHeader) answering = std::thread([this] { AnswerHalf(); });
+  }
+  ~SilentIcecast() {
+    stop = true;
+    if (answering.joinable()) answering.join();
+  }
+  int Port() const { return LocalPort(listener.Fd()); }
+
+private:
+  void AnswerHalf() {
+    std::vector<Socket> answered;  // kept open, answering nothing more
+    while (!stop) {
+      pollfd next{listener.Fd(), POLLIN, 0};
+      if (::poll(&next, 1, 50) != 1) continue;
+      Socket source = AcceptTcp(listener);
+      char request[4096];
+      if (::recv(source.Fd(), request, sizeof request, 0) <= 0) continue;
+      const char half[] = "HTTP/1.0 200 OK\r\nServer: Ice";
+      ::send(source.Fd(), half, sizeof half - 1, MSG_NOSIGNAL);
+      answered.push_back(std::move(source));
+    }
+  }
+
+  Socket listener;
+  Socket waiting;
+  std::atomic<bool> stop{false};
+  std::thread answering;
+};
+
+TEST(StreamPlayerSilentIcecast, OpenAndPlayGiveUpOnTheLoginAndSayWhy) {
+  const struct {
+    const char* name;
+    Silence how;
+  } cases[] = {{"never answers", Silence::NeverAnswers},
+               {"half a header", Silence::HalfAHeader},
+               {"queue full", Silence::QueueFull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentIcecast icecast(c.how);
+    const std::string at = "127.0.0.1:" + std::to_string(icecast.Port());
+    CStreamSettings s;
+    s.StreamUrl = "http://" + at + "/m";
+    s.StreamPassword = "p";
+    StreamTimings timings = FastTimings();
+    timings.icecastTimeout = 1s;
+    auto adapter = new RecordingAdapter;
+    StreamPlayer player(s, adapter, timings);  // returns: the open gave up
+    EXPECT_FALSE(player.IsConnected());
+    const std::vector<std::string> failed = {
+        "Icecast at " + at + " did not answer the login within 1 s",
+        "shout_open() failed! Is the Icecast server running?"};
+    EXPECT_EQ(adapter->Errors(), failed);
+    player.SetFile("/nothing.mp3");
+    EXPECT_FALSE(player.Play());  // it tries again, and gives up again
+    EXPECT_EQ(adapter->Errors().size(), 2 * failed.size());
+    EXPECT_EQ(player.GetState(), PLAYER_STOPPED);
   }
 }
 
