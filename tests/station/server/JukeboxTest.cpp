@@ -321,33 +321,17 @@ TEST(JukeboxOwnerTest, PushesToAnOwnerThatIsGoneAreNotTriedAgain) {
     context.makePlayer = FakePlayerFactory();
     CJukebox service(context, "mount", "127.0.0.1 ", "owner", "secret");
     service.UseDatabase(MemoryDatabase(3));
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool holding = false;
-    bool go = false;
-    pushes.Hold({[&](int) {
-                   std::unique_lock<std::mutex> lock(mutex);
-                   holding = true;
-                   changed.notify_all();
-                   changed.wait(lock, [&] { return go; });
-                 },
-                 nullptr});
-    auto letGo = [&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      go = true;
-      changed.notify_all();
-    };
+    PushListener::Gate gate;
+    pushes.Hold({gate.Step(), nullptr});
     service.SetAutoFillWord(AUTO_FILL_FLAG | 2);  // entries to push; their handshake is held
     {
-      std::unique_lock<std::mutex> lock(mutex);
-      const bool held = changed.wait_for(lock, 30s, [&] { return holding; });
-      lock.unlock();
-      if (!held) letGo();
+      const bool held = gate.WaitHeld(30s);
+      if (!held) gate.Release();
       ASSERT_TRUE(held);
     }
     c.leave(*service.notifier);
     pushes.Hold({});
-    letGo();  // and the handshake is refused
+    gate.Release();  // and the handshake is refused
     ASSERT_TRUE(pushes.WaitForRefused(1, 30s));
     pushes.SetPassword("secret");
     service.SetTimerMinutes(30);

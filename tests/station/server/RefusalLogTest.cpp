@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -54,37 +56,32 @@ int Refusals(const std::vector<std::string>& lines, const std::string& first,
   return total;
 }
 
-TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
+// A server that logs to a file of its own, for the refusals of a test.
+struct RefusingServer {
+  explicit RefusingServer(std::chrono::seconds interval) {
+    options.userPassword = "pw";
+    options.databasePath = temp.Path() + "/";
+    options.port = 0;
+    options.connections.refusalLogInterval = interval;
+    server = std::make_unique<ProtocolServer>(options);
+  }
   zubtest::TempFolder temp;
   const std::string log = temp.File("events.log");
-  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
+  zubtest::ScopedEnv sink{"ZUB_EVENT_LOG_FILE", log};
   ServerOptions options;
-  options.userPassword = "pw";
-  options.databasePath = temp.Path() + "/";
-  options.port = 0;
-  options.connections.refusalLogInterval = 1s;
-  ProtocolServer server(options);
-  ASSERT_TRUE(server.Start());
+  std::unique_ptr<ProtocolServer> server;
+};
 
-  // Half with a wrong password from one address, half with a wrong header from another.
-  constexpr int kEach = 5000;
-  const auto started = std::chrono::steady_clock::now();
-  std::atomic<int> sent{0};
-  std::vector<std::thread> clients;
+// Runs client(thread) on eight threads at once and counts the clients that got through.
+int OnEightThreads(const std::function<void(int)>& client, int each) {
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
-    clients.emplace_back([&, t] {
-      const bool password = t % 2 == 0;
-      for (int i = 0; i < kEach / 4; ++i) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < each; ++i) {
         try {
-          Socket s = ConnectFrom(password ? "127.0.0.2" : "127.0.0.3", server.Port());
-          if (password) {
-            EXPECT_EQ(SendCommandHandshake(s.Fd(), "h", CMD_GET_PLAYLIST, "wrong", "m"),
-                      AUTH_WRONG_PASSWORD);
-          } else {
-            SendInt(s, AUTH_HEADER + 1);
-            EXPECT_TRUE(TestClient::ClosedByPeer(s));
-          }
-          ++sent;
+          client(t * each + i);
+          ++done;
         } catch (const std::exception& e) {
           ADD_FAILURE() << e.what();
         } catch (const CSockException& e) {
@@ -93,8 +90,32 @@ TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
       }
     });
   }
-  for (std::thread& c : clients) c.join();
-  ASSERT_EQ(sent.load(), 2 * kEach);
+  for (std::thread& t : threads) t.join();
+  return done.load();
+}
+
+TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
+  RefusingServer refusing(1s);
+  const std::string& log = refusing.log;
+  ProtocolServer& server = *refusing.server;
+  ASSERT_TRUE(server.Start());
+
+  // Half with a wrong password from one address, half with a wrong header from another.
+  constexpr int kEach = 5000;
+  const auto started = std::chrono::steady_clock::now();
+  const int sent = OnEightThreads(
+      [&](int n) {
+        const bool password = n / (kEach / 4) % 2 == 0;
+        Socket s = ConnectFrom(password ? "127.0.0.2" : "127.0.0.3", server.Port());
+        if (password) {
+          EXPECT_EQ(SendCommandHandshake(s.Fd(), "h", CMD_GET_PLAYLIST, "wrong", "m"), AUTH_WRONG_PASSWORD);
+        } else {
+          SendInt(s, AUTH_HEADER + 1);
+          EXPECT_TRUE(TestClient::ClosedByPeer(s));
+        }
+      },
+      kEach / 4);
+  ASSERT_EQ(sent, 2 * kEach);
 
   // The counts still waiting are written when their interval is over, with no further refusal.
   const std::string wrongPassword = "Error: Error: Authentication failed (wrong password)";
@@ -119,41 +140,21 @@ TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
 }
 
 TEST(RefusalLog, BadHandshakesFromFiveThousandAddressesGiveNoMoreLinesThanTheAllowance) {
-  zubtest::TempFolder temp;
-  const std::string log = temp.File("events.log");
-  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
-  ServerOptions options;
-  options.userPassword = "pw";
-  options.databasePath = temp.Path() + "/";
-  options.port = 0;
-  options.connections.refusalLogInterval = std::chrono::hours(1);  // all in one interval
-  ProtocolServer server(options);
+  RefusingServer refusing(std::chrono::hours(1));  // all in one interval
+  const std::string& log = refusing.log;
+  ProtocolServer& server = *refusing.server;
   ASSERT_TRUE(server.Start());
 
   // Each from an address of its own, as anybody on this machine can: 127.1.0.1 and on.
   constexpr int kAddresses = 5000;
-  std::atomic<int> sent{0};
-  std::vector<std::thread> clients;
-  for (int t = 0; t < 8; ++t) {
-    clients.emplace_back([&, t] {
-      for (int i = t; i < kAddresses; i += 8) {
-        const std::string address =
-            "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-        try {
-          Socket s = ConnectFrom(address, server.Port());
-          SendInt(s, AUTH_HEADER + 1);
-          EXPECT_TRUE(TestClient::ClosedByPeer(s));
-          ++sent;
-        } catch (const std::exception& e) {
-          ADD_FAILURE() << e.what();
-        } catch (const CSockException& e) {
-          ADD_FAILURE() << "socket exception " << e.GetCode();
-        }
-      }
-    });
-  }
-  for (std::thread& c : clients) c.join();
-  ASSERT_EQ(sent.load(), kAddresses);
+  const int sent = OnEightThreads(
+      [&](int i) {
+        Socket s = ConnectFrom("127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), server.Port());
+        SendInt(s, AUTH_HEADER + 1);
+        EXPECT_TRUE(TestClient::ClosedByPeer(s));
+      },
+      kAddresses / 8);
+  ASSERT_EQ(sent, kAddresses);
   server.Stop();  // writes what is still counted
 
   // The allowance in full, the rest counted on one line.

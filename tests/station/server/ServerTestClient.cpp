@@ -174,6 +174,26 @@ PushListener::~PushListener() {
   thread.join();
 }
 
+std::function<void(int)> PushListener::Gate::Step() {
+  return [this](int) {
+    std::unique_lock<std::mutex> lock(mutex);
+    holding = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+  };
+}
+
+bool PushListener::Gate::WaitHeld(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, timeout, [this] { return holding; });
+}
+
+void PushListener::Gate::Release() {
+  std::lock_guard<std::mutex> lock(mutex);
+  released = true;
+  changed.notify_all();
+}
+
 void PushListener::Run() {
   for (;;) {
     pollfd p{listener.Fd(), POLLIN, 0};

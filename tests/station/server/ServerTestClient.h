@@ -110,6 +110,21 @@ public:
   };
   void Hold(Holds holds);
 
+  // A hold that keeps the push at its step until Release: Step() goes into Holds, and
+  // WaitHeld tells once a push is held there.
+  class Gate {
+  public:
+    std::function<void(int)> Step();
+    bool WaitHeld(std::chrono::milliseconds timeout);
+    void Release();
+
+  private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+  };
+
   // Waits until pred holds for the notifications received so far.
   bool WaitFor(const std::function<bool(const std::vector<Notification>&)>& pred,
                std::chrono::milliseconds timeout);

@@ -234,32 +234,14 @@ TEST_F(StationTest, NoPushOfAChangeFollowsTheQueueThatHoldsIt) {
   Start();
   TestClient owner = Client();
   owner.OpenService(Request());
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool holding = false;
-  bool go = false;
-  pushes.Hold({[&](int) {
-                 std::unique_lock<std::mutex> lock(mutex);
-                 holding = true;
-                 changed.notify_all();
-                 changed.wait(lock, [&] { return go; });
-               },
-               nullptr});
-  auto letGo = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    go = true;
-    changed.notify_all();
-  };
+  PushListener::Gate gate;
+  pushes.Hold({gate.Step(), nullptr});
   owner.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
-  bool held;
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    held = changed.wait_for(lock, 30s, [&] { return holding; });
-  }
+  const bool held = gate.WaitHeld(30s);
   pushes.Hold({});
   std::vector<Entry> queue;
   if (held) queue = owner.GetPlaylist();
-  letGo();
+  gate.Release();
   ASSERT_TRUE(held) << station->Log();
   EXPECT_EQ(queue.size(), 2u);
 
