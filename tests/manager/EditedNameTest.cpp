@@ -11,13 +11,25 @@ namespace {
 const std::string kLatin1 = "caf\xe9";
 const std::string kUtf8 = "caf\xc3\xa9";
 
+// An edit in a rename dialog: the old name, what the user typed (UTF-8) and the bytes the file
+// gets, which must show as typed.
+struct EditCase {
+  const char* what;
+  std::string old;
+  std::string typed;
+  std::string name;
+};
+
+template <size_t N>
+void ExpectEdits(const EditCase (&cases)[N]) {
+  for (const EditCase& c : cases) {
+    EXPECT_EQ(EditedName(c.old, ToWx(c.typed)), c.name) << c.what;
+    EXPECT_EQ(ToWx(c.name), ToWx(c.typed)) << c.what << ": the name shows as typed";
+  }
+}
+
 TEST(EditedNameTest, WhatTheUserLeftAsItWasKeepsItsBytes) {
-  struct Case {
-    const char* what;
-    std::string old;
-    std::string typed;  // UTF-8, as the user typed it
-    std::string name;   // the bytes the file gets
-  } cases[] = {
+  const EditCase cases[] = {
       {"not UTF-8, unchanged", kLatin1 + ".mp3", kUtf8 + ".mp3", kLatin1 + ".mp3"},
       {"UTF-8, unchanged", kUtf8 + ".mp3", kUtf8 + ".mp3", kUtf8 + ".mp3"},
       {"not UTF-8, a part added", kLatin1 + ".mp3", kUtf8 + " - live.mp3", kLatin1 + " - live.mp3"},
@@ -27,10 +39,7 @@ TEST(EditedNameTest, WhatTheUserLeftAsItWasKeepsItsBytes) {
       {"UTF-8, a part added", kUtf8 + ".mp3", kUtf8 + "!.mp3", kUtf8 + "!.mp3"},
       {"typed anew", kLatin1 + ".mp3", "other.ogg", "other.ogg"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(EditedName(c.old, ToWx(c.typed)), c.name) << c.what;
-    EXPECT_EQ(ToWx(c.name), ToWx(c.typed)) << c.what << ": the name shows as typed";
-  }
+  ExpectEdits(cases);
 }
 
 // A stray byte shows as one letter, a UTF-8 sequence of two or more bytes as one letter too: in a
@@ -40,12 +49,7 @@ TEST(EditedNameTest, EveryUnchangedLetterKeepsItsBytesWhateverItsEncoding) {
   const std::string mixed = "mixed " + eUtf8 + "t" + eLatin1 + " song.mp3";
   const std::string latin1 = eLatin1 + "t" + eLatin1 + " song.mp3";
   const std::string utf8 = eUtf8 + "t" + eUtf8 + " song\xe2\x82\xac.mp3";
-  struct Case {
-    const char* what;
-    std::string old;
-    std::string typed;  // UTF-8, as the user typed it
-    std::string name;   // the bytes the file gets
-  } cases[] = {
+  const EditCase cases[] = {
       {"mixed, end", mixed, "mixed \xc3\xa9t\xc3\xa9 tune.mp3", "mixed " + eUtf8 + "t" + eLatin1 + " tune.mp3"},
       {"mixed, start", mixed, "Mixed \xc3\xa9t\xc3\xa9 song.mp3", "Mixed " + eUtf8 + "t" + eLatin1 + " song.mp3"},
       {"mixed, middle", mixed, "mixed \xc3\xa9T\xc3\xa9 song.mp3", "mixed " + eUtf8 + "T" + eLatin1 + " song.mp3"},
@@ -65,10 +69,7 @@ TEST(EditedNameTest, EveryUnchangedLetterKeepsItsBytesWhateverItsEncoding) {
       {"stray bytes that would join", eLatin1 + "a\xc3X\xa9" "b.mp3", eUtf8 + "a\xc3\x83\xc2\xa9" "b.mp3",
        eLatin1 + "a\xc3\x83\xc2\xa9" "b.mp3"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(EditedName(c.old, ToWx(c.typed)), c.name) << c.what;
-    EXPECT_EQ(ToWx(c.name), ToWx(c.typed)) << c.what << ": the name shows as typed";
-  }
+  ExpectEdits(cases);
   EXPECT_EQ(GroupRenamedName(mixed, "song", "tune"), "mixed " + eUtf8 + "t" + eLatin1 + " tune.mp3");
   EXPECT_EQ(GroupRenamedName(mixed, "", "01 "), "01 " + mixed);
 }
