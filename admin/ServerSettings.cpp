@@ -1,7 +1,5 @@
 #include "admin/ServerSettings.h"
 
-#include <arpa/inet.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "client/StreamSettingsStore.h"
 #include "platform/InvokingUser.h"
 #include "platform/Settings.h"
+#include "protocol/Wire.h"
 
 namespace {
 
@@ -60,13 +59,8 @@ bool StationHasIcecastPassword() {
 
 std::string StationIcecastUrl() {
   const Settings station(STATION);
-  std::string address = station.ReadString("IcecastAddress", DEFAULT_ICECAST_ADDRESS);
-  in_addr parsed{};
-  char dotted[INET_ADDRSTRLEN];
-  if (::inet_pton(AF_INET, address.c_str(), &parsed) == 1 && ::inet_ntop(AF_INET, &parsed, dotted, sizeof dotted))
-    address = dotted;
-  else
-    address = DEFAULT_ICECAST_ADDRESS;
+  const std::string address =
+      DottedIPv4(station.ReadString("IcecastAddress", DEFAULT_ICECAST_ADDRESS)).value_or(DEFAULT_ICECAST_ADDRESS);
   long port = DEFAULT_ICECAST_PORT;
   if (!station.Read("IcecastPort", &port) || port < 1 || port > 65535) port = DEFAULT_ICECAST_PORT;
   return IcecastUrl(address, static_cast<int>(port));

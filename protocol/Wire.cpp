@@ -62,6 +62,14 @@ bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadl
   }
 }
 
+std::optional<std::string> DottedIPv4(const std::string& text) {
+  in_addr address{};
+  char dotted[INET_ADDRSTRLEN];
+  if (::inet_pton(AF_INET, text.c_str(), &address) != 1 || !::inet_ntop(AF_INET, &address, dotted, sizeof dotted))
+    return std::nullopt;
+  return std::string(dotted);
+}
+
 void Socket::Shutdown() {
   if (fd) ::shutdown(fd.Get(), SHUT_RDWR);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/UniqueFd.h"
@@ -35,6 +36,10 @@ constexpr int32_t MAX_WIRE_STRING = 64 * 1024;
 // The bound of every wait (30 seconds); tests shorten it.
 std::chrono::milliseconds WireTimeout();
 void SetWireTimeout(std::chrono::milliseconds timeout);
+
+// The dotted form of an IPv4 address written as text ("127.1" gives "127.0.0.1"); nullopt for
+// anything else, host names included.
+std::optional<std::string> DottedIPv4(const std::string& text);
 
 // Waits until fd is ready for events (poll's), at most until deadline; false when the deadline
 // passed, the wait failed, or cancelled (asked every 100 ms when given) turned true.

@@ -1,9 +1,8 @@
 #include "station/Options.h"
 
-#include <arpa/inet.h>
-
 #include "platform/Settings.h"
 #include "protocol/Scrambler.h"
+#include "protocol/Wire.h"
 #include "station/Log.h"
 
 ScrambleKey ReadScrambleKey(bool* invalid) {
@@ -26,11 +25,7 @@ int ReadPort(Settings& settings, const char* name, long highest, int fallback) {
 // An IPv4 address in its dotted form.
 std::string ReadAddress(Settings& settings, const char* name, const char* fallback) {
   const std::string text = settings.ReadString(name, fallback);
-  in_addr address{};
-  char dotted[INET_ADDRSTRLEN];
-  if (inet_pton(AF_INET, text.c_str(), &address) == 1 &&
-      inet_ntop(AF_INET, &address, dotted, sizeof dotted))
-    return dotted;
+  if (std::optional<std::string> dotted = DottedIPv4(text)) return *dotted;
   LogMessage("The %s \"%s\" is not an IPv4 address, using %s.", name, Printable(text).c_str(),
              fallback);
   return fallback;
