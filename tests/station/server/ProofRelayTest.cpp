@@ -59,23 +59,18 @@ public:
 
 private:
   void Run() {
-    for (;;) {
-      pollfd p{listener.Fd(), POLLIN, 0};
-      ::poll(&p, 1, 50);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (stopping) return;
-      }
-      if ((p.revents & POLLIN) == 0) continue;
-      try {
-        Socket push = AcceptTcp(listener);
-        const Attempt attempt = Relay(push);
-        std::lock_guard<std::mutex> lock(mutex);
-        attempts.push_back(attempt);
-        changed.notify_all();
-      } catch (const CSockException&) {
-      }
-    }
+    ServeUntilStopped(
+        listener,
+        [this] {
+          std::lock_guard<std::mutex> lock(mutex);
+          return stopping;
+        },
+        [this](Socket push) {
+          const Attempt attempt = Relay(push);
+          std::lock_guard<std::mutex> lock(mutex);
+          attempts.push_back(attempt);
+          changed.notify_all();
+        });
   }
 
   Attempt Relay(const Socket& push) const {

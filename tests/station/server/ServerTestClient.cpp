@@ -194,61 +194,70 @@ void PushListener::Gate::Release() {
   changed.notify_all();
 }
 
-void PushListener::Run() {
+void ServeUntilStopped(const Socket& listener, const std::function<bool()>& stopped,
+                       const std::function<void(Socket)>& serve) {
   for (;;) {
     pollfd p{listener.Fd(), POLLIN, 0};
     ::poll(&p, 1, 50);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (stopping) return;
-    }
+    if (stopped()) return;
     if ((p.revents & POLLIN) == 0) continue;
     try {
-      Socket s = AcceptTcp(listener);
-      Holds held;
-      std::string expected;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        held = holds;
-        expected = password;
-      }
-      if (held.accepted) held.accepted(s.Fd());
-      HandshakeRequest request = ReceivePushHandshake(s.Fd());
-      int32_t result = AUTH_OK;
-      if (!request.ProvesPassword(expected))
-        result = AUTH_WRONG_PASSWORD;
-      else if (!service.empty() && request.service != service)
-        result = AUTH_WRONG_SERVICE;
-      SendAuthResult(s.Fd(), result);
-      if (result != AUTH_OK) {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++refused;
-        changed.notify_all();
-        continue;
-      }
-      WireReader in(s.Fd());
-      const ::Notification pushed = ReceiveNotification(in);
-      Notification n{pushed.code, {}, {}};
-      if (pushed.code == NOTIFY_ENTRIES_ADDED) {
-        for (const FileEntry& entry : pushed.entries) {
-          n.names.push_back(entry.name);
-          n.ints.push_back(entry.id);
-        }
-      } else if (pushed.code == NOTIFY_HEAD_REMOVED || pushed.code == NOTIFY_MINUTES_LEFT) {
-        n.ints.push_back(pushed.value);
-      }
-      {
-        // Received whole, it counts, as in zubPlayer: before the acknowledgement.
-        std::lock_guard<std::mutex> lock(mutex);
-        received.push_back(std::move(n));
-        changed.notify_all();
-      }
-      if (held.received) held.received(s.Fd());
-      SendAck(s.Fd());
+      serve(AcceptTcp(listener));
     } catch (const CSockException&) {
     } catch (const std::exception&) {
     }
   }
+}
+
+void PushListener::Run() {
+  ServeUntilStopped(
+      listener,
+      [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
+      },
+      [this](Socket s) {
+        Holds held;
+        std::string expected;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          held = holds;
+          expected = password;
+        }
+        if (held.accepted) held.accepted(s.Fd());
+        HandshakeRequest request = ReceivePushHandshake(s.Fd());
+        int32_t result = AUTH_OK;
+        if (!request.ProvesPassword(expected))
+          result = AUTH_WRONG_PASSWORD;
+        else if (!service.empty() && request.service != service)
+          result = AUTH_WRONG_SERVICE;
+        SendAuthResult(s.Fd(), result);
+        if (result != AUTH_OK) {
+          std::lock_guard<std::mutex> lock(mutex);
+          ++refused;
+          changed.notify_all();
+          return;
+        }
+        WireReader in(s.Fd());
+        const ::Notification pushed = ReceiveNotification(in);
+        Notification n{pushed.code, {}, {}};
+        if (pushed.code == NOTIFY_ENTRIES_ADDED) {
+          for (const FileEntry& entry : pushed.entries) {
+            n.names.push_back(entry.name);
+            n.ints.push_back(entry.id);
+          }
+        } else if (pushed.code == NOTIFY_HEAD_REMOVED || pushed.code == NOTIFY_MINUTES_LEFT) {
+          n.ints.push_back(pushed.value);
+        }
+        {
+          // Received whole, it counts, as in zubPlayer: before the acknowledgement.
+          std::lock_guard<std::mutex> lock(mutex);
+          received.push_back(std::move(n));
+          changed.notify_all();
+        }
+        if (held.received) held.received(s.Fd());
+        SendAck(s.Fd());
+      });
 }
 
 void PushListener::SetPassword(std::string proved) {

@@ -85,6 +85,11 @@ private:
 };
 
 // Receives the pushes of one service, as zubPlayer's listener does.
+// Accepts connections on listener and hands each to serve, one at a time, until stopped()
+// turns true (asked every 50 ms); a serve that fails on the wire ends only its connection.
+void ServeUntilStopped(const Socket& listener, const std::function<bool()>& stopped,
+                       const std::function<void(Socket)>& serve);
+
 class PushListener {
 public:
   struct Notification {
