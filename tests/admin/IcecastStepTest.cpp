@@ -180,6 +180,49 @@ TEST_F(IcecastStepTest, InAFileOfAnotherEncodingIcecastReadsThePasswordZubStatio
   ExpectIcecastTakesZubStationsPassword();
 }
 
+// A file declared ISO-8859-1 may hold raw Latin-1 bytes of its own (é is 0xE9), anywhere: they are
+// read as Icecast reads them, every element stays changeable, and the file stays Latin-1.
+TEST_F(IcecastStepTest, RawLatin1BytesInAFileDeclaredISO88591) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* source;  // what the dialog shows and zubStation gets, UTF-8
+  } cases[] = {
+      {"InAComment", "location and admin", "caf\xe9 location and admin", "hackme"},
+      {"InAnotherElement", "<location>Earth</location>", "<location>Caf\xe9</location>", "hackme"},
+      {"InTheSourcePassword", "<source-password>hackme</source-password>", "<source-password>p\xe9</source-password>",
+       "p\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + original, 0640));
+    Edit(c.from, c.to);
+    const IcecastXml file = IcecastXml::Load(path);
+    for (const char* element : {"admin-user", "admin-password", "source-password", "relay-password", "clients"})
+      EXPECT_TRUE(file.Holds(element)) << element;
+    CIcecastSettings shown;
+    ASSERT_NO_THROW(shown = ReadIcecastStep(path));
+    EXPECT_EQ(shown.sourcePassword, c.source);
+    CIcecastSettings mine = shown;
+    mine.adminUser = "J\xc3\xb6rg";
+    mine.adminPassword = "typed admin";
+    IcecastStepResult result;
+    ASSERT_NO_THROW(result = SaveIcecastStep(path, shown, mine, false, key));
+    EXPECT_EQ(result.warning, "");
+
+    const std::string written = ReadFile(path);
+    EXPECT_TRUE(IsWellFormedXml(written));
+    EXPECT_NE(written.find(c.to), std::string::npos) << "the file's own bytes stay";
+    EXPECT_EQ(written.find('\xc3'), std::string::npos) << "no UTF-8 in it";
+    const IcecastXml xml = IcecastXml::Load(path);
+    EXPECT_EQ(xml.IcecastReads("admin-user"), "J\xc3\xb6rg");
+    EXPECT_EQ(xml.IcecastReads("admin-password"), "typed admin");
+    EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex(c.source, key));
+    ExpectIcecastTakesZubStationsPassword();
+  }
+}
+
 // A value typed for an element the file lacks is said not to be written.
 TEST_F(IcecastStepTest, ATypedValueTheFileHasNoElementForIsNamedAsNotWritten) {
   Edit("<admin-password>hackme</admin-password>", "<!-- <admin-password>hackme</admin-password> -->");
