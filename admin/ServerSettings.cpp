@@ -19,6 +19,21 @@ std::string FlushError(Settings& settings, Settings::Scope scope) {
   return "Can not write the settings file " + settings.FilePath(scope) + ": " + std::strerror(errno) + ".";
 }
 
+// zubPlayer's settings belong to the user at the desk: written as that user.
+template <class Write>
+std::string WriteDeskUsersPlayerSettings(Write write, std::string* file) {
+  const std::optional<InvokingUser> user = FindInvokingUser();
+  std::optional<ActAsUser> asUser;
+  if (user) {
+    asUser.emplace(*user);
+    if (!asUser->Ok()) return "Can not act as the user " + user->name + " to write their zubPlayer settings.";
+  }
+  Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
+  write(player);
+  if (file) *file = player.FilePath(Settings::USER);
+  return FlushError(player, Settings::USER);
+}
+
 }  // namespace
 
 void ReadServerSettings(const Settings& station, const ScrambleKey& key, CServerSettings* settings) {
@@ -68,17 +83,16 @@ std::string StationIcecastUrl() {
 
 std::string WriteClientSettings(int32_t port, const std::string& password, const std::string& streamUrl,
                                 const ScrambleKey& key, std::string* file) {
-  const std::optional<InvokingUser> user = FindInvokingUser();
-  std::optional<ActAsUser> asUser;
-  if (user) {
-    asUser.emplace(*user);
-    if (!asUser->Ok()) return "Can not act as the user " + user->name + " to write their zubPlayer settings.";
-  }
-  Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
-  SaveServerAccess(player, port, password, key);
-  SaveStreamUrl(streamUrl, player);
-  if (file) *file = player.FilePath(Settings::USER);
-  return FlushError(player, Settings::USER);
+  return WriteDeskUsersPlayerSettings(
+      [&](Settings& player) {
+        SaveServerAccess(player, port, password, key);
+        SaveStreamUrl(streamUrl, player);
+      },
+      file);
+}
+
+std::string WriteClientStreamUrl(const std::string& streamUrl, std::string* file) {
+  return WriteDeskUsersPlayerSettings([&](Settings& player) { SaveStreamUrl(streamUrl, player); }, file);
 }
 
 std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& key, std::string* done) {
