@@ -96,16 +96,19 @@ std::string WriteClientStreamUrl(const std::string& streamUrl, std::string* file
 }
 
 std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& key, std::string* done) {
+  done->clear();
   if (std::string error = WriteServerSettings(settings, key); !error.empty()) return error;
+  const std::string port = std::to_string(settings.Port);
+  *done = "zubStation's settings (" + StationMachineFile() +
+          ") now hold its passwords, its database path and the port " + port + ".";
   const std::string streamUrl = StationIcecastUrl();
   std::string clientFile;
   if (std::string error = WriteClientSettings(settings.Port, settings.UserPassword, streamUrl, key, &clientFile);
       !error.empty())
-    return error;
-  const std::string port = std::to_string(settings.Port);
-  *done = "zubStation's settings (" + StationMachineFile() +
-          ") now hold its passwords, its database path and the port " + port + ".\n\nzubPlayer's settings (" +
-          clientFile + ") now hold the port " + port +
-          ", the client password and the Stream URL " + streamUrl + ", where zubStation reaches Icecast.";
+    return "zubStation's settings were written to " + StationMachineFile() +
+           "; zubPlayer's could not be: " + error + "\n\nzubPlayer's port, client password and Stream URL were "
+           "left as they were.";
+  *done += "\n\nzubPlayer's settings (" + clientFile + ") now hold the port " + port +
+           ", the client password and the Stream URL " + streamUrl + ", where zubStation reaches Icecast.";
   return "";
 }

@@ -200,6 +200,34 @@ TEST_F(AdminGuiTest, AFailedServerWriteIsReportedAndTheSetupDoesNotGoOn) {
       << "the client is not pointed at a server that was not set up";
 }
 
+// zubStation's settings are written and zubPlayer's cannot be: the boxes say which, and the
+// set-up goes on to restart the services, so that zubStation takes what was written.
+TEST_F(AdminGuiTest, SetupSaysWhatWasWrittenWhenOnlyZubPlayersSettingsFailAndGoesOn) {
+  setupMode = true;
+  // After the Icecast step zubPlayer's settings folder is in the way: a file of the same name.
+  const std::string playerFolder = fs::path(PlayerFile()).parent_path();
+  auto blockPlayerFolder = ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+    EXPECT_NE(box->GetMessage().find("In the next step"), wxString::npos);
+    fs::remove_all(playerFolder);
+    EXPECT_TRUE(WriteFile(playerFolder, "a file in the folder's place"));
+    return wxID_OK;
+  });
+  const std::string machineFile = Settings("zubStation").FilePath(Settings::MACHINE);
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK), Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
+                ExpectMessage("now starts at boot", wxOK), blockPlayerFolder, Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
+                ExpectMessage("zubStation's settings (" + machineFile + ") now hold its passwords", wxOK, "zubAdmin"),
+                ExpectMessage("zubStation's settings were written to " + machineFile +
+                                  "; zubPlayer's could not be: Can not write the settings file " + PlayerFile(),
+                              wxOK, "Error"),
+                ExpectMessage("The configuration of the servers is complete.", wxOK));
+  EXPECT_TRUE(frame->Ended());
+  EXPECT_EQ(MachineValue("Port"), "9000");
+  EXPECT_EQ(MachineValue("UserPassword"), ScrambleToHex("clientpw", key));
+  EXPECT_EQ(Calls(),
+            "icecast2 stop\nicecast2 status\nicecast2 start\nicecast2 status\n"
+            "zubStation stop\nzubStation status\nzubStation start\nzubStation status\n");
+}
+
 TEST_F(AdminGuiTest, UninstallStopsBothServicesWithoutAWaitBoxAndEnds) {
   ASSERT_TRUE(ServiceControl("Icecast").Start());
   ASSERT_TRUE(ServiceControl("zubStation").Start());
