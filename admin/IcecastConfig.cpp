@@ -103,6 +103,40 @@ void CollectElements(const xmlNode* node, const std::string& name, std::vector<c
   }
 }
 
+struct FreeBuffer {
+  void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct CloseEncoding {
+  void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+
+// The bytes, in the named encoding, as UTF-8, converted by libxml2 as it converts the whole file
+// for Icecast; nullopt when they are no text in that encoding.
+std::optional<std::string> DecodeToUtf8(const std::string& bytes, const std::string& encoding) {
+  const std::unique_ptr<xmlCharEncodingHandler, CloseEncoding> handler(xmlFindCharEncodingHandler(encoding.c_str()));
+  const std::unique_ptr<xmlBuffer, FreeBuffer> in(xmlBufferCreate()), out(xmlBufferCreate());
+  if (!handler || !in || !out ||
+      xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0)
+    return std::nullopt;
+  // Each call converts what fits into the room it makes.
+  while (xmlBufferLength(in.get()) > 0) {
+    const int left = xmlBufferLength(in.get());
+    if (xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0 || xmlBufferLength(in.get()) == left)
+      return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())), xmlBufferLength(out.get()));
+}
+
+// The encoding the XML declaration names when it is not UTF-8, else "" (without a declaration,
+// or when the text is no XML, it is read as UTF-8).
+std::string OtherEncodingThanUtf8(const std::string& text) {
+  const XmlDocument doc = ParseXml(text);
+  if (!doc || !doc->encoding ||
+      xmlParseCharEncoding(reinterpret_cast<const char*>(doc->encoding)) == XML_CHAR_ENCODING_UTF8)
+    return "";
+  return reinterpret_cast<const char*>(doc->encoding);
+}
+
 std::string TrimBlanks(const std::string& text) {
   const size_t begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string::npos) return "";
@@ -188,6 +222,9 @@ IcecastXml IcecastXml::Load(const std::string& path) {
   return IcecastXml(path, bytes.str());
 }
 
+IcecastXml::IcecastXml(std::string path, std::string text)
+    : path(std::move(path)), text(std::move(text)), otherEncoding(OtherEncodingThanUtf8(this->text)) {}
+
 std::vector<std::pair<size_t, size_t>> IcecastXml::Find(const std::string& element) const {
   const std::string open = "<" + element + ">";
   const std::string close = "</" + element + ">";
@@ -216,22 +253,22 @@ std::vector<std::pair<size_t, size_t>> IcecastXml::Find(const std::string& eleme
   return found;
 }
 
+std::string IcecastXml::TextAt(const std::pair<size_t, size_t>& at) const {
+  const std::string raw = text.substr(at.first, at.second - at.first);
+  // As libxml2 gives it, in UTF-8: the file's own bytes may be in another encoding.
+  if (otherEncoding.empty()) return XmlUnescape(raw);
+  return XmlUnescape(DecodeToUtf8(raw, otherEncoding).value_or(raw));
+}
+
 std::string IcecastXml::Get(const std::string& element) const {
   const auto found = Find(element);
   if (found.empty()) return "";
-  return XmlUnescape(text.substr(found.back().first, found.back().second - found.back().first));
-}
-
-bool IcecastXml::DeclaresOtherThanUtf8() const {
-  const XmlDocument doc = ParseXml(text);
-  // Without a declaration the text is UTF-8.
-  return doc && doc->encoding &&
-         xmlParseCharEncoding(reinterpret_cast<const char*>(doc->encoding)) != XML_CHAR_ENCODING_UTF8;
+  return TextAt(found.back());
 }
 
 bool IcecastXml::Set(const std::string& element, const std::string& value) {
   const auto found = Find(element);
-  const std::string escaped = XmlEscape(value, DeclaresOtherThanUtf8());
+  const std::string escaped = XmlEscape(value, !otherEncoding.empty());
   // From the back, so the earlier positions stay valid.
   for (auto it = found.rbegin(); it != found.rend(); ++it) text.replace(it->first, it->second - it->first, escaped);
   return !found.empty();
@@ -246,7 +283,7 @@ bool IcecastXml::Holds(const std::string& element) const {
   CollectElements(xmlDocGetRootElement(doc.get()), element, &parsed);
   if (parsed.size() != found.size()) return false;
   for (size_t i = 0; i < found.size(); ++i)
-    if (Content(parsed[i]) != XmlUnescape(text.substr(found[i].first, found[i].second - found[i].first)))
+    if (Content(parsed[i]) != TextAt(found[i]))
       return false;
   return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The elements of icecast.xml that zubAdmin reads and rewrites. Each stands on one line as
 // opening tag, text, closing tag; an occurrence inside an XML comment is no occurrence. Text is
-// unescaped when read and escaped when written (in a file that declares an encoding other than
-// UTF-8, every character beyond ASCII as a character reference, which that encoding cannot
-// misread); the rest of every line stays as it was. Of repeated elements Icecast takes the last.
+// read in the file's declared encoding and unescaped, as UTF-8, and escaped when written (in a
+// file that declares an encoding other than UTF-8, every character beyond ASCII as a character
+// reference, which that encoding cannot misread); the rest of every line stays as it was. Of
+// repeated elements Icecast takes the last.
 // The file is replaced whole, through a temporary file that takes its owner, group and mode, and
 // only when the result is well-formed XML.
 #include <optional>
@@ -47,8 +48,8 @@ public:
   // path and the rights hint.
   static IcecastXml Load(const std::string& path);
 
-  // The last active element's text (a later one overrides an earlier in Icecast), "" when there
-  // is none.
+  // The last active element's text in UTF-8 (a later one overrides an earlier in Icecast), ""
+  // when there is none.
   std::string Get(const std::string& element) const;
   // Gives every active element the value; false when the file has none (nothing changes).
   bool Set(const std::string& element, const std::string& value);
@@ -72,14 +73,16 @@ public:
   const std::string& Path() const { return path; }
 
 private:
-  IcecastXml(std::string path, std::string text) : path(std::move(path)), text(std::move(text)) {}
+  IcecastXml(std::string path, std::string text);
   // [begin, end) of the text of each active element on one line.
   std::vector<std::pair<size_t, size_t>> Find(const std::string& element) const;
-  // Whether the XML declaration names an encoding other than UTF-8.
-  bool DeclaresOtherThanUtf8() const;
+  // The text found there, unescaped, in UTF-8.
+  std::string TextAt(const std::pair<size_t, size_t>& at) const;
 
   std::string path;
   std::string text;
+  // The encoding the XML declaration names when it is not UTF-8, else "".
+  std::string otherEncoding;
 };
 
 std::string ReadIcecastValue(const std::string& path, const std::string& element);

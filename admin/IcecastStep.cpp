@@ -84,6 +84,17 @@ IcecastStepResult SaveIcecastStep(const std::string& path, const CIcecastSetting
                      path + "\ndoes not say so in a way zubStation can follow (" + why +
                      ").\n\nIcecastAddress and IcecastPort in " + StationMachineFile() + " were left as they were.";
   }
+  // zubStation accepts zubPlayer's stream only where it reaches Icecast itself.
+  const std::string streamUrl = StationIcecastUrl();
+  std::string clientFile;
+  if (const std::string clientError = WriteClientStreamUrl(streamUrl, &clientFile); clientError.empty()) {
+    result.done += "\n\nzubPlayer's settings (" + clientFile + ") now hold the Stream URL " + streamUrl +
+                   ", where zubStation reaches Icecast.";
+  } else {
+    if (!result.warning.empty()) result.warning += "\n\n";
+    result.warning += "zubPlayer's Stream URL could not be set to " + streamUrl + ": " + clientError +
+                      "\n\nzubPlayer's settings were left as they were.";
+  }
   if (!notWritten.empty()) {
     if (!result.warning.empty()) result.warning += "\n\n";
     result.warning += "Not written: what you typed for " + ElementList(notWritten) +

@@ -2,7 +2,7 @@
 // The Icecast step of zubAdmin without its dialog: what the dialog starts from, and what OK
 // writes. icecast.xml is read again for the write, so that what changed in it while the dialog
 // was open stays; zubStation gets what the file then holds: its source password, and where
-// Icecast listens.
+// Icecast listens; zubPlayer gets the Stream URL that goes with it.
 #include <string>
 
 #include "admin/IcecastConfig.h"
@@ -25,10 +25,11 @@ struct IcecastStepResult {
 // as it is now, on a first set-up also Icecast's first limits; then zubStation's
 // IcecastPassword, exactly as Icecast reads it from the file as written, and IcecastAddress and
 // IcecastPort (these two are left as they were, with a warning, when the file says nothing
-// zubStation can follow). A typed value for which the file has no element zubAdmin can change is
-// not written, with a warning. Throws IcecastConfigError when the file cannot be merged or
-// written, or does not give Icecast the source password zubAdmin changes: then neither the file
-// nor zubStation's settings changed; or when zubStation's settings cannot be written after the
-// file was (the text says so).
+// zubStation can follow); then zubPlayer's StreamUrl where zubStation now reaches Icecast (a
+// failure there is a warning). A typed value for which the file has no element zubAdmin can
+// change is not written, with a warning. Throws IcecastConfigError when the file cannot be
+// merged or written, or does not give Icecast the source password zubAdmin changes: then
+// neither the file nor zubStation's settings changed; or when zubStation's settings cannot be
+// written after the file was (the text says so).
 IcecastStepResult SaveIcecastStep(const std::string& path, const CIcecastSettings& before,
                                   const CIcecastSettings& mine, bool firstSetup, const ScrambleKey& key);

@@ -93,13 +93,12 @@ void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
     return;
   }
   std::string done;
-  if (const std::string error = SaveServerStep(serverSettings, key, &done); !error.empty()) {
-    AdminError(this, ToWx(error));
-    configAccepted = false;
-    return;
-  }
-  configAccepted = true;
-  AdminMessage(this, ToWx(done));
+  const std::string error = SaveServerStep(serverSettings, key, &done);
+  // zubStation's settings, once written, are worth the set-up's restart even when zubPlayer's
+  // are not.
+  configAccepted = !done.empty();
+  if (!done.empty()) AdminMessage(this, ToWx(done));
+  if (!error.empty()) AdminError(this, ToWx(error));
 }
 
 void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {

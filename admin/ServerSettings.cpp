@@ -19,6 +19,21 @@ std::string FlushError(Settings& settings, Settings::Scope scope) {
   return "Can not write the settings file " + settings.FilePath(scope) + ": " + std::strerror(errno) + ".";
 }
 
+// zubPlayer's settings belong to the user at the desk: written as that user.
+template <class Write>
+std::string WriteDeskUsersPlayerSettings(Write write, std::string* file) {
+  const std::optional<InvokingUser> user = FindInvokingUser();
+  std::optional<ActAsUser> asUser;
+  if (user) {
+    asUser.emplace(*user);
+    if (!asUser->Ok()) return "Can not act as the user " + user->name + " to write their zubPlayer settings.";
+  }
+  Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
+  write(player);
+  if (file) *file = player.FilePath(Settings::USER);
+  return FlushError(player, Settings::USER);
+}
+
 }  // namespace
 
 void ReadServerSettings(const Settings& station, const ScrambleKey& key, CServerSettings* settings) {
@@ -68,30 +83,32 @@ std::string StationIcecastUrl() {
 
 std::string WriteClientSettings(int32_t port, const std::string& password, const std::string& streamUrl,
                                 const ScrambleKey& key, std::string* file) {
-  const std::optional<InvokingUser> user = FindInvokingUser();
-  std::optional<ActAsUser> asUser;
-  if (user) {
-    asUser.emplace(*user);
-    if (!asUser->Ok()) return "Can not act as the user " + user->name + " to write their zubPlayer settings.";
-  }
-  Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
-  SaveServerAccess(player, port, password, key);
-  SaveStreamUrl(streamUrl, player);
-  if (file) *file = player.FilePath(Settings::USER);
-  return FlushError(player, Settings::USER);
+  return WriteDeskUsersPlayerSettings(
+      [&](Settings& player) {
+        SaveServerAccess(player, port, password, key);
+        SaveStreamUrl(streamUrl, player);
+      },
+      file);
+}
+
+std::string WriteClientStreamUrl(const std::string& streamUrl, std::string* file) {
+  return WriteDeskUsersPlayerSettings([&](Settings& player) { SaveStreamUrl(streamUrl, player); }, file);
 }
 
 std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& key, std::string* done) {
+  done->clear();
   if (std::string error = WriteServerSettings(settings, key); !error.empty()) return error;
+  const std::string port = std::to_string(settings.Port);
+  *done = "zubStation's settings (" + StationMachineFile() +
+          ") now hold its passwords, its database path and the port " + port + ".";
   const std::string streamUrl = StationIcecastUrl();
   std::string clientFile;
   if (std::string error = WriteClientSettings(settings.Port, settings.UserPassword, streamUrl, key, &clientFile);
       !error.empty())
-    return error;
-  const std::string port = std::to_string(settings.Port);
-  *done = "zubStation's settings (" + StationMachineFile() +
-          ") now hold its passwords, its database path and the port " + port + ".\n\nzubPlayer's settings (" +
-          clientFile + ") now hold the port " + port +
-          ", the client password and the Stream URL " + streamUrl + ", where zubStation reaches Icecast.";
+    return "zubStation's settings were written to " + StationMachineFile() +
+           "; zubPlayer's could not be: " + error + "\n\nzubPlayer's port, client password and Stream URL were "
+           "left as they were.";
+  *done += "\n\nzubPlayer's settings (" + clientFile + ") now hold the port " + port +
+           ", the client password and the Stream URL " + streamUrl + ", where zubStation reaches Icecast.";
   return "";
 }

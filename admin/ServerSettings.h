@@ -45,8 +45,10 @@ std::string StationIcecastUrl();
 // file written.
 std::string WriteClientSettings(int32_t port, const std::string& password, const std::string& streamUrl,
                                 const ScrambleKey& key, std::string* file = nullptr);
+// zubPlayer's StreamUrl alone, written like WriteClientSettings.
+std::string WriteClientStreamUrl(const std::string& streamUrl, std::string* file = nullptr);
 // What OK in zubStation's dialog writes: zubStation's settings, then zubPlayer's port and
 // password and, so that zubStation accepts its stream, the StreamUrl where zubStation reaches
-// Icecast. "" and *done the text for the user, or the error (zubPlayer is not written when
-// zubStation could not be).
+// Icecast. *done gets what was written, for the user ("" when nothing was: zubPlayer is not
+// written when zubStation could not be); returns "" when all was, else what could not be and why.
 std::string SaveServerStep(const CServerSettings& settings, const ScrambleKey& key, std::string* done);

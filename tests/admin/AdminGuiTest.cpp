@@ -99,6 +99,7 @@ protected:
     ASSERT_NE(at, std::string::npos) << from;
     ASSERT_TRUE(WriteFile(IcecastXmlPath(), text.replace(at, from.size(), to), 0640));
   }
+  std::string PlayerFile() { return config.File("user/Quillomere/zubPlayer.conf"); }
   std::string Calls() { return ReadFile(root.File("calls")); }
   bool Running(const std::string& name) { return fs::exists(root.File("run/" + name + ".running")); }
   std::string MachineValue(const std::string& name) {
@@ -139,8 +140,9 @@ TEST_F(AdminGuiTest, SetupCompletedWritesEverythingRestartsBothServicesAndEnds) 
   setupMode = true;
   wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK),
                 Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
-                ExpectMessage("IcecastAddress=127.0.0.1, IcecastPort=8100.\n\n"
-                              "The Icecast service (icecast2) now starts at boot.",
+                ExpectMessage("IcecastAddress=127.0.0.1, IcecastPort=8100.\n\nzubPlayer's settings (" + PlayerFile() +
+                                  ") now hold the Stream URL http://127.0.0.1:8100, where zubStation reaches "
+                                  "Icecast.\n\nThe Icecast service (icecast2) now starts at boot.",
                               wxOK, "zubAdmin"),
                 ExpectMessage("In the next step you will configure zubStation,", wxOK),
                 Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
@@ -196,6 +198,34 @@ TEST_F(AdminGuiTest, AFailedServerWriteIsReportedAndTheSetupDoesNotGoOn) {
   EXPECT_EQ(Calls(), "") << "no service was restarted";
   EXPECT_EQ(Settings("zubPlayer").ReadFrom(Settings::USER, "Password"), std::nullopt)
       << "the client is not pointed at a server that was not set up";
+}
+
+// zubStation's settings are written and zubPlayer's cannot be: the boxes say which, and the
+// set-up goes on to restart the services, so that zubStation takes what was written.
+TEST_F(AdminGuiTest, SetupSaysWhatWasWrittenWhenOnlyZubPlayersSettingsFailAndGoesOn) {
+  setupMode = true;
+  // After the Icecast step zubPlayer's settings folder is in the way: a file of the same name.
+  const std::string playerFolder = fs::path(PlayerFile()).parent_path();
+  auto blockPlayerFolder = ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+    EXPECT_NE(box->GetMessage().find("In the next step"), wxString::npos);
+    fs::remove_all(playerFolder);
+    EXPECT_TRUE(WriteFile(playerFolder, "a file in the folder's place"));
+    return wxID_OK;
+  });
+  const std::string machineFile = Settings("zubStation").FilePath(Settings::MACHINE);
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK), Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
+                ExpectMessage("now starts at boot", wxOK), blockPlayerFolder, Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
+                ExpectMessage("zubStation's settings (" + machineFile + ") now hold its passwords", wxOK, "zubAdmin"),
+                ExpectMessage("zubStation's settings were written to " + machineFile +
+                                  "; zubPlayer's could not be: Can not write the settings file " + PlayerFile(),
+                              wxOK, "Error"),
+                ExpectMessage("The configuration of the servers is complete.", wxOK));
+  EXPECT_TRUE(frame->Ended());
+  EXPECT_EQ(MachineValue("Port"), "9000");
+  EXPECT_EQ(MachineValue("UserPassword"), ScrambleToHex("clientpw", key));
+  EXPECT_EQ(Calls(),
+            "icecast2 stop\nicecast2 status\nicecast2 start\nicecast2 status\n"
+            "zubStation stop\nzubStation status\nzubStation start\nzubStation status\n");
 }
 
 TEST_F(AdminGuiTest, UninstallStopsBothServicesWithoutAWaitBoxAndEnds) {
@@ -392,16 +422,23 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreachableCase{"WithAttributes", "<source-password type=\"plain\">hackme</source-password>"}),
     [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
 
-// Icecast on another port and address: zubStation is told, and the user sees what was written.
+// Icecast on another port and address: zubStation and zubPlayer are told, and the user sees what
+// was written.
 TEST_F(AdminGuiTest, ConfiguringIcecastTellsZubStationWhereIcecastListens) {
   EditIcecastXml("<port>8000</port>", "<port>8100</port>");
   EditIcecastXml("<!-- <bind-address>127.0.0.1</bind-address> -->", "<bind-address>127.0.0.2</bind-address>");
   NewFrame();
   wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST), Fill<CDlgIcecast>({}),
-                ExpectMessage("IcecastAddress=127.0.0.2, IcecastPort=8100", wxOK, "zubAdmin"));
+                ExpectMessage("IcecastAddress=127.0.0.2, IcecastPort=8100.\n\nzubPlayer's settings (" + PlayerFile() +
+                                  ") now hold the Stream URL http://127.0.0.2:8100",
+                              wxOK, "zubAdmin"));
   EXPECT_EQ(MachineValue("IcecastAddress"), "127.0.0.2");
   EXPECT_EQ(MachineValue("IcecastPort"), "8100");
   EXPECT_EQ(MachineValue("IcecastPassword"), ScrambleToHex("hackme", key));
+  // zubStation's own check of the stream zubPlayer will ask for.
+  std::string url = Settings("zubPlayer").ReadFrom(Settings::USER, "StreamUrl").value_or("<none>") + "/stream";
+  std::string reason;
+  EXPECT_TRUE(PinStreamUrlToIcecast(&url, "127.0.0.2", 8100, &reason)) << url << ": " << reason;
 }
 
 // A value typed for an element icecast.xml lacks is said not to be written.

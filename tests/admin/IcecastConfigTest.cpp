@@ -177,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"InsideCdataIsText", "<a><![CDATA[<x>c</x>]]></a>", "c", "<a><![CDATA[<x>N&amp;</x>]]></a>", false},
         LineCase{"EntitiesAreUnescaped", "<a><x>&lt;&amp;&#65;&#x42;&gt;</x></a>", "<&AB>", "<a><x>N&amp;</x></a>", true},
         LineCase{"UnknownEntityIsNoXml", "<a><x>&bogus;</x></a>", "&bogus;", "<a><x>N&amp;</x></a>", false},
+        // The file's own bytes are read in its declared encoding, as libxml2 reads them.
+        LineCase{"RawLatin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a><x>p\xe9</x></a>", "p\xc3\xa9",
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a><x>N&amp;</x></a>", true},
+        LineCase{"RawWindows1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a><x>\x80&#233;</x></a>",
+                 "\xe2\x82\xac\xc3\xa9", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a><x>N&amp;</x></a>", true},
         LineCase{"SimilarNamesDoNotMatch", "<a><xy>1</xy><x>2</x></a>", "2", "<a><xy>1</xy><x>N&amp;</x></a>", true}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 

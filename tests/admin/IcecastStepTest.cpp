@@ -1,11 +1,14 @@
 // zubAdmin's Icecast step on a copy of Debian's icecast.xml and settings in temporary folders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "admin/IcecastStep.h"
 #include "admin/ServerSettings.h"
+#include "client/StreamSettingsStore.h"
 #include "platform/Settings.h"
+#include "station/server/IcecastUrl.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestIcecast.h"
 
@@ -43,6 +46,9 @@ protected:
   const std::string path = dir.File("icecast.xml");
   ScopedEnv machineDir{"ZUB_MACHINE_CONFIG_DIR", dir.File("machine")};
   ScopedEnv userDir{"XDG_CONFIG_HOME", dir.File("user")};
+  ScopedEnv noSudo{"SUDO_UID", ""};
+  ScopedEnv noPkexec{"PKEXEC_UID", ""};
+  const std::string playerFile = dir.File("user/Quillomere/zubPlayer.conf");
   const ScrambleKey key = DefaultScrambleTable();
   std::string original;
 };
@@ -93,6 +99,43 @@ TEST_F(IcecastStepTest, ASourcePasswordThatCanNotBeChangedChangesNothing) {
     EXPECT_EQ(Station("IcecastPassword"), "<none>");
     EXPECT_THROW(ReadIcecastStep(path), IcecastConfigError) << "the next dialog is not opened either";
   }
+}
+
+// zubStation accepts zubPlayer's stream only where it reaches Icecast itself: Icecast moved, the
+// Icecast step points zubPlayer there too, and keeps zubPlayer's other settings. zubPlayer's
+// settings that cannot be written are a warning; zubStation's are written all the same.
+TEST_F(IcecastStepTest, IcecastMovedZubPlayersStreamUrlFollows) {
+  ASSERT_TRUE(WriteFile(playerFile, "Port=9000\nStreamUrl=http://127.0.0.1:8000\nStreamFormat=ogg\n", 0600));
+  Edit("<port>8000</port>", "<port>8100</port>");
+  const CIcecastSettings shown = ReadIcecastStep(path);
+  IcecastStepResult result = SaveIcecastStep(path, shown, shown, false, key);
+  EXPECT_EQ(result.warning, "");
+  EXPECT_NE(result.done.find("zubPlayer's settings (" + playerFile +
+                             ") now hold the Stream URL http://127.0.0.1:8100, where zubStation reaches Icecast."),
+            std::string::npos)
+      << result.done;
+  CStreamSettings stream;
+  LoadStreamSettings(stream, Settings("zubPlayer"));
+  EXPECT_EQ(stream.StreamUrl, "http://127.0.0.1:8100");
+  EXPECT_EQ(stream.StreamFormat, "ogg") << "the other settings stay";
+  EXPECT_EQ(Settings("zubPlayer").ReadLong("Port", 0), 9000);
+  // zubStation's own check, as it opens the client's service.
+  std::string url = CompleteStreamSettings(stream, "", "stream").StreamUrl;
+  std::string reason;
+  EXPECT_TRUE(PinStreamUrlToIcecast(&url, Station("IcecastAddress"), std::stoi(Station("IcecastPort")), &reason))
+      << stream.StreamUrl << ": " << reason;
+
+  std::filesystem::remove_all(dir.File("user/Quillomere"));
+  ASSERT_TRUE(WriteFile(dir.File("user/Quillomere"), "a file in the folder's place"));
+  Edit("<port>8100</port>", "<port>8200</port>");
+  result = SaveIcecastStep(path, shown, shown, false, key);
+  EXPECT_NE(result.warning.find("zubPlayer's Stream URL could not be set to http://127.0.0.1:8200: Can not write "
+                                "the settings file " +
+                                playerFile),
+            std::string::npos)
+      << result.warning;
+  EXPECT_EQ(result.done.find("zubPlayer"), std::string::npos) << result.done;
+  EXPECT_EQ(Station("IcecastPort"), "8200");
 }
 
 TEST_F(IcecastStepTest, AListenSocketZubStationCanNotFollowIsAWarningAndThePasswordStillGoes) {
@@ -178,6 +221,49 @@ TEST_F(IcecastStepTest, InAFileOfAnotherEncodingIcecastReadsThePasswordZubStatio
   EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex("p\xc3\xa9", key));
   EXPECT_EQ(ReadIcecastStep(path).sourcePassword, "p\xc3\xa9") << "the dialog shows it again";
   ExpectIcecastTakesZubStationsPassword();
+}
+
+// A file declared ISO-8859-1 may hold raw Latin-1 bytes of its own (é is 0xE9), anywhere: they are
+// read as Icecast reads them, every element stays changeable, and the file stays Latin-1.
+TEST_F(IcecastStepTest, RawLatin1BytesInAFileDeclaredISO88591) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* source;  // what the dialog shows and zubStation gets, UTF-8
+  } cases[] = {
+      {"InAComment", "location and admin", "caf\xe9 location and admin", "hackme"},
+      {"InAnotherElement", "<location>Earth</location>", "<location>Caf\xe9</location>", "hackme"},
+      {"InTheSourcePassword", "<source-password>hackme</source-password>", "<source-password>p\xe9</source-password>",
+       "p\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFile(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + original, 0640));
+    Edit(c.from, c.to);
+    const IcecastXml file = IcecastXml::Load(path);
+    for (const char* element : {"admin-user", "admin-password", "source-password", "relay-password", "clients"})
+      EXPECT_TRUE(file.Holds(element)) << element;
+    CIcecastSettings shown;
+    ASSERT_NO_THROW(shown = ReadIcecastStep(path));
+    EXPECT_EQ(shown.sourcePassword, c.source);
+    CIcecastSettings mine = shown;
+    mine.adminUser = "J\xc3\xb6rg";
+    mine.adminPassword = "typed admin";
+    IcecastStepResult result;
+    ASSERT_NO_THROW(result = SaveIcecastStep(path, shown, mine, false, key));
+    EXPECT_EQ(result.warning, "");
+
+    const std::string written = ReadFile(path);
+    EXPECT_TRUE(IsWellFormedXml(written));
+    EXPECT_NE(written.find(c.to), std::string::npos) << "the file's own bytes stay";
+    EXPECT_EQ(written.find('\xc3'), std::string::npos) << "no UTF-8 in it";
+    const IcecastXml xml = IcecastXml::Load(path);
+    EXPECT_EQ(xml.IcecastReads("admin-user"), "J\xc3\xb6rg");
+    EXPECT_EQ(xml.IcecastReads("admin-password"), "typed admin");
+    EXPECT_EQ(Station("IcecastPassword"), ScrambleToHex(c.source, key));
+    ExpectIcecastTakesZubStationsPassword();
+  }
 }
 
 // A value typed for an element the file lacks is said not to be written.

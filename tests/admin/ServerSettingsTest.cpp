@@ -135,6 +135,22 @@ TEST_F(ServerSettingsTest, TheServerStepPointsZubPlayersStreamUrlWhereZubStation
   }
 }
 
+// zubStation's settings written, then zubPlayer's not (its folder is a file): the step says what
+// was written where, and what was not and why.
+TEST_F(ServerSettingsTest, WhenZubPlayersSettingsCanNotBeWrittenTheStepSaysWhatWas) {
+  ASSERT_TRUE(WriteFile(user.File("Quillomere"), "a file in the folder's place"));
+  std::string done;
+  const std::string error = SaveServerStep(CServerSettings{"admin pw", "abc", "/srv/music", 9000}, key, &done);
+  EXPECT_NE(done.find("zubStation's settings (" + MachineFile("zubStation") + ") now hold"), std::string::npos)
+      << done;
+  EXPECT_EQ(done.find("zubPlayer"), std::string::npos) << done;
+  EXPECT_NE(error.find("zubStation's settings were written to " + MachineFile("zubStation") +
+                       "; zubPlayer's could not be: Can not write the settings file " + UserFile("zubPlayer")),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(Settings("zubStation").ReadFrom(Settings::MACHINE, "Port"), "9000");
+}
+
 // Started through sudo, zubAdmin is root; the client's settings still belong to the user.
 TEST_F(ServerSettingsTest, ThroughSudoTheClientSettingsAreTheInvokingUsersOwn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
