@@ -251,11 +251,16 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
 
 bool mp3DataBase::Save(SafeSave::AtLink atLink) {
   CheckCategoryTree(mainCategories);  // before anything is written
-  SaveTo(path, atLink);
+  SaveTo(path, atLink, nullptr);
   return true;
 }
 
-void mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink) {
+bool mp3DataBase::SaveOver(const FileVersion& expected) {
+  CheckCategoryTree(mainCategories);
+  return SaveTo(path, SafeSave::AtLink::ReplaceTarget, &expected);
+}
+
+bool mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink, const FileVersion* expected) {
   SafeSave temp(target, atLink);
   if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
   {
@@ -303,12 +308,19 @@ void mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink) {
     stream.Sync();
     stream.Close();
   }
-  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + target + "\n\n" + temp.Failure());
+  if (!temp.Commit(std::nullopt, expected)) {
+    if (temp.TargetChanged()) return false;
+    throw Exception(ERR_FILE_WRITE, "File: " + target + "\n\n" + temp.Failure());
+  }
+  fileVersion = temp.Committed();
+  return true;
 }
 
 bool mp3DataBase::Load() {
   BlockReader stream(path);
   const long long fileSize = stream.Size();
+  // The version opened, whatever path names by the end of the read.
+  const FileVersion version = VersionOf(stream.Descriptor());
 
   if (stream.ReadStdString() != DATABASE_HEADER) throw Exception(ERR_DB_STRUCTURE, "");
   if (stream.ReadInt() != DATABASE_VERSION) throw Exception(ERR_DB_VERSION, "");
@@ -335,6 +347,7 @@ bool mp3DataBase::Load() {
   ReadTagList(stream, fileSize);
   loadDirectories.clear();
   loadDirectories.shrink_to_fit();
+  fileVersion = version;
   return true;
 }
 

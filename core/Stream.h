@@ -57,6 +57,8 @@ public:
   void Close();
 
   const std::string& GetPath() const { return path; }
+  // The open file's descriptor (-1 without one); it stays the stream's.
+  int Descriptor() const { return file ? fileno(file) : -1; }
   // The size of the open file (not of whatever the path names now). Failure: ERR_FILE_READ.
   long long Size() const;
 

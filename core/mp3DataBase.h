@@ -42,9 +42,12 @@ public:
   // ERR_DB_STRUCTURE (or the reader's own error), and the lists come out sorted and unique.
   // Save writes a temporary file beside the database and renames it over the old one only once
   // it is complete and synced; atLink says what a symbolic link at path means. True, or an
-  // exception.
+  // exception. Both remember the file's version in fileVersion.
   bool Load();
   bool Save(SafeSave::AtLink atLink = SafeSave::AtLink::ReplaceTarget);
+  // As Save, but only in place of the file version expected (exists false: no file): false, with
+  // nothing written, when path names another by the time the new file would take its place.
+  bool SaveOver(const FileVersion& expected);
 
   // Category text files (.zubcat); Write/Read work on an open stream. A text-mode stream gives
   // CR LF line ends, the binary block inside a database file LF alone; LF, CR LF and a lone CR
@@ -82,6 +85,7 @@ public:
   SortedPtrArray<CFilter> presets;
   std::unique_ptr<CFilter> currentFilter;  // never null
   int currentPreset = -1;
+  FileVersion fileVersion;  // the file at path as this database last read or wrote it
 
 private:
   friend class Cmp3File;
@@ -89,7 +93,7 @@ private:
 
   std::string StoredPath(const std::string& fullPath) const;
   std::string ResolvedPath(const std::string& stored) const;
-  void SaveTo(const std::string& target, SafeSave::AtLink atLink);
+  bool SaveTo(const std::string& target, SafeSave::AtLink atLink, const FileVersion* expected);
   void ReadTagList(Stream& stream, long long fileSize);
   void ScanTree(ScanState& state, const std::string& root);
   // Takes the media files of one folder and appends its subfolders, in name order.

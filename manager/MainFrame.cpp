@@ -22,6 +22,7 @@
 #include "manager/MenuState.h"
 #include "manager/PlayerFactory.h"
 #include "manager/ShowError.h"
+#include "platform/FileVersion.h"
 #include "platform/Settings.h"
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -204,7 +205,13 @@ void MainFrame::SaveSettings() {
 bool MainFrame::SaveDatabase() {
   if (!database) return true;
   try {
-    database->Save();
+    // Another program's save since ours (another zubManager on the same file, say) is replaced
+    // only when the user says so; and asked again when it comes while ours is written.
+    for (;;) {
+      const FileVersion onDisk = VersionOf(database->path);
+      if (OverwritesOtherWork(database->fileVersion, onDisk) && !AskReplaceOtherWork()) return false;
+      if (database->SaveOver(onDisk)) break;
+    }
   } catch (const Exception& error) {
     ShowError(error);
     return false;
@@ -212,6 +219,15 @@ bool MainFrame::SaveDatabase() {
   modified = false;
   databaseOnDisk = true;
   return true;
+}
+
+bool MainFrame::AskReplaceOtherWork() {
+  const wxString file = "The file '" + ToWx(database->path) + "' ";
+  const wxString text = database->fileVersion.exists
+                            ? file + "was changed by another program since it was opened or saved here."
+                            : file + "was created by another program since this database was made.";
+  return wxMessageBox(text + "\nDo you want to replace it?", "Note", wxYES_NO | wxICON_QUESTION, this) ==
+         wxYES;
 }
 
 bool MainFrame::AskSave() {

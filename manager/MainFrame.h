@@ -166,8 +166,10 @@ private:
   void ShowFileView();
   void ShowFilterView();
   void SetSortMode(ESortMode mode);
-  // Writes the database; on failure shows the error and keeps modified set.
+  // Writes the database; on failure shows the error and keeps modified set. A file that another
+  // program saved since this window read or wrote it is replaced only when the user agrees.
   bool SaveDatabase();
+  bool AskReplaceOtherWork();
   void DropDatabase();
   void ClearListRows();
   // Takes the list's selection when events missed part of it; true when it differed.

@@ -18,6 +18,7 @@
 #include "manager/MyWaitMessage.h"
 #include "manager/ShowError.h"
 #include "manager/Unassigned.h"
+#include "platform/FileVersion.h"
 
 namespace {
 const char* const kChooseFile = "Choose a directory and file name";
@@ -164,6 +165,8 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
   // Cancelling the second save question keeps the old database and ends the guide.
   if (!CloseDatabase()) return;
   database = std::make_unique<mp3DataBase>(databasePath);
+  // A file of that name was agreed to be replaced above.
+  database->fileVersion = VersionOf(databasePath);
   databaseOnDisk = false;
   writable = true;
   modified = false;

@@ -168,7 +168,7 @@ SafeSave::~SafeSave() {
   if (!name.empty()) unlink(name.c_str());
 }
 
-bool SafeSave::Commit(std::optional<mode_t> mode) {
+bool SafeSave::Commit(std::optional<mode_t> mode, const FileVersion* expected) {
   if (!fd || name.empty()) {
     errno = EBADF;
     return Failed("Could not write the new file of '" + target + "'");
@@ -192,8 +192,16 @@ bool SafeSave::Commit(std::optional<mode_t> mode) {
   // the lock, stays until the rename, so no other save takes the file for a left-over.
   if (fchmod(fd.Get(), finalMode) != 0) return Failed("Could not set the mode of '" + name + "'");
   if (fsync(fd.Get()) != 0) return Failed("Could not write '" + name + "' to the disk");
+  const FileVersion written = VersionOf(fd.Get());
+  // Looked at as late as a rename allows: only a save in the moment between is lost unasked.
+  if (expected && !(VersionOf(target) == *expected)) {
+    targetChanged = true;
+    errno = ESTALE;
+    return Failed("'" + target + "' was changed by another program");
+  }
   if (std::rename(name.c_str(), target.c_str()) != 0)
     return Failed("Could not put '" + name + "' in the place of '" + target + "'");
+  committed = written;
   name.clear();
   fd.Reset();
   // Make the rename itself durable.

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileVersion.h"
 #include "platform/UniqueFd.h"
 
 class SafeSave {
@@ -43,7 +44,13 @@ public:
   // The file takes mode when given, else the target's own mode (0666 less the umask for a new
   // file, or for an entry that is no regular file), and the target's owner and group where the
   // system lets us keep them. False (errno and Failure() set) leaves the target as it was.
-  bool Commit(std::optional<mode_t> mode = std::nullopt);
+  // With expected, the target is replaced only while it is still that version (exists false:
+  // while there is none), looked at just before the rename; otherwise Commit is false with
+  // TargetChanged() true.
+  bool Commit(std::optional<mode_t> mode = std::nullopt, const FileVersion* expected = nullptr);
+  bool TargetChanged() const { return targetChanged; }
+  // The file that a successful Commit put in place.
+  const FileVersion& Committed() const { return committed; }
 
   // For a message: which step failed, on which file, and the system's reason; empty while
   // nothing failed.
@@ -54,6 +61,8 @@ private:
   std::string name;    // the temporary file
   UniqueFd fd;
   std::string failure;
+  bool targetChanged = false;
+  FileVersion committed;
 
   bool Failed(const std::string& step);  // keeps errno
 };

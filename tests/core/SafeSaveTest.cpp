@@ -1,5 +1,5 @@
 // The one safe save under every saved file: who may open the file while and after it is written,
-// and what a killed save leaves behind.
+// what a killed save leaves behind, and how a save notices another program's save of the file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileVersion.h"
 #include "platform/SafeSave.h"
 #include "platform/UniqueFd.h"
 #include "util/Utf8.h"
@@ -298,6 +299,98 @@ TEST(SafeSave, CanReplaceIsAskedOfTheFolderThatTheSaveWrites) {
       return std::to_string(CheckCanReplace(path)) + (CanWrite(path.c_str()) ? " yes" : " no");
     });
     EXPECT_EQ(answer, std::to_string(c.error) + (c.canWrite ? " yes" : " no")) << c.what;
+  }
+}
+
+// What may happen to a database file between our load and our next save, and whether that save
+// would throw away work that is not ours.
+struct Meanwhile {
+  const char* name;
+  std::function<void(mp3DataBase& ours, const std::string& path)> happen;
+  bool othersWork;
+};
+
+const Meanwhile kMeanwhile[] = {
+    {"Untouched", [](mp3DataBase&, const std::string&) {}, false},
+    {"SavedByUsAgain", [](mp3DataBase& ours, const std::string&) { ours.Save(); }, false},
+    // The same bytes, put in place as every safe save does: a new file.
+    {"SavedByAnotherProgram",
+     [](mp3DataBase&, const std::string& path) {
+       mp3DataBase other(path);
+       other.Load();
+       other.Save();
+     },
+     true},
+    {"RewrittenInPlace",
+     [](mp3DataBase&, const std::string& path) {
+       const UniqueFd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+       ASSERT_TRUE(fd);
+       ASSERT_EQ(write(fd.Get(), "x", 1), 1);
+     },
+     true},
+    // Same size and file, written within the same second.
+    {"TouchedInPlace",
+     [](mp3DataBase& ours, const std::string& path) {
+       timespec times[2] = {{0, UTIME_OMIT}, ours.fileVersion.modified};
+       times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+       ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+     },
+     true},
+    // Nothing left to lose: the next save writes the file anew.
+    {"Deleted", [](mp3DataBase&, const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, false},
+};
+
+class OtherWorkTest : public ::testing::TestWithParam<Meanwhile> {};
+
+TEST_P(OtherWorkTest, ASaveOverTheFileWouldLoseOnlyAnotherProgramsChanges) {
+  TempFolder folder;
+  const std::string path = folder.File("db.zubdb");
+  mp3DataBase(path).Save();
+  mp3DataBase ours(path);
+  ours.Load();
+  ASSERT_TRUE(ours.fileVersion.exists);
+  ASSERT_NO_FATAL_FAILURE(GetParam().happen(ours, path));
+  EXPECT_EQ(OverwritesOtherWork(ours.fileVersion, VersionOf(path)), GetParam().othersWork);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OtherWorkTest, ::testing::ValuesIn(kMeanwhile),
+                         [](const ::testing::TestParamInfo<Meanwhile>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A save told which version it replaces looks again just before the rename: another program's
+// save that lands while ours is written is not replaced.
+TEST(SafeSave, ReplacesOnlyTheVersionItWasToldOf) {
+  struct Case {
+    const char* what;
+    bool fileBefore;
+    bool savedMeanwhile;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the file as it was", true, false, true},
+      {"a file saved by another program meanwhile", true, true, false},
+      {"a file created by another program meanwhile", false, true, false},
+      {"still no file", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string target = folder.File("db.zubdb");
+    if (c.fileBefore) WriteFile(target, "old");
+    const FileVersion expected = VersionOf(target);
+    SafeSave save(target);
+    ASSERT_TRUE(save.IsOpen());
+    ASSERT_TRUE(WriteAll(save.Fd(), "ours", 4));
+    if (c.savedMeanwhile) {
+      ASSERT_TRUE(WriteFileAtomically(target, "theirs", 0644));
+    }
+    EXPECT_EQ(save.Commit(std::nullopt, &expected), c.replaced);
+    EXPECT_EQ(save.TargetChanged(), !c.replaced);
+    EXPECT_EQ(ReadFile(target), c.replaced ? "ours" : "theirs");
+    if (c.replaced) {
+      EXPECT_TRUE(save.Committed() == VersionOf(target));
+    }
   }
 }
 

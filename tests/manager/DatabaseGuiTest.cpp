@@ -173,6 +173,69 @@ TEST_F(DatabaseGuiTest, AFailedSaveKeepsTheChangesAndTheWindow) {
   EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
 }
 
+// Another zubManager on the same file (another user's, say) saved its own changes: a save from
+// here, by Save or by the save question of Close, replaces them only when the user says so.
+struct OtherSaveEntry {
+  const char* name;
+  bool viaClose;
+};
+
+class OtherProgramSaveTest : public DatabaseGuiTest,
+                             public ::testing::WithParamInterface<OtherSaveEntry> {
+protected:
+  void SaveAnswering(int answer) {
+    const char* const kChanged = "was changed by another program since it was opened or saved here.\nDo "
+                                 "you want to replace it?";
+    if (GetParam().viaClose) {
+      wxTEST_DIALOG(SendMenu(frame, ID_MENU_CLOSE), ExpectMessage("Save current changes?", wxYES, "Note"),
+                    ExpectMessage(kChanged, answer, "Note"));
+    } else {
+      wxTEST_DIALOG(SendMenu(frame, ID_MENU_SAVE), ExpectMessage(kChanged, answer, "Note"));
+    }
+  }
+};
+
+TEST_P(OtherProgramSaveTest, IsReplacedOnlyWhenTheUserSaysSo) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ModifyB();
+  {
+    mp3DataBase other(path);  // as the other zubManager saves
+    other.Load();
+    FindTag(other, "a.mp3")->rating = 6;
+    other.Save();
+  }
+  const std::string theirs = ReadFile(path);
+
+  SaveAnswering(wxNO);
+  EXPECT_EQ(ReadFile(path), theirs);
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zubsave-"), std::string::npos) << "left behind";
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_TRUE(frame->modified);
+  EXPECT_EQ(FindTag(*frame->database, "b.mp3")->rating, 4);
+  Idle();
+  EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
+
+  SaveAnswering(wxYES);
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
+  EXPECT_EQ(RatingOnDisk(path, "a.mp3"), 1);
+  EXPECT_FALSE(frame->modified);
+  EXPECT_EQ(frame->database == nullptr, GetParam().viaClose);
+  if (GetParam().viaClose) return;
+
+  // The file is ours again: the next save asks nothing.
+  ChooseRating(5);
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OtherProgramSaveTest,
+                         ::testing::Values(OtherSaveEntry{"Save", false}, OtherSaveEntry{"Close", true}),
+                         [](const ::testing::TestParamInfo<OtherSaveEntry>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A file that cannot be opened leaves nothing of the database open before: no page, no path,
 // no row.
 TEST_F(DatabaseGuiTest, AFailedOpenLeavesNothingOfThePreviousDatabase) {
@@ -442,6 +505,25 @@ TEST_F(DatabaseGuiTest, GuideAsksBeforeTakingTheNameOfAnExistingDatabase) {
                 ExpectMessage("exists already.\nDo you want to replace it?", wxNO, "Note"));
   EXPECT_EQ(frame->database->path, path);
   EXPECT_EQ(frame->GetRowCount(), 3);
+}
+
+// The user agreed to replace the file of that name: the new database's save asks no more.
+TEST_F(DatabaseGuiTest, GuideOverAnExistingDatabaseSavesWithoutAskingAgain) {
+  const std::string path = MakeDatabase({{"a.mp3", 1, {{0, 1}}, 0}});
+  const std::string categories = MakeCategoryFile();
+  const std::string music = MakeMusic({"x.mp3", "y.ogg"}, "songs");
+  StartEmpty();
+  frame->chooserAnswers = {music};
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                ExpectFileDialog(path),
+                ExpectMessage("exists already.\nDo you want to replace it?", wxYES, "Note"),
+                ExpectMessage("Step 2:", wxOK), ExpectFileDialog(categories),
+                ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(AddMusic));
+  ASSERT_NE(frame->database, nullptr);
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_FALSE(frame->modified);
+  EXPECT_EQ(RatingOnDisk(path, "x.mp3"), 0);
+  EXPECT_EQ(RatingOnDisk(path, "a.mp3"), -1);
 }
 
 TEST_F(DatabaseGuiTest, GuideCancelledAtTheSearchDirectoriesLeavesNoDatabase) {
