@@ -62,7 +62,7 @@ void OpenService(const CConnectionSettings& settings, const CStreamSettings& str
   } catch (const CSockException& e) {
     // zubStation ends an open it cannot carry out by closing; its log says why.
     if (making && e.GetCode() == CSockException::PEER_CLOSED)
-      throw std::runtime_error(ServiceNotOpenedText(settings.Mountpoint, settings.Database, stream.StreamUrl));
+      throw std::runtime_error(ServiceNotOpenedText(settings.Mountpoint));
     throw;
   }
   steps.files(ReceiveFileList(in));
@@ -74,11 +74,9 @@ void OpenService(const CConnectionSettings& settings, const CStreamSettings& str
   SendAck(fd);
 }
 
-std::string ServiceNotOpenedText(const std::string& mountpoint, const std::string& database,
-                                 const std::string& streamUrl) {
-  return "zubStation did not open the service \"" + mountpoint + "\": it could not load the database \"" + database +
-         "\" or refused the stream URL \"" + streamUrl +
-         "\" (it accepts only its own Icecast). zubStation's log on the server says which: syslog as \"zubStation\" "
+std::string ServiceNotOpenedText(const std::string& mountpoint) {
+  return "zubStation closed the connection while it opened the service \"" + mountpoint +
+         "\", without an answer. zubStation's log on the server says why: syslog as \"zubStation\" "
          "(journalctl -t zubStation, or /var/log/syslog without journald), or, when it was started with "
          "ZUB_EVENT_LOG_FILE, that file (./run: state/zubStation.log).";
 }

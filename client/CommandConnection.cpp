@@ -24,7 +24,7 @@ Socket Open(int32_t code, const CConnectionSettings& settings, std::optional<Clo
                                   &owner);
     if (!watch.Disarm()) throw CSockException(CSockException::TIMED_OUT);
   } catch (const CSockException&) {
-    throw std::runtime_error(TEXT_CANNOT_CONNECT);
+    throw CannotConnect();
   }
   if (result == AUTH_WRONG_PASSWORD) throw PasswordRefused();
   // A service always has an owner host when it is refused as another's: none means no service.

@@ -13,6 +13,12 @@
 inline constexpr const char* TEXT_CANNOT_CONNECT = "Error: Can not connect to server!";
 inline constexpr const char* TEXT_WRONG_PASSWORD = "Error: password authentication failed!";
 
+// No connection, or a socket failure during the handshake: TEXT_CANNOT_CONNECT.
+class CannotConnect : public std::runtime_error {
+public:
+  CannotConnect() : std::runtime_error(TEXT_CANNOT_CONNECT) {}
+};
+
 // The server refused the password: TEXT_WRONG_PASSWORD.
 class PasswordRefused : public std::runtime_error {
 public:
@@ -27,9 +33,9 @@ public:
 };
 
 // Connects to Server:Port and runs the handshake for code with Password and Mountpoint.
-// Throws std::runtime_error with the text for the user: no connection or a socket failure
-// during the handshake, or a service owned by another host (named); PasswordRefused for a wrong
-// password, and ServiceGone when the service does not exist.
+// Throws std::runtime_error with the text for the user: CannotConnect when there is no
+// connection or a socket failure during the handshake, a service owned by another host (named),
+// PasswordRefused for a wrong password, and ServiceGone when the service does not exist.
 Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings);
 // The same, given up as a connection that cannot be made when the connect and the handshake
 // together take longer than within, however slowly the server answers.

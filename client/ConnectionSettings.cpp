@@ -38,18 +38,26 @@ void CConnectionSettings::Load(const Settings& config, const ScrambleKey& key) {
   Timer = ReadInt(config, "Timer", defaults.Timer);
 }
 
-void CConnectionSettings::Save(Settings& config, const ScrambleKey& key) const {
-  config.Write("Server", Server);
-  SaveServerAccess(config, Port, Password, key);
-  config.Write("Mountpoint", Mountpoint);
-  config.Write("Database", Database);
-  config.Write("AutoFillThreshold", AutoFillThreshold);
-  config.Write("Timer", Timer);
+namespace {
+StoredValues StoredServerAccess(int32_t port, const std::string& password, const ScrambleKey& key) {
+  return {{"Port", std::to_string(port)}, {"Password", ScrambleToHex(password, key)}};
+}
+}  // namespace
+
+void CConnectionSettings::Save(Settings& config, const ScrambleKey& key) const { WriteValues(config, Stored(key)); }
+
+StoredValues CConnectionSettings::Stored(const ScrambleKey& key) const {
+  StoredValues values = StoredServerAccess(Port, Password, key);
+  values.insert(values.begin(), {"Server", Server});
+  values.insert(values.end(), {{"Mountpoint", Mountpoint},
+                               {"Database", Database},
+                               {"AutoFillThreshold", std::to_string(AutoFillThreshold)},
+                               {"Timer", std::to_string(Timer)}});
+  return values;
 }
 
 void SaveServerAccess(Settings& config, int32_t port, const std::string& password, const ScrambleKey& key) {
-  config.Write("Port", port);
-  config.Write("Password", ScrambleToHex(password, key));
+  WriteValues(config, StoredServerAccess(port, password, key));
 }
 
 ScrambleKey ReadScrambleKey() {

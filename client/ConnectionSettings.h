@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/StoredValues.h"
 #include "protocol/Protocol.h"
 #include "protocol/Scrambler.h"
 
@@ -30,6 +31,8 @@ struct CConnectionSettings {
   // password is stored in its hexadecimal form made with key.
   void Load(const Settings& config, const ScrambleKey& key);
   void Save(Settings& config, const ScrambleKey& key) const;
+  // The seven values as Save writes them.
+  StoredValues Stored(const ScrambleKey& key) const;
 
   bool operator==(const CConnectionSettings&) const = default;
 };

@@ -73,20 +73,31 @@ void CDlgServices::FillList() {
       list->SetItemData(row, static_cast<long>(i));
       for (int column = 1; column < SERVICE_COLUMN_COUNT; ++column) list->SetItem(row, column, ToWx(cells[column]));
     }
-    passwordRefusalShown = false;
+    failureShown = Lasting::NONE;
     return;
   } catch (const PasswordRefused&) {
-    if (passwordRefusalShown) return;
-    passwordRefusalShown = true;
-    reportingFailure = true;
-    wxMessageBox(ToWx(ServicesPasswordRefusedText()), "Error", wxOK | wxICON_INFORMATION, this);
+    ShowLasting(Lasting::PASSWORD_REFUSED, ServicesPasswordRefusedText());
+    return;
+  } catch (const CannotConnect& error) {
+    ShowLasting(Lasting::CANNOT_CONNECT, error.what());
+    return;
   } catch (const CSockException& error) {
+    failureShown = Lasting::NONE;  // the server answered
     reportingFailure = true;
     frame->ShowSocketError(error);
   } catch (const std::exception& error) {
+    failureShown = Lasting::NONE;
     reportingFailure = true;
     wxMessageBox(ToWx(error.what()), "Error", wxOK | wxICON_INFORMATION, this);
   }
+  reportingFailure = false;
+}
+
+void CDlgServices::ShowLasting(Lasting failure, const std::string& text) {
+  if (failureShown == failure) return;
+  failureShown = failure;
+  reportingFailure = true;
+  wxMessageBox(ToWx(text), "Error", wxOK | wxICON_INFORMATION, this);
   reportingFailure = false;
 }
 

@@ -5,6 +5,8 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
+#include <string>
+
 class MyFrame;
 class wxSizer;
 
@@ -16,7 +18,8 @@ public:
   CDlgServices(MyFrame* frame, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 
-  // Lists the server's services anew; a failure is shown in a box and keeps the rows so far.
+  // Lists the server's services anew; a failure is shown in a box (a lasting one once) and keeps
+  // the rows so far.
   void FillList();
   wxListCtrl* List() const;
   int SelectedRow() const { return selectedRow; }
@@ -35,9 +38,12 @@ private:
   // An error box of a refresh or a terminate may be open: the timer's refreshes wait, so no
   // box stacks on it.
   bool reportingFailure = false;
-  // The refused password was shown since the dialog opened or the last list that succeeded:
-  // every refresh asks again with the same password, and one box is enough.
-  bool passwordRefusalShown = false;
+  // A refusal of the password, or a server that cannot be reached, lasts: every refresh meets
+  // it again, and one box is enough. The failure of the last box, until the server answers.
+  enum class Lasting { NONE, PASSWORD_REFUSED, CANNOT_CONNECT };
+  Lasting failureShown = Lasting::NONE;
+  // Shows the box of failure unless it is the one shown last.
+  void ShowLasting(Lasting failure, const std::string& text);
 
   wxDECLARE_EVENT_TABLE();
 };

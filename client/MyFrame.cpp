@@ -223,11 +223,24 @@ void MyFrame::LoadSettings() {
   windowPlacement.maximized = config.ReadLong("Maximized", windowPlacement.maximized) != 0;
   LoadStreamSettings(streamSettings, config);
   scrambleKey = ReadScrambleKey();
+  {
+    std::lock_guard<std::recursive_mutex> lock(frameMutex);
+    connectionSettings.Load(config, scrambleKey);
+  }
+  storedSettings = StoredSettings();
+}
+
+StoredValues MyFrame::StoredSettings() {
+  StoredValues values = StoredStreamSettings(streamSettings);
   std::lock_guard<std::recursive_mutex> lock(frameMutex);
-  connectionSettings.Load(config, scrambleKey);
+  const StoredValues connection = connectionSettings.Stored(scrambleKey);
+  values.insert(values.end(), connection.begin(), connection.end());
+  return values;
 }
 
 void MyFrame::SaveSettings() {
+  // Read now: the file as other programs left it. The window's own values always go; the others
+  // only where this window changed them.
   Settings config(kProgram);
   config.Write("CurrentPreset", currentPreset);
   config.Write("AllFiles", filterPanel->AllFiles()->GetValue() ? 1 : 0);
@@ -239,12 +252,9 @@ void MyFrame::SaveSettings() {
   config.Write("Width", client.GetWidth());
   config.Write("Height", client.GetHeight());
   config.Write("Maximized", IsMaximized() ? 1 : 0);
-  SaveStreamSettings(streamSettings, config);
-  {
-    std::lock_guard<std::recursive_mutex> lock(frameMutex);
-    connectionSettings.Save(config, scrambleKey);
-  }
-  config.Flush();
+  const StoredValues now = StoredSettings();
+  WriteChangedValues(config, now, storedSettings);
+  if (config.Flush()) storedSettings = now;
 }
 
 void MyFrame::OnExit(wxCommandEvent& /*event*/) { Close(); }

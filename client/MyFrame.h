@@ -17,6 +17,7 @@
 #include "client/ConnectionSettings.h"
 #include "client/DraggedRows.h"
 #include "client/SelectionRecord.h"
+#include "client/StoredValues.h"
 #include "core/Player.h"
 #include "protocol/Protocol.h"
 #include "protocol/Scrambler.h"
@@ -142,6 +143,8 @@ private:
   // then why.
   void ReloadPlaylist(const std::string& why);
   void StartNotifications();
+  // The connection and stream values in stored form, now.
+  StoredValues StoredSettings();
   void BuildMenuBar();
   void BuildToolBar();
   void RunFirstRunGuide();
@@ -152,6 +155,9 @@ private:
   void DeletePlaylistHead();
   void DragSelectedRows(wxListCtrl* list);
 
+  // The connection and stream values as last read or written: a close writes back only what
+  // changed since, so that what zubAdmin wrote into the file meanwhile stays.
+  StoredValues storedSettings;
   CPlaylistDropTarget* playlistDropTarget = nullptr;  // owned by the playlist
   // While a drag from the playlist runs: its rows, followed through the pushes applied meanwhile.
   std::optional<DraggedRows> playlistDrag;

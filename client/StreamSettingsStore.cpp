@@ -29,8 +29,14 @@ void LoadStreamSettings(CStreamSettings& record, const Settings& config) {
 }
 
 void SaveStreamSettings(const CStreamSettings& record, Settings& config) {
-  for (size_t i = 0; i < std::size(kTextFields); ++i) config.Write(kTextNames[i], record.*kTextFields[i]);
-  config.Write("StreamSiPublic", record.StreamSiPublic ? 1 : 0);
+  WriteValues(config, StoredStreamSettings(record));
+}
+
+StoredValues StoredStreamSettings(const CStreamSettings& record) {
+  StoredValues values;
+  for (size_t i = 0; i < std::size(kTextFields); ++i) values.emplace_back(kTextNames[i], record.*kTextFields[i]);
+  values.emplace_back("StreamSiPublic", record.StreamSiPublic ? "1" : "0");
+  return values;
 }
 
 void SaveStreamUrl(const std::string& url, Settings& config) {

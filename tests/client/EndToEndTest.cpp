@@ -76,10 +76,18 @@ TEST_F(EndToEndTest, OpensAServiceQueuesASongAndAListenerHearsIt) {
   ExchangeCommand(settings, CMD_RELEASE_SERVICE, false);
 }
 
-// zubStation closes an open that it cannot carry out; the user learns which service was not
-// opened, the two possible causes and every place zubStation may log to, and the log there (the
-// file this zubStation was started with) says which it was.
-TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCausesAndWhereTheLogIs) {
+// What the user learns of an open that zubStation ended by closing the connection: which
+// service was not opened, and every place zubStation may log to.
+std::string NotOpenedText(const std::string& mountpoint) {
+  return "zubStation closed the connection while it opened the service \"" + mountpoint +
+         "\", without an answer. zubStation's log on the server says why: syslog as \"zubStation\" (journalctl -t "
+         "zubStation, or /var/log/syslog without journald), or, when it was started with ZUB_EVENT_LOG_FILE, that "
+         "file (./run: state/zubStation.log).";
+}
+
+// zubStation closes an open that it cannot carry out; the user learns where the log is, and the
+// log there (the file this zubStation was started with) says why.
+TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutSaysWhereTheLogIs) {
   const std::string foreignIcecast = "http://127.0.0.1:" + std::to_string(icecast.Port() + 1);
   const struct {
     const char* mountpoint;
@@ -99,13 +107,7 @@ TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCausesAndWhereTheLogIs
       OpenService(refused, elsewhere, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
       ADD_FAILURE() << c.mountpoint << " opened";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "zubStation did not open the service \"" + std::string(c.mountpoint) +
-                    "\": it could not load the database \"" + c.database + "\" or refused the stream URL \"" +
-                    c.url +
-                    "\" (it accepts only its own Icecast). zubStation's log on the server says which: syslog as "
-                    "\"zubStation\" (journalctl -t zubStation, or /var/log/syslog without journald), or, when it "
-                    "was started with ZUB_EVENT_LOG_FILE, that file (./run: state/zubStation.log).");
+      EXPECT_EQ(std::string(e.what()), NotOpenedText(c.mountpoint));
     }
     EXPECT_TRUE(station->process->WaitForLog(c.logged, 10s)) << station->process->Log();
   }
@@ -115,6 +117,33 @@ TEST_F(EndToEndTest, AnOpenTheServerCannotCarryOutNamesItsCausesAndWhereTheLogIs
   std::vector<FileEntry> files;
   OpenService(corrected, stream, -1, {[&](const std::vector<FileEntry>& f) { files = f; }, [](auto&) {}, [](auto&) {}});
   EXPECT_EQ(files.size(), 2u);
+}
+
+// zubStation is stopped (SIGTERM) while it opens a service, its player waiting for an Icecast that
+// takes the connection and answers nothing (the stop waits out that wait): the user is told that
+// the connection closed without an answer, not that a database or a stream URL was the cause.
+TEST_F(EndToEndTest, AServerThatStopsDuringAnOpenIsNotBlamedOnTheDatabaseOrTheStreamUrl) {
+  Socket silentIcecast;
+  ASSERT_TRUE(ListenTcp(0, &silentIcecast));
+  station->process.reset();
+  station->config.icecastPort = LocalPort(silentIcecast.Fd());
+  station->process = std::make_unique<StationProcess>(temp.Path() + "/station", station->config);
+  stream.StreamUrl = "http://127.0.0.1:" + std::to_string(station->config.icecastPort);
+
+  std::string shown = "<opened>";
+  std::thread open([&] {
+    try {
+      OpenService(settings, stream, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
+    } catch (const std::exception& e) {
+      shown = e.what();
+    }
+  });
+  // The open is under way once the service's player knocks at Icecast.
+  pollfd knock{silentIcecast.Fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&knock, 1, 20000), 1) << station->process->Log();
+  station->process->Stop();
+  open.join();
+  EXPECT_EQ(shown, NotOpenedText("e2e"));
 }
 
 // zubStation's own pushes reach the client's listener: refused for another service, then timer

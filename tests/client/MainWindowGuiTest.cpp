@@ -1,8 +1,12 @@
 // The main window's own values, the toolbar pane and the clipboard.
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
+#include "admin/ServerSettings.h"
+#include "client/DlgStream.h"
 #include "client/PanelFilter.h"
+#include "client/StreamSettingsStore.h"
 #include "tests/client/PlayerGuiFixture.h"
 
 namespace zubtest {
@@ -37,6 +41,40 @@ TEST_F(MainWindowGuiTest, ClosingWritesTheWindowsValuesAndThePasswordOnlyScrambl
   const auto served = station.WaitFor(2);
   ASSERT_EQ(served.size(), 2u);
   EXPECT_EQ(served[1].command, CMD_RELEASE_SERVICE);
+}
+
+// zubAdmin's server step writes the port, the password and the Stream URL into the settings of
+// a zubPlayer that runs. Closing it keeps them, and writes what the user changed in it.
+TEST_F(MainWindowGuiTest, ClosingKeepsWhatZubAdminWroteMeanwhile) {
+  Start(OpenReply());
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_STREAM_OPTIONS), ExpectDialog<CDlgStream>([](CDlgStream* d) {
+                  d->TransferDataToWindow();
+                  static_cast<wxChoice*>(d->FindWindow(ID_STREAM_FORMAT))->SetStringSelection("ogg");
+                  d->TransferDataFromWindow();
+                  return wxID_OK;
+                }));
+  const ScrambleKey& key = DefaultScrambleTable();
+  {
+    ScopedEnv noSudo{"SUDO_UID", ""};
+    ScopedEnv noPkexec{"PKEXEC_UID", ""};
+    ASSERT_EQ(WriteClientSettings(9000, "admin's choice", "http://127.0.0.1:8100", key), "");
+  }
+  frame->Close(true);
+  wxTheApp->ProcessIdle();
+  ASSERT_FALSE(frame);
+
+  const std::string file = dir.File("config/Quillomere/zubPlayer.conf");
+  EXPECT_EQ(FileMode(file), 0600);
+  EXPECT_EQ(ReadFile(file).find("admin's choice"), std::string::npos);
+  CConnectionSettings connection;
+  connection.Load(Settings("zubPlayer"), key);
+  EXPECT_EQ(connection.Port, 9000);
+  EXPECT_EQ(connection.Password, "admin's choice");
+  EXPECT_EQ(connection.Mountpoint, "kitchen");
+  CStreamSettings stream;
+  LoadStreamSettings(stream, Settings("zubPlayer"));
+  EXPECT_EQ(stream.StreamUrl, "http://127.0.0.1:8100");
+  EXPECT_EQ(stream.StreamFormat, "ogg");
 }
 
 TEST_F(MainWindowGuiTest, TheToolbarItemFollowsThePane) {

@@ -182,14 +182,17 @@ TEST_F(ServicesGuiTest, AFailedTerminateOfTheOwnServiceKeepsTheWindow) {
   }
 }
 
-// The timer keeps running while an error box is open; its refreshes wait for the box instead of
-// stacking one box on another. Once the box is closed the next refresh tries again.
-TEST_F(ServicesGuiTest, WhileTheServerIsUnreachableNoErrorBoxStacksOnAnother) {
+// While the server cannot be reached every refresh fails alike: its box shows once, and the
+// timer's refreshes wait while it is open instead of stacking boxes on it. Once the server has
+// answered again, a new failure shows once again.
+TEST_F(ServicesGuiTest, WhileTheServerIsUnreachableItsBoxShowsOnceAndNoBoxStacksOnAnother) {
   StartPlaying();
+  const int reachable = frame->connectionSettings.Port;
   frame->connectionSettings.Port = FreedPort();
+  const char* const unreachable = "Error: Can not connect to server!";
   wxTEST_DIALOG(SendMenu(frame, ID_MENU_SERVICES),
                 ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
-                  EXPECT_EQ(box->GetMessage(), "Error: Can not connect to server!");
+                  EXPECT_EQ(box->GetMessage(), unreachable);
                   auto* services = dynamic_cast<CDlgServices*>(wxWindow::FindWindowByName("dialog"));
                   EXPECT_NE(services, nullptr);
                   if (services) {
@@ -200,9 +203,17 @@ TEST_F(ServicesGuiTest, WhileTheServerIsUnreachableNoErrorBoxStacksOnAnother) {
                 }),
                 ExpectDialog<CDlgServices>([&](CDlgServices* dialog) {
                   Tick(dialog);
+                  Tick(dialog);
+                  frame->connectionSettings.Port = reachable;
+                  station.Script({Answer::Reply(ListReply({kKitchen}))});
+                  Tick(dialog);
+                  EXPECT_EQ(dialog->List()->GetItemCount(), 1);
+                  frame->connectionSettings.Port = FreedPort();
+                  Tick(dialog);  // unreachable anew
+                  Tick(dialog);
                   return wxID_CANCEL;
                 }),
-                ExpectMessage("Error: Can not connect to server!", wxOK, "Error"));
+                ExpectMessage(unreachable, wxOK, "Error"));
 }
 
 }  // namespace
