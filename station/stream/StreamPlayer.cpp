@@ -47,6 +47,26 @@ std::string Extension(const std::string& path) {
   return path.substr(dot);
 }
 
+// Why libshout refused rc. Its send path can fail a socket write without recording the error,
+// and then its own text would say "No error": the code itself tells the reason.
+std::string ShoutFailure(shout_t* shout, int rc) {
+  if (shout_get_errno(shout) == rc) return shout_get_error(shout);
+  switch (rc) {
+    case SHOUTERR_SOCKET:
+      return "Socket error";
+    case SHOUTERR_UNCONNECTED:
+      return "Not connected";
+    case SHOUTERR_NOCONNECT:
+      return "Couldn't connect";
+    case SHOUTERR_NOLOGIN:
+      return "Login failed";
+    case SHOUTERR_MALLOC:
+      return "Out of memory";
+    default:
+      return FormatText("libshout error %d", rc);
+  }
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -265,6 +285,7 @@ void StreamPlayer::ThreadMain() {
     idle = false;
     interrupt = true;
   }
+  closedForSlot = false;  // Connect has just opened it
   for (;;) {
     std::string current;
     bool hasCurrent = false;
@@ -324,8 +345,10 @@ void StreamPlayer::StreamFile(const std::string& path) {
   }
 
   std::string error;
-  std::unique_ptr<SongSource> source = OpenSource(path, &error);
-  if (!source) return Unplayable(path, error);
+  bool noFreeSlot = false;
+  std::unique_ptr<SongSource> source = OpenSource(path, &error, &noFreeSlot);
+  if (!source) return noFreeSlot ? WaitForSlot(error) : Unplayable(path, error);
+  slotRefused = false;
 
   bool openedPaused;
   {
@@ -388,6 +411,19 @@ void StreamPlayer::Unplayable(const std::string& path, const std::string& error)
   WaitFor(timings.errorWait, [this] { return Interrupted(); });
 }
 
+void StreamPlayer::WaitForSlot(const std::string& error) {
+  // Every pass of the thread asks again, and every song meanwhile: one line while it lasts.
+  if (!slotRefused) Error(error);
+  slotRefused = true;
+  // Icecast would drop a source that sends nothing after its own time-out, and the next block
+  // would fail on the dead connection; it is opened again before that block instead.
+  if (!closedForSlot) {
+    shout_close(shout);
+    closedForSlot = true;
+  }
+  WaitFor(timings.errorWait, [this] { return Interrupted(); });
+}
+
 void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg,
                              bool withHeaders) {
   std::string pages;
@@ -399,25 +435,31 @@ void StreamPlayer::SendBlock(const uint8_t* data, size_t size, OggPageKeeper* og
     data = reinterpret_cast<const uint8_t*>(pages.data());
     size = pages.size();
   }
+  if (closedForSlot && !Reconnect()) return;
   const int rc = Send(data, size);
   if (rc == SHOUTERR_SUCCESS) return;
   Error("Send error: " + (rc == SHOUTERR_BUSY ? FormatText("Icecast at %s took nothing for %g s",
                                                           icecastAddress.c_str(),
                                                           timings.icecastTimeout.count() / 1000.0)
-                                              : std::string(shout_get_error(shout))));
+                                              : ShoutFailure(shout, rc)));
   std::string resend = ogg ? ogg->Resend() : std::string(reinterpret_cast<const char*>(data), size);
+  if (!Reconnect()) return;
+  // As after any send, a failure here shows at the next block.
+  [[maybe_unused]] int resent =
+      Send(reinterpret_cast<const uint8_t*>(resend.data()), resend.size());
+}
+
+bool StreamPlayer::Reconnect() {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (Interrupted()) return;
+      if (Interrupted()) return false;
     }
     Info("Disconnected from server, reconnecting...");
     if (OpenConnection([this] { return Interrupted(); }) == SHOUTERR_SUCCESS) {
       Info("Successful reconnection...");
-      // As after any send, a failure here shows at the next block.
-      [[maybe_unused]] int resent =
-          Send(reinterpret_cast<const uint8_t*>(resend.data()), resend.size());
-      return;
+      closedForSlot = false;
+      return true;
     }
     Info("Reconnect failed... waiting 5 seconds.");
     WaitFor(timings.reconnectWait, [this] { return Interrupted(); });
@@ -436,8 +478,10 @@ void StreamPlayer::SendTitle(const std::string& title) {
                      icecastAddress.c_str(), timings.icecastTimeout.count() / 1000.0));
 }
 
-std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, std::string* error) {
+std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, std::string* error,
+                                                     bool* noFreeSlot) {
   error->clear();
+  if (noFreeSlot) *noFreeSlot = false;
   Info("Opening file " + path);
   // Everything below reads this one descriptor, never the name again.
   UniqueFd song = OpenSongFile(path, error);
@@ -468,9 +512,11 @@ std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, st
   Info(command->text);
   const int fd = PipeOpen(*command, song.Get(), error);
   if (fd < 0) {
-    if (error->empty())
+    if (error->empty()) {
       *error = "Cannot play " + path + ": " + std::to_string(PIPE_SLOT_COUNT) +
                " songs are being transcoded already";
+      if (noFreeSlot) *noFreeSlot = true;
+    }
     return nullptr;
   }
   return SongSource::FromPipe(fd, timings.pipeStallTimeout);

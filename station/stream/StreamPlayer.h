@@ -66,8 +66,10 @@ public:
 
   // The song's data, unchanged or through the transcoding pipe. On none, error says why the song
   // cannot be played (it cannot be opened, is no regular file, holds no playable audio, has no
-  // decoder, a setting is bad, a program cannot start); the song then counts as finished.
-  std::unique_ptr<SongSource> OpenSource(const std::string& path, std::string* error);
+  // decoder, a setting is bad, a program cannot start, every transcoding slot is taken); the song
+  // then counts as finished. noFreeSlot tells the last apart: it may pass.
+  std::unique_ptr<SongSource> OpenSource(const std::string& path, std::string* error,
+                                         bool* noFreeSlot = nullptr);
 
 private:
   void Connect();
@@ -77,8 +79,14 @@ private:
   void StreamFile(const std::string& path);
   // Reports why a source cannot be played, then waits a little.
   void Unplayable(const std::string& path, const std::string& error);
+  // Every transcoding slot is taken: reports it once while that lasts, closes the connection
+  // that has nothing to carry meanwhile, then waits a little.
+  void WaitForSlot(const std::string& error);
   // Sends one block; on failure reconnects until it works or the song is interrupted.
   void SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg, bool withHeaders);
+  // Opens the connection again, every timings.reconnectWait, until it works (true) or the song
+  // is interrupted.
+  bool Reconnect();
   // Sets the title Icecast shows, within timings.icecastTimeout.
   void SendTitle(const std::string& title);
   // Opens the connection within timings.icecastTimeout, or until stop() holds; a libshout
@@ -113,7 +121,10 @@ private:
   std::string pendingFile;
   std::chrono::steady_clock::time_point idleSince{};  // epoch: idle timer off
 
-  std::string pauseFileError;  // streaming thread only: the pause file's last failure
+  // Streaming thread only.
+  std::string pauseFileError;  // the pause file's last failure
+  bool slotRefused = false;    // the lack of a transcoding slot is reported, until a source opens
+  bool closedForSlot = false;  // the connection was closed while no slot was free
 
   std::mutex connectMutex;  // one Connect at a time
   std::thread streamThread;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/mp3DataBase.h"
+#include "tests/support/FileRights.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -178,10 +179,12 @@ TEST_F(Scan, MissingSearchPathStopsWithItsNameAndKeepsTheTags) {
 }
 
 TEST_F(Scan, UnreadableSubfolderStopsTheRescan) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   Make("locked/a.mp3");
   chmod(M("locked").c_str(), 0);
-  EXPECT_THROW(db.Rescan(false), Exception);
+  {
+    const OwnFileRightsOnly user;  // root would read it all the same
+    EXPECT_THROW(db.Rescan(false), Exception);
+  }
   chmod(M("locked").c_str(), 0755);
 }
 

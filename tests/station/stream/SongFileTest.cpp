@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "station/stream/SongFile.h"
+#include "tests/support/FileRights.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -50,10 +51,10 @@ TEST(OpenSongFile, OpensRegularFilesAndRefusesEverythingElseAtOnce) {
 }
 
 TEST(OpenSongFile, AFileWithoutReadPermissionIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   zubtest::TempFolder dir;
   zubtest::WriteFile(dir.File("locked.mp3"), "data", 0);
   std::string error;
+  const zubtest::OwnFileRightsOnly user;  // root would read it all the same
   EXPECT_FALSE(OpenSongFile(dir.File("locked.mp3"), &error).IsValid());
   EXPECT_EQ(error, "Cannot open " + dir.File("locked.mp3") + ": Permission denied");
 }

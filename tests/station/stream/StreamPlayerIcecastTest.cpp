@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "station/stream/Icecast.h"
 #include "station/stream/StreamPlayer.h"
@@ -54,6 +56,35 @@ StreamTimings FastTimings() {
   t.pipeStallTimeout = 2s;
   return t;
 }
+
+bool HasErrorContaining(const RecordingAdapter& adapter, const std::string& part) {
+  for (const std::string& e : adapter.Errors())
+    if (e.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Every transcoding slot of this process, taken by pipes that give nothing, as by as many
+// services transcoding their songs.
+class TakenSlots {
+public:
+  TakenSlots() {
+    std::string error;
+    for (int i = 0; i < PIPE_SLOT_COUNT; ++i) {
+      fds.push_back(PipeOpen({{"sleep", "600"}, {"cat"}, "sleep 600 | cat"}, &error));
+      EXPECT_GE(fds.back(), 0) << error;
+    }
+  }
+  ~TakenSlots() {
+    for (int fd : fds) PipeClose(fd);
+  }
+  void FreeOne() {
+    PipeClose(fds.back());
+    fds.pop_back();
+  }
+
+private:
+  std::vector<int> fds;
+};
 
 class StreamPlayerIcecast : public ::testing::Test {
 protected:
@@ -284,6 +315,8 @@ TEST_F(StreamPlayerIcecast, IcecastRestartedMidSongResumesTheStream) {
   }
   icecast.Stop();
   EXPECT_TRUE(adapter->WaitError("Send error: ", 10s));
+  // libshout's send fails on the broken connection without recording why.
+  EXPECT_FALSE(HasErrorContaining(*adapter, "No error"));
   ASSERT_TRUE(icecast.Start());
   EXPECT_TRUE(adapter->WaitInfo("Successful reconnection...", 10s));
   zubtest::TestListener listener(icecast.Port(), "/restart");
@@ -395,6 +428,46 @@ TEST_F(StreamPlayerIcecast, ASongThatCannotBePlayedIsReportedOnceAndCountsAsFini
     EXPECT_EQ(adapter->Finished(), 1);
     EXPECT_EQ(adapter->Errors().size(), c.errors);
   }
+}
+
+TEST_F(StreamPlayerIcecast, ServicesWithoutATranscodingSlotSayItOnceAndStreamWhenOneFrees) {
+  std::string song = Mp3("song.mp3", 1000, 2, "A", "Song");
+  const std::string pauseFile = std::string("Streaming ") + StreamPlayer::PAUSE_FILE;
+  const std::string refusal = std::string("Cannot play ") + StreamPlayer::PAUSE_FILE + ": " +
+                              std::to_string(PIPE_SLOT_COUNT) + " songs are being transcoded already";
+  auto mountListed = [&](const std::string& mount) {
+    return icecast.HttpGet("/status-json.xsl").find(mount + "\"") != std::string::npos;
+  };
+  TakenSlots slots;
+  // Services that transcode, each trying its pause file again and again (not idle meanwhile).
+  StreamTimings timings = FastTimings();
+  timings.idleTimeout = 10min;
+  std::vector<RecordingAdapter*> adapters;
+  std::vector<std::unique_ptr<StreamPlayer>> players;
+  for (int i = 0; i < 3; ++i) {
+    adapters.push_back(new RecordingAdapter);
+    players.emplace_back(
+        new StreamPlayer(Settings("/noslot" + std::to_string(i)), adapters.back(), timings));
+  }
+  for (RecordingAdapter* adapter : adapters) ASSERT_TRUE(adapter->WaitInfoCount(pauseFile, 5, 10s));
+  // A song played meanwhile finds no slot either, and counts as finished.
+  players[0]->SetFile(song.c_str());
+  ASSERT_TRUE(players[0]->Play());
+  ASSERT_TRUE(adapters[0]->WaitFinished(1, 10s));
+  ASSERT_TRUE(adapters[0]->WaitInfoCount(pauseFile, 8, 10s));
+  for (RecordingAdapter* adapter : adapters)
+    EXPECT_EQ(adapter->Errors(), std::vector<std::string>{refusal});
+  // With nothing to send, the mount is gone (at the latest when Icecast drops the silent source).
+  ASSERT_TRUE(WaitUntil([&] { return !mountListed("/noslot0"); }, 30s));
+
+  // A slot comes free: the service streams again, without a send error for the dropped source.
+  players.resize(1);
+  adapters.resize(1);
+  slots.FreeOne();
+  zubtest::TestListener listener(icecast.Port(), "/noslot0");
+  ASSERT_TRUE(listener.Start());
+  ASSERT_TRUE(listener.WaitForBytes(8000, 10s));
+  EXPECT_EQ(adapters[0]->Errors(), std::vector<std::string>{refusal});
 }
 
 TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoError) {
