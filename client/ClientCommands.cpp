@@ -73,10 +73,3 @@ void OpenService(const CConnectionSettings& settings, const CStreamSettings& str
   steps.rest(state);
   SendAck(fd);
 }
-
-std::string ServiceNotOpenedText(const std::string& mountpoint) {
-  return "zubStation closed the connection while it opened the service \"" + mountpoint +
-         "\", without an answer. zubStation's log on the server says why: syslog as \"zubStation\" "
-         "(journalctl -t zubStation, or /var/log/syslog without journald), or, when it was started with "
-         "ZUB_EVENT_LOG_FILE, that file (./run: state/zubStation.log).";
-}

@@ -38,7 +38,8 @@ std::vector<ServiceRecord> ListServices(const CConnectionSettings& settings);
 // CMD_OPEN_SERVICE. When the server has no player for the service yet, the service part
 // (database, auto-fill threshold, timer minutes) and the stream settings go with it. Each part
 // of the reply is handed over as it arrives, before it is acknowledged. A server that closes the
-// connection instead of answering them throws std::runtime_error with ServiceNotOpenedText.
+// connection instead of answering them (in the handshake or after it) throws std::runtime_error with
+// ServiceNotOpenedText.
 struct OpenServiceSteps {
   std::function<void(const std::vector<FileEntry>&)> files;
   std::function<void(const std::vector<FileEntry>&)> queue;
@@ -47,9 +48,3 @@ struct OpenServiceSteps {
 };
 void OpenService(const CConnectionSettings& settings, const CStreamSettings& stream, int32_t presetIndex,
                  const OpenServiceSteps& steps);
-
-// That a new service was not opened, and where to find out why: the client sees only the
-// connection close (a database zubStation could not load, a stream URL it refused, an Icecast
-// that did not answer, zubStation stopping, ...). It cannot know where a remote zubStation logs,
-// so it names every place it may.
-std::string ServiceNotOpenedText(const std::string& mountpoint);

@@ -32,9 +32,16 @@ public:
   explicit ServiceGone(const std::string& mountpoint);
 };
 
+// That a new service was not opened, and where to find out why: the client sees only the
+// connection close (a database zubStation could not load, a stream URL it refused, an Icecast
+// that did not answer, the bound on services, zubStation stopping, ...). It cannot know where a
+// remote zubStation logs, so it names every place it may.
+std::string ServiceNotOpenedText(const std::string& mountpoint);
+
 // Connects to Server:Port and runs the handshake for code with Password and Mountpoint.
 // Throws std::runtime_error with the text for the user: CannotConnect when there is no
-// connection or a socket failure during the handshake, a service owned by another host (named),
+// connection or a socket failure during the handshake (ServiceNotOpenedText when the server
+// closes an open's handshake), a service owned by another host (named),
 // PasswordRefused for a wrong password, and ServiceGone when the service does not exist.
 Socket OpenCommandConnection(int32_t code, const CConnectionSettings& settings);
 // The same, given up as a connection that cannot be made when the connect and the handshake

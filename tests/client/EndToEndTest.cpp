@@ -146,6 +146,31 @@ TEST_F(EndToEndTest, AServerThatStopsDuringAnOpenIsNotBlamedOnTheDatabaseOrTheSt
   EXPECT_EQ(shown, NotOpenedText("e2e"));
 }
 
+// zubStation refuses an open beyond its bound on services by closing the connection before the
+// handshake's result: the server was reached, so the user is told that, and where the log is,
+// not that the server cannot be reached.
+TEST_F(EndToEndTest, AnOpenBeyondTheBoundOnServicesSaysWhereTheLogIs) {
+  // No Icecast: the services' players need none to be opened, and 100 of them would pass its
+  // source limit.
+  station->process.reset();
+  station->config.icecastPort = 1;
+  station->process = std::make_unique<StationProcess>(temp.Path() + "/station", station->config);
+  stream.StreamUrl = "http://127.0.0.1:1";
+  const auto open = [&](const std::string& mountpoint) {
+    CConnectionSettings one = settings;
+    one.Mountpoint = mountpoint;
+    OpenService(one, stream, -1, {[](auto&) {}, [](auto&) {}, [](auto&) {}});
+  };
+  for (int i = 0; i < 100; ++i) open("s" + std::to_string(i));
+  try {
+    open("one too many");
+    ADD_FAILURE() << "a 101st service opened";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), NotOpenedText("one too many"));
+  }
+  EXPECT_TRUE(station->process->WaitForLog("refused: there are 100 services already", 10s)) << station->process->Log();
+}
+
 // zubStation's own pushes reach the client's listener: refused for another service, then timer
 // minutes, auto-filled entries, finished songs and the stop at the end of the queue.
 TEST_F(EndToEndTest, TheListenerFollowsTheServersPushes) {
