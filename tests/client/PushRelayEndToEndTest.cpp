@@ -104,8 +104,8 @@ private:
 };
 
 // The push listener of a zubPlayer, recording what it would show.
-struct Player {
-  explicit Player(int port) {
+struct ListeningPlayer {
+  explicit ListeningPlayer(int port) {
     settings.Port = port;
     settings.Password = kPassword;
     settings.Mountpoint = kService;
@@ -137,7 +137,7 @@ TEST(PushRelayEndToEndTest, APushPassedOnToAnotherPlayerIsRefusedAndTheOwnerStil
   StationProcess station(temp.Path(), config);
 
   // Another zubPlayer with the same password and service name, listening on its own Port + 1.
-  Player other(zubtest::FreeLoopbackPort() - 1);
+  ListeningPlayer other(zubtest::FreeLoopbackPort() - 1);
   ASSERT_TRUE(zubtest::Eventually([&] { return other.listener->ListeningPort() == other.settings.Port + 1; }));
   std::optional<PushRelay> relay;
   relay.emplace("127.0.0.2", config.port + 1, other.settings.Port + 1);
@@ -154,13 +154,14 @@ TEST(PushRelayEndToEndTest, APushPassedOnToAnotherPlayerIsRefusedAndTheOwnerStil
   const PushRelay::Attempt attempt = relay->First();
   EXPECT_EQ(attempt.result, AUTH_WRONG_PASSWORD);
   EXPECT_FALSE(attempt.forgedTaken);
-  ASSERT_TRUE(zubtest::Eventually([&] { return other.listener->Failures() > 0 || !other.received.All().entries.empty(); }));
+  ASSERT_TRUE(zubtest::Eventually(
+      [&] { return other.listener->Failures() > 0 || !other.received.All().entries.empty(); }));
   EXPECT_TRUE(other.received.All().entries.empty()) << "the forged rows were shown";
 
   // The owner's own zubPlayer listens again at its address: the push that did not get through
   // comes there, with the songs auto fill added.
   relay.reset();
-  Player ownPlayer(config.port);
+  ListeningPlayer ownPlayer(config.port);
   ASSERT_TRUE(ownPlayer.received.WaitUntil([&] { return ownPlayer.received.merged.entries.size() == 2; }))
       << station.Log();
   for (const FileEntry& entry : ownPlayer.received.All().entries) EXPECT_EQ(entry.name.rfind("song", 0), 0u);
