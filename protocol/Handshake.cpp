@@ -3,12 +3,22 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
+
+// One end of fd; a socket without one can carry no push.
+IPv4Endpoint EndOf(int fd, std::optional<IPv4Endpoint> (*end)(int)) {
+  const std::optional<IPv4Endpoint> found = end(fd);
+  if (!found) throw CSockException(CSockException::FAILED);
+  return *found;
+}
 
 HandshakeRequest ReceiveHandshake(int fd, ProofPurpose purpose) {
   const bool withCommand = purpose == ProofPurpose::Command;
   HandshakeRequest request(purpose);
+  // Where the push reached this side, not where the sender says it meant: the proof must agree.
+  if (!withCommand) request.receiver = EndOf(fd, LocalEndpoint);
   if (ReceiveInt(fd) != AUTH_HEADER) throw HandshakeRefused("Error: Authentication Header wrong");
   if (ReceiveInt(fd) != PROTOCOL_VERSION) throw HandshakeRefused("Network protocol version of client wrong!");
   request.senderHost = ReceiveString(fd);
@@ -38,7 +48,7 @@ void SendProof(int fd, const std::string& password, const std::string& service, 
 
 ProofSubject HandshakeRequest::Subject() const {
   return purpose == ProofPurpose::Command ? ProofSubject::Command(challenge, senderHost, command, service)
-                                          : ProofSubject::Push(challenge, senderHost, service);
+                                          : ProofSubject::Push(challenge, senderHost, receiver, service);
 }
 
 bool HandshakeRequest::ProvesPassword(const std::string& plain) const {
@@ -83,8 +93,10 @@ int32_t SendCommandHandshake(int fd, const std::string& localHost, int32_t comma
 
 int32_t SendPushHandshake(int fd, const std::string& localHost, const std::string& password,
                           const std::string& service) {
+  // The receiver this push was meant for is the one it connected to.
+  const IPv4Endpoint receiver = EndOf(fd, PeerEndpoint);
   SendOpening(fd, localHost);
   SendProof(fd, password, service,
-            [&](uint32_t challenge) { return ProofSubject::Push(challenge, localHost, service); });
+            [&](uint32_t challenge) { return ProofSubject::Push(challenge, localHost, receiver, service); });
   return ReceiveInt(fd);
 }

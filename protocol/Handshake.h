@@ -29,6 +29,7 @@ struct HandshakeRequest {
   uint32_t challenge = 0;  // what this side sent
   std::string proof;       // what the sender answered
   std::string service;     // read before any result is sent
+  IPv4Endpoint receiver;   // push direction: this side's end of the connection, where the push came
 
   // What the proof had to be made over: this handshake's purpose, challenge and fields.
   ProofSubject Subject() const;
@@ -42,7 +43,8 @@ uint32_t NewChallenge();
 // Receiving side. Reads the sender's fields up to the service name and sends the challenge in
 // between. Throws HandshakeRefused ("Error: Authentication Header wrong" or "Network protocol
 // version of client wrong!") as soon as a wrong header or version is read, CSockException on
-// socket failures. The result is left to the caller (SendAuthResult).
+// socket failures. The result is left to the caller (SendAuthResult). A push's proof must name the
+// end of the connection on this side: a push taken in elsewhere and passed on here is refused.
 HandshakeRequest ReceiveCommandHandshake(int fd);
 HandshakeRequest ReceivePushHandshake(int fd);
 void SendAuthResult(int fd, int32_t result);
@@ -50,7 +52,8 @@ void SendAuthResult(int fd, int32_t result);
 // Sending side. Sends header, version, host and (command direction) the code, reads the
 // challenge, sends the proof of the plain password and the service name, then returns the
 // receiver's result. After AUTH_WRONG_SERVICE in the command direction the owner host is read
-// into ownerHost when given (and read and dropped otherwise). Throws CSockException.
+// into ownerHost when given (and read and dropped otherwise). A push's proof names the receiver
+// as the address and port fd is connected to. Throws CSockException.
 int32_t SendCommandHandshake(int fd, const std::string& localHost, int32_t command, const std::string& password,
                              const std::string& service, std::string* ownerHost = nullptr);
 int32_t SendPushHandshake(int fd, const std::string& localHost, const std::string& password,

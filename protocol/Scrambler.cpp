@@ -66,7 +66,7 @@ std::string UnscrambleHex(const std::string& hex, const ScrambleKey& table) {
 }
 
 ProofSubject::ProofSubject(ProofPurpose purpose, uint32_t challenge, const std::string& senderHost,
-                           const int32_t* command, const std::string& service) {
+                           const int32_t* command, const IPv4Endpoint* receiver, const std::string& service) {
   // Distinct labels, neither a prefix of the other; after them every field has a fixed size or
   // its length first, so no two subjects give the same bytes.
   static constexpr char commandLabel[] = "zub command proof", pushLabel[] = "zub push proof";
@@ -86,16 +86,21 @@ ProofSubject::ProofSubject(ProofPurpose purpose, uint32_t challenge, const std::
   appendInt(challenge);
   appendText(senderHost);
   if (command) appendInt(static_cast<uint32_t>(*command));
+  if (receiver) {
+    appendInt(receiver->address);
+    appendInt(receiver->port);
+  }
   appendText(service);
 }
 
 ProofSubject ProofSubject::Command(uint32_t challenge, const std::string& senderHost, int32_t command,
                                    const std::string& service) {
-  return ProofSubject(ProofPurpose::Command, challenge, senderHost, &command, service);
+  return ProofSubject(ProofPurpose::Command, challenge, senderHost, &command, nullptr, service);
 }
 
-ProofSubject ProofSubject::Push(uint32_t challenge, const std::string& senderHost, const std::string& service) {
-  return ProofSubject(ProofPurpose::Push, challenge, senderHost, nullptr, service);
+ProofSubject ProofSubject::Push(uint32_t challenge, const std::string& senderHost, const IPv4Endpoint& receiver,
+                                const std::string& service) {
+  return ProofSubject(ProofPurpose::Push, challenge, senderHost, nullptr, &receiver, service);
 }
 
 std::string ScramblePassword(const std::string& plain, const ProofSubject& subject) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "protocol/IPv4Endpoint.h"
+
 using ScrambleKey = std::array<uint8_t, 32>;
 
 // The built-in table. Every program may replace it by the machine setting SCRAMBLE_TABLE_NAME
@@ -33,22 +35,27 @@ enum class ProofPurpose : uint8_t { Command, Push };
 // What a proof is made over besides the password: its purpose, the receiver's challenge and
 // what the sender says in the handshake (its host, the command code, the service name). Only the
 // two named makers build one, so no proof is made without its purpose.
+// A push's proof also names its receiver: the address and port the push connected to, which the
+// receiver checks against the end the connection reached on its side. Whoever takes in a push
+// meant for another cannot pass it on to a client that shares the password and service name.
 class ProofSubject {
 public:
   static ProofSubject Command(uint32_t challenge, const std::string& senderHost, int32_t command,
                               const std::string& service);
-  static ProofSubject Push(uint32_t challenge, const std::string& senderHost, const std::string& service);
+  static ProofSubject Push(uint32_t challenge, const std::string& senderHost, const IPv4Endpoint& receiver,
+                           const std::string& service);
   // The bytes the HMAC covers: a label of the purpose, then each field, texts with their length.
   const std::string& Message() const { return message; }
 
 private:
   ProofSubject(ProofPurpose purpose, uint32_t challenge, const std::string& senderHost, const int32_t* command,
-               const std::string& service);
+               const IPv4Endpoint* receiver, const std::string& service);
   std::string message;
 };
 
 // Handshake proof: HMAC-SHA256 keyed with the plain password over the subject's message (32
-// bytes). A recorded proof is useless for any other challenge, handshake, command or service.
+// bytes). A recorded proof is useless for any other challenge, handshake, command, service or
+// receiver of a push.
 std::string ScramblePassword(const std::string& plain, const ProofSubject& subject);
 constexpr size_t PROOF_SIZE = 32;
 // Constant-time comparison of a received proof with the one expected for plain.

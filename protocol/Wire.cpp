@@ -44,6 +44,14 @@ bool ResolveIPv4(const std::string& host, in_addr* address) {
   return true;
 }
 
+// One end of fd as getsockname or getpeername gives it.
+std::optional<IPv4Endpoint> Endpoint(int fd, int (*name)(int, sockaddr*, socklen_t*)) {
+  sockaddr_in at{};
+  socklen_t len = sizeof at;
+  if (name(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0 || at.sin_family != AF_INET) return std::nullopt;
+  return IPv4Endpoint{ntohl(at.sin_addr.s_addr), ntohs(at.sin_port)};
+}
+
 }  // namespace
 
 bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline,
@@ -194,22 +202,19 @@ Socket AcceptTcp(int listenFd) {
   }
 }
 
+std::optional<IPv4Endpoint> LocalEndpoint(int fd) { return Endpoint(fd, ::getsockname); }
+
+std::optional<IPv4Endpoint> PeerEndpoint(int fd) { return Endpoint(fd, ::getpeername); }
+
 int LocalPort(int fd) {
-  sockaddr_in at{};
-  socklen_t len = sizeof at;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0 || at.sin_family != AF_INET) return -1;
-  return ntohs(at.sin_port);
+  const std::optional<IPv4Endpoint> local = LocalEndpoint(fd);
+  return local ? local->port : -1;
 }
 
 bool PeerAddress(int fd, uint8_t address[4]) {
-  sockaddr_in from{};
-  socklen_t len = sizeof from;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&from), &len) != 0 || from.sin_family != AF_INET) return false;
-  const uint32_t a = ntohl(from.sin_addr.s_addr);
-  address[0] = static_cast<uint8_t>(a >> 24);
-  address[1] = static_cast<uint8_t>(a >> 16);
-  address[2] = static_cast<uint8_t>(a >> 8);
-  address[3] = static_cast<uint8_t>(a);
+  const std::optional<IPv4Endpoint> peer = PeerEndpoint(fd);
+  if (!peer) return false;
+  for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(peer->address >> (24 - 8 * i));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/UniqueFd.h"
+#include "protocol/IPv4Endpoint.h"
 #include "protocol/SockException.h"
 
 // Owns one socket descriptor and closes it when it goes out of scope.
@@ -80,6 +81,10 @@ bool ListenTcp(int port, Socket* socket);
 Socket AcceptTcp(int listenFd);
 inline Socket AcceptTcp(const Socket& listener) { return AcceptTcp(listener.Fd()); }
 
+// The two ends of an IPv4 socket: this side's (getsockname) and the peer's (getpeername);
+// nullopt when the socket has none or is not IPv4.
+std::optional<IPv4Endpoint> LocalEndpoint(int fd);
+std::optional<IPv4Endpoint> PeerEndpoint(int fd);
 // The local port a socket is bound to (after ListenTcp with port 0); -1 on failure.
 int LocalPort(int fd);
 // The peer's IPv4 address as four bytes, most significant first; false when not IPv4.

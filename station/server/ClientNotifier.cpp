@@ -169,6 +169,7 @@ bool CClientNotifier::CutShort() {
 
 bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
   // Only ever the address the owner connected from; a host name the client claims is not trusted.
+  // The proof names that address and port, so no other client accepts what is sent there.
   const std::string address = to.address.substr(0, to.address.find(' '));
   if (address.empty()) return false;
   Socket socket;

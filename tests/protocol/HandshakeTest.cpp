@@ -50,19 +50,26 @@ TEST_F(HandshakeTest, WrongPasswordIsRefusedAfterTheServiceNameWasRead) {
 }
 
 TEST_F(HandshakeTest, OnlyTheExactProofForThisChallengeIsAccepted) {
-  // The proof the receiver expects for challenge c, from the sender "h" for the service "svc".
-  static const auto exact = [](uint32_t c) { return ScramblePassword("pw", ProofSubject::Push(c, "h", "svc")); };
+  // The proof the receiver expects for challenge c, from the sender "h" for the service "svc",
+  // where the push reached it (to).
+  static const auto exact = [](uint32_t c, IPv4Endpoint to) {
+    return ScramblePassword("pw", ProofSubject::Push(c, "h", to, "svc"));
+  };
   const struct {
     const char* name;
-    std::string (*proof)(uint32_t challenge);
+    std::string (*proof)(uint32_t challenge, IPv4Endpoint to);
   } cases[] = {
-      {"exact", [](uint32_t c) { return exact(c); }},
-      {"shorter", [](uint32_t c) { return exact(c).substr(0, PROOF_SIZE - 1); }},
-      {"longer", [](uint32_t c) { return exact(c) + '\0'; }},
-      {"first bytes only", [](uint32_t c) { std::string s = exact(c); s.back() ^= 1; return s; }},
-      {"replayed from another challenge", [](uint32_t c) { return exact(c + 1); }},
-      {"the plain password", [](uint32_t) { return std::string("pw"); }},
-      {"empty", [](uint32_t) { return std::string(); }},
+      {"exact", [](uint32_t c, IPv4Endpoint to) { return exact(c, to); }},
+      {"shorter", [](uint32_t c, IPv4Endpoint to) { return exact(c, to).substr(0, PROOF_SIZE - 1); }},
+      {"longer", [](uint32_t c, IPv4Endpoint to) { return exact(c, to) + '\0'; }},
+      {"first bytes only", [](uint32_t c, IPv4Endpoint to) { std::string s = exact(c, to); s.back() ^= 1; return s; }},
+      {"replayed from another challenge", [](uint32_t c, IPv4Endpoint to) { return exact(c + 1, to); }},
+      {"meant for another address", [](uint32_t c, IPv4Endpoint to) { return exact(c, {to.address + 1, to.port}); }},
+      {"meant for another port", [](uint32_t c, IPv4Endpoint to) {
+         return exact(c, {to.address, static_cast<uint16_t>(to.port + 1)});
+       }},
+      {"the plain password", [](uint32_t, IPv4Endpoint) { return std::string("pw"); }},
+      {"empty", [](uint32_t, IPv4Endpoint) { return std::string(); }},
   };
   for (const auto& c : cases) {
     LoopbackPair p = MakeLoopbackPair();
@@ -76,11 +83,29 @@ TEST_F(HandshakeTest, OnlyTheExactProofForThisChallengeIsAccepted) {
     SendInt(p.near, PROTOCOL_VERSION);
     SendString(p.near, "h");
     const uint32_t challenge = static_cast<uint32_t>(ReceiveInt(p.near));
-    SendString(p.near, c.proof(challenge));
+    SendString(p.near, c.proof(challenge, PeerEndpoint(p.near.Fd()).value()));
     SendString(p.near, "svc");
     const int32_t result = ReceiveInt(p.near);
     EXPECT_EQ(result, std::string(c.name) == "exact" ? AUTH_OK : AUTH_WRONG_PASSWORD) << c.name;
     EXPECT_EQ(server.get().service, "svc") << c.name;
+  }
+}
+
+// As zubPlayer listens, on every address of the machine: a push is accepted wherever it came.
+TEST_F(HandshakeTest, APushIsAcceptedAtTheAddressItWasSentTo) {
+  Socket everywhere;
+  ASSERT_TRUE(ListenTcp(0, &everywhere));
+  for (const std::string address : {"127.0.0.1", "127.0.0.2"}) {
+    Socket sender;
+    ASSERT_TRUE(ConnectTcp(address, LocalPort(everywhere.Fd()), &sender));
+    Socket receiver = AcceptTcp(everywhere);
+    auto judged = std::async(std::launch::async, [&] {
+      HandshakeRequest r = ReceivePushHandshake(receiver.Fd());
+      SendAuthResult(receiver.Fd(), r.ProvesPassword("pw") ? AUTH_OK : AUTH_WRONG_PASSWORD);
+      return r.receiver;
+    });
+    EXPECT_EQ(SendPushHandshake(sender.Fd(), "station", "pw", "svc"), AUTH_OK) << address;
+    EXPECT_EQ(judged.get(), PeerEndpoint(sender.Fd()).value()) << address;
   }
 }
 
@@ -91,7 +116,7 @@ TEST_F(HandshakeTest, ChallengesAreFreshAndProofsDependOnThem) {
 
   HandshakeRequest r(ProofPurpose::Push);
   r.challenge = 5;
-  r.proof = ScramblePassword("", ProofSubject::Push(5, "", ""));
+  r.proof = ScramblePassword("", ProofSubject::Push(5, "", {}, ""));
   EXPECT_TRUE(r.ProvesPassword("")) << "an empty password on both sides is accepted";
   EXPECT_FALSE(r.ProvesPassword("x"));
 }
@@ -111,15 +136,33 @@ TEST_F(HandshakeTest, ReceiverCanTellWhichOfTwoPasswordsWasProved) {
   }
 }
 
-// A peer without the password between a real sender and a real receiver of the other
-// direction: it hands the receiver's challenge to the sender and the sender's proof back.
-TEST_F(HandshakeTest, AProofRelayedIntoTheOtherDirectionIsRefused) {
-  for (const bool pushIntoCommand : {true, false}) {
-    SCOPED_TRACE(pushIntoCommand ? "a push's proof as a command's" : "a command's proof as a push's");
-    LoopbackPair sender = MakeLoopbackPair(), receiver = MakeLoopbackPair();
+// A peer without the password between a real sender and a real receiver: it hands the
+// receiver's challenge to the sender and the sender's proof back. It may take in the sender's
+// connection where the sender meant another, or turn a handshake into one of the other direction.
+TEST_F(HandshakeTest, ARelayedProofIsRefused) {
+  enum Kind { Push, Command };
+  const struct {
+    const char* name;
+    Kind sent, received;
+    const char* relayAt;     // where the sender connects: the relay takes it in there
+    const char* receiverAt;  // where the relay passes it on
+    bool samePort;
+  } cases[] = {
+      {"a push's proof as a command's", Push, Command, "127.0.0.1", "127.0.0.1", false},
+      {"a command's proof as a push's", Command, Push, "127.0.0.1", "127.0.0.1", false},
+      {"a push taken in at one address, passed on to another on the same port", Push, Push, "127.0.0.2",
+       "127.0.0.1", true},
+      {"a push taken in on one port, passed on to another at the same address", Push, Push, "127.0.0.1",
+       "127.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackListener atRelay = ListenAt(c.relayAt);
+    LoopbackListener atReceiver = ListenAt(c.receiverAt, c.samePort ? atRelay.Port() : 0);
+    LoopbackPair sender = Connect(atRelay), receiver = Connect(atReceiver);
     auto judged = std::async(std::launch::async, [&] {
       const HandshakeRequest r =
-          pushIntoCommand ? ReceiveCommandHandshake(receiver.far.Fd()) : ReceivePushHandshake(receiver.far.Fd());
+          c.received == Command ? ReceiveCommandHandshake(receiver.far.Fd()) : ReceivePushHandshake(receiver.far.Fd());
       const int32_t result = r.ProvesPassword("pw") ? AUTH_OK : AUTH_WRONG_PASSWORD;
       SendAuthResult(receiver.far.Fd(), result);
       return result;
@@ -127,17 +170,17 @@ TEST_F(HandshakeTest, AProofRelayedIntoTheOtherDirectionIsRefused) {
     SendInt(receiver.near, AUTH_HEADER);
     SendInt(receiver.near, PROTOCOL_VERSION);
     SendString(receiver.near, "h");
-    if (pushIntoCommand) SendInt(receiver.near, CMD_LIST_SERVICES);
+    if (c.received == Command) SendInt(receiver.near, CMD_LIST_SERVICES);
     const int32_t challenge = ReceiveInt(receiver.near);
 
     auto sent = std::async(std::launch::async, [&] {
-      return pushIntoCommand ? SendPushHandshake(sender.near.Fd(), "h", "pw", "svc")
-                             : SendCommandHandshake(sender.near.Fd(), "h", CMD_LIST_SERVICES, "pw", "svc");
+      return c.sent == Push ? SendPushHandshake(sender.near.Fd(), "h", "pw", "svc")
+                            : SendCommandHandshake(sender.near.Fd(), "h", CMD_LIST_SERVICES, "pw", "svc");
     });
     EXPECT_EQ(ReceiveInt(sender.far), AUTH_HEADER);
     EXPECT_EQ(ReceiveInt(sender.far), PROTOCOL_VERSION);
     EXPECT_EQ(ReceiveString(sender.far), "h");
-    if (!pushIntoCommand) {
+    if (c.sent == Command) {
       EXPECT_EQ(ReceiveInt(sender.far), CMD_LIST_SERVICES);
     }
     SendInt(sender.far, challenge);

@@ -56,22 +56,24 @@ TEST(ScramblerTest, MalformedStoredFormsStayInsideTheirResult) {
 
 TEST(ScramblerTest, ProofIsTheHmacOfItsSubjectKeyedWithThePassword) {
   // Reference values computed independently: HMAC-SHA256 over the label with its terminating
-  // zero, the little-endian challenge, the host with its length, (the command code,) the
-  // service with its length.
+  // zero, the little-endian challenge, the host with its length, (the command code,) (a push's
+  // receiver: its address as a number, then its port,) the service with its length.
   EXPECT_EQ(ScramblePassword("secret", ProofSubject::Command(0x01020304, "alpha", CMD_GET_PLAYLIST, "mount")),
             FromHex("2334dd15a8da9a44652dd3884fc850b002d44e558e151fa9317f92dfcc4aff10"));
-  EXPECT_EQ(ScramblePassword("secret", ProofSubject::Push(0x01020304, "station", "mount")),
-            FromHex("98a7c8bb9d48c2e3381b006f94b2136053d845c5a59d8277a10671fdb672f20a"));
-  EXPECT_EQ(ScramblePassword("", ProofSubject::Push(0, "", "")),
-            FromHex("1d1b51b569e50a9621e2d2ec189917bf119848d6a8558b09d3d7b980948461db"));
-  const ProofSubject subject = ProofSubject::Push(9, "h", "s");
+  EXPECT_EQ(ScramblePassword("secret", ProofSubject::Push(0x01020304, "station", {0x7F000001, 9899}, "mount")),
+            FromHex("3751a85d56baf0c66deaa047f5f89281ed77534b5428931ca36c08ff6cd9c4c6"));
+  EXPECT_EQ(ScramblePassword("", ProofSubject::Push(0, "", {}, "")),
+            FromHex("247e61379f3105a8f1c93dba3877acf4e9007ec087535b01e33211587f23f34f"));
+  const ProofSubject subject = ProofSubject::Push(9, "h", {}, "s");
   EXPECT_TRUE(ProofMatches(ScramblePassword("secret", subject), "secret", subject));
   EXPECT_FALSE(ProofMatches(ScramblePassword("secret", subject), "secreT", subject));
 }
 
 TEST(ScramblerTest, AProofIsGoodOnlyForTheHandshakeItWasMadeFor) {
   const ProofSubject command = ProofSubject::Command(7, "alpha", CMD_GET_PLAYLIST, "mount");
-  const ProofSubject push = ProofSubject::Push(7, "alpha", "mount");
+  // The owner's zubPlayer at 192.168.1.10, pushed to on 9899.
+  const IPv4Endpoint owner{0xC0A8010A, 9899};
+  const ProofSubject push = ProofSubject::Push(7, "alpha", owner, "mount");
   const struct {
     const char* name;
     ProofSubject madeFor, checkedAs;
@@ -84,9 +86,13 @@ TEST(ScramblerTest, AProofIsGoodOnlyForTheHandshakeItWasMadeFor) {
       {"one command's proof as another's", command, ProofSubject::Command(7, "alpha", CMD_LIST_SERVICES, "mount"),
        false},
       {"for another service", command, ProofSubject::Command(7, "alpha", CMD_GET_PLAYLIST, "other"), false},
-      {"from another host", push, ProofSubject::Push(7, "beta", "mount"), false},
+      {"from another host", push, ProofSubject::Push(7, "beta", owner, "mount"), false},
+      {"a push taken in at the owner's address, checked by another machine", push,
+       ProofSubject::Push(7, "alpha", {0xC0A8010B, 9899}, "mount"), false},
+      {"a push taken in at the owner's address, checked on another port there", push,
+       ProofSubject::Push(7, "alpha", {0xC0A8010A, 9901}, "mount"), false},
       {"for another challenge", command, ProofSubject::Command(8, "alpha", CMD_GET_PLAYLIST, "mount"), false},
-      {"the same bytes split elsewhere", ProofSubject::Push(7, "alph", "amount"), push, false},
+      {"the same bytes split elsewhere", ProofSubject::Push(7, "alph", owner, "amount"), push, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ProofMatches(ScramblePassword("pw", c.madeFor), "pw", c.checkedAs), c.accepted) << c.name;

@@ -129,6 +129,10 @@ TEST_F(WireTest, ConnectAndListenReportFailureByResult) {
   uint8_t address[4];
   ASSERT_TRUE(PeerAddress(accepted.Fd(), address));
   EXPECT_EQ(address[0], 127);
+  // Each side's own end is the other's peer.
+  EXPECT_EQ(LocalEndpoint(accepted.Fd()), PeerEndpoint(byName.Fd()));
+  EXPECT_EQ(PeerEndpoint(accepted.Fd()), LocalEndpoint(byName.Fd()));
+  EXPECT_EQ(LocalEndpoint(accepted.Fd())->port, port);
 
   listener.Close();
   Socket refused;
