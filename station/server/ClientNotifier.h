@@ -5,7 +5,9 @@
 // and data locks, so an unreachable owner never stalls the stream or the service's commands.
 // A push that reached nothing of the client (no connection, or a handshake that failed) goes back
 // to the pending changes and is sent again, in order, by a later pass; one that got past the
-// handshake is never sent twice.
+// handshake is never sent twice. The queue's changes are all sent, in order; of the player's
+// state and the minutes left only what holds when a pass begins: a stop that a later Play
+// overtook is not sent.
 // The pass holds its own lock (pushMutex) throughout, and whoever hands the client the whole
 // queue takes it first (HoldPushes): so no push of a change the client was just sent can follow.
 #include <atomic>
