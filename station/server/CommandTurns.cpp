@@ -34,9 +34,11 @@ int CommandTurns::TakeDue(Clock::time_point now) {
 int CommandTurns::Report(Clock::time_point now) {
   std::unique_lock<std::mutex> lock(mutex);
   const int due = TakeDue(now);
-  const int dueIn =
-      givenUp == 0 ? -1
-                   : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(lastReport + limits.reportInterval - now).count());
+  int dueIn = -1;
+  if (givenUp > 0) {
+    const Clock::duration left = lastReport + limits.reportInterval - now;
+    dueIn = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  }
   lock.unlock();
   if (due > 0) report(due);
   return dueIn;

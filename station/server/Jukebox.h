@@ -4,9 +4,10 @@
 //
 // Locks, always taken in this order: a client command's turn (commands one at a time, each
 // waiting a bounded time), commandMutex (a whole client command, or the start of a push pass),
-// then the notifier's pushMutex (a push pass; a command only to hand the client the queue), then
-// queueMutex (the queue, the database, the player and every setting), then the notifier's
-// dataMutex (what waits to be pushed). The streaming thread takes queueMutex and dataMutex only.
+// then the notifier's pushMutex (a push pass; a command only to hand the client the queue or to
+// change the player's state), then queueMutex (the queue, the database, the player and every
+// setting), then the notifier's dataMutex (what waits to be pushed). The streaming thread takes
+// queueMutex and dataMutex only.
 // None is taken twice: the functions that need queueMutex held are private and end in Locked (or
 // say so).
 #include <cstdint>
