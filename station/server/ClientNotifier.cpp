@@ -43,9 +43,14 @@ void CClientNotifier::ThreadMain() {
   while (!stopping) {
     lock.unlock();
     const bool done = Notify();
+    // The service's one periodic thread also writes the count of its commands given up once it
+    // is due, rather than when the next one is given up, which may be never.
+    const int reportIn = jukebox->ReportCommandsGivenUp();
     lock.lock();
     pause = done ? period : std::min(pause * 2, longestPause);
-    wake.wait_for(lock, pause, [this] { return stopping; });
+    std::chrono::milliseconds wait = pause;
+    if (reportIn >= 0) wait = std::min(wait, std::chrono::milliseconds(reportIn));
+    wake.wait_for(lock, wait, [this] { return stopping; });
   }
 }
 
@@ -127,16 +132,20 @@ bool CClientNotifier::Notify() {
   const std::lock_guard<std::mutex> pass(pushMutex);
   Owner to;
   Pending unsent;
-  const int minutes = jukebox->GetMinutesLeft();
-  int minutesBefore;
-  {
+  int minutes = NO_TIMER_MINUTES;
+  int minutesBefore = NO_TIMER_MINUTES;
+  jukebox->WithQueueState([&](const CJukebox::QueueState& now) {
     std::lock_guard<std::mutex> data(dataMutex);
     unsent = std::move(pending);
     pending = Pending();
+    // Only the player's state of now is worth telling: a stop that the owner's Play has since
+    // overtaken would show it a stopped player while the stream plays.
+    unsent.stopped = unsent.stopped && now.stopped;
+    minutes = now.minutesLeft;
     minutesBefore = lastMinutes;
     lastMinutes = minutes;
     to = owner;
-  }
+  });
   command.unlock();
   // Finished songs before new ones, new ones before a stop. The first push that reaches nothing
   // of the client ends the pass: it and those after it wait for the next.
@@ -150,9 +159,9 @@ bool CClientNotifier::Notify() {
   reached = reached && send(minutes != minutesBefore, Notification{NOTIFY_MINUTES_LEFT, {}, minutes});
   if (reached) return true;
   bool kept = false;
-  jukebox->WithQueueLength([&](size_t queueLength) {
+  jukebox->WithQueueState([&](const CJukebox::QueueState& now) {
     std::lock_guard<std::mutex> data(dataMutex);
-    kept = PutBack(std::move(unsent), minutesBefore, to, queueLength);
+    kept = PutBack(std::move(unsent), minutesBefore, to, now.length);
   });
   return !kept;
 }

@@ -5,9 +5,12 @@
 // and data locks, so an unreachable owner never stalls the stream or the service's commands.
 // A push that reached nothing of the client (no connection, or a handshake that failed) goes back
 // to the pending changes and is sent again, in order, by a later pass; one that got past the
-// handshake is never sent twice.
+// handshake is never sent twice. The queue's changes are all sent, in order; of the player's
+// state and the minutes left only what holds when a pass begins: a stop that a later Play
+// overtook is not sent.
 // The pass holds its own lock (pushMutex) throughout, and whoever hands the client the whole
-// queue takes it first (HoldPushes): so no push of a change the client was just sent can follow.
+// queue, or changes the player's state, takes it first (HoldPushes): so no push of a change the
+// client was just sent, nor of a state older than the new one, can follow.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,10 +40,11 @@ public:
 
   // One pass over the pending changes; false when some that did not get through wait for the next.
   bool Notify();
-  // The client is about to be sent the whole queue: a push on its way that has not yet reached
-  // the client is cut short (its changes stay pending, to be cleared), one that may have reached
-  // it is waited for, and no other starts while the lock is held. Taken with the command lock
-  // held and before the queue lock.
+  // The client is about to be sent the whole queue, or the player's state is about to change:
+  // a push on its way that has not yet reached the client is cut short (its changes stay
+  // pending, to be cleared or told as they then are), one that may have reached it is waited
+  // for, and no other starts while the lock is held. Taken with the command lock held and before
+  // the queue lock.
   std::unique_lock<std::mutex> HoldPushes();
   // Drops the pending head removals and added entries (the client has just read the whole queue).
   // With HoldPushes held.

@@ -1,7 +1,6 @@
 #include "station/server/CommandTurns.h"
 
-CommandTurns::Turn CommandTurns::Take(int* report) {
-  *report = 0;
+CommandTurns::Turn CommandTurns::Take() {
   std::unique_lock<std::mutex> lock(mutex);
   if (!busy) {
     busy = true;
@@ -17,14 +16,40 @@ CommandTurns::Turn CommandTurns::Take(int* report) {
     }
   }
   ++givenUp;
-  const Clock::time_point now = Clock::now();
-  if (!reported || now - lastReport >= limits.reportInterval) {
-    *report = givenUp;
-    givenUp = 0;
-    lastReport = now;
-    reported = true;
-  }
+  const int due = TakeDue(Clock::now());
+  lock.unlock();
+  if (due > 0) report(due);
   return Turn();
+}
+
+int CommandTurns::TakeDue(Clock::time_point now) {
+  if (givenUp == 0 || (reported && now - lastReport < limits.reportInterval)) return 0;
+  const int due = givenUp;
+  givenUp = 0;
+  lastReport = now;
+  reported = true;
+  return due;
+}
+
+int CommandTurns::Report(Clock::time_point now) {
+  std::unique_lock<std::mutex> lock(mutex);
+  const int due = TakeDue(now);
+  int dueIn = -1;
+  if (givenUp > 0) {
+    const Clock::duration left = lastReport + limits.reportInterval - now;
+    dueIn = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  }
+  lock.unlock();
+  if (due > 0) report(due);
+  return dueIn;
+}
+
+void CommandTurns::ReportAll() {
+  std::unique_lock<std::mutex> lock(mutex);
+  const int counted = givenUp;
+  givenUp = 0;
+  lock.unlock();
+  if (counted > 0) report(counted);
 }
 
 void CommandTurns::End() {

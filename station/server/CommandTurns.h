@@ -4,21 +4,27 @@
 // connection close), so that a service held up in one command (an Icecast that does not answer,
 // a client that reads its reply slowly) cannot collect a thread for every command sent to it,
 // nor take every command slot of the server.
+// The commands given up are counted and reported at most once per interval: the first at once,
+// the ones after it when their interval is over (Report, asked periodically) or at the end
+// (ReportAll), so that every one of them is reported, and soon.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 struct CommandTurnLimits {
   int waiting = 16;                                  // commands waiting at once
   std::chrono::milliseconds wait{10000};             // how long each may wait
-  std::chrono::milliseconds reportInterval{60000};   // at most one log line per interval
+  std::chrono::milliseconds reportInterval{60000};   // at most one report per interval
 };
 
 class CommandTurns {
 public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CommandTurns(const CommandTurnLimits& limits) : limits(limits) {}
+  // report is given each count of commands given up; it is called without the turns' lock.
+  CommandTurns(const CommandTurnLimits& limits, std::function<void(int givenUp)> report)
+      : limits(limits), report(std::move(report)) {}
   CommandTurns(const CommandTurns&) = delete;
   CommandTurns& operator=(const CommandTurns&) = delete;
 
@@ -39,16 +45,22 @@ public:
     CommandTurns* owner = nullptr;
   };
 
-  // Waits for the turn. Given up (an empty turn), the command is counted, and *report becomes
-  // the number given up since the last report when one is due (at most once per interval), else
-  // 0.
-  Turn Take(int* report);
+  // Waits for the turn. Given up, the command is counted (an empty turn).
+  Turn Take();
+  // Reports the commands counted when their interval is over. Returns the milliseconds until
+  // those still counted are due, -1 when none are.
+  int Report(Clock::time_point now = Clock::now());
+  // Reports whatever is counted, due or not (the service ends).
+  void ReportAll();
 
   const CommandTurnLimits limits;
 
 private:
   void End();
+  // Under the lock: the count to report now, 0 when none is due, and the count set back.
+  int TakeDue(Clock::time_point now);
 
+  const std::function<void(int)> report;
   std::mutex mutex;
   std::condition_variable ended;  // a turn ended
   bool busy = false;

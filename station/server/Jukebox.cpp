@@ -14,7 +14,9 @@
 CJukebox::CJukebox(ServerContext& context, const std::string& name,
                    const std::string& ownerAddress, const std::string& ownerHost,
                    const std::string& ownerPassword)
-    : context(context), name(name), commandTurns(context.options.commandTurns) {
+    : context(context),
+      name(name),
+      commandTurns(context.options.commandTurns, [this](int givenUp) { LogCommandsGivenUp(givenUp); }) {
   notifier = std::make_unique<CClientNotifier>(this, context, ownerAddress, ownerHost,
                                                ownerPassword);
 }
@@ -24,21 +26,22 @@ CJukebox::~CJukebox() {
   std::unique_ptr<Player> gone = TakePlayer();
   gone.reset();
   notifier.reset();
+  // Nobody can be given up any more: what is still counted is written now.
+  commandTurns.ReportAll();
   Lock lock(queueMutex);
   database.reset();
 }
 
-CommandTurns::Turn CJukebox::TakeCommandTurn() {
-  int givenUp = 0;
-  CommandTurns::Turn turn = commandTurns.Take(&givenUp);
-  if (givenUp > 0) {
-    const CommandTurnLimits& limits = commandTurns.limits;
-    LogMessage("Error: service %s is busy with another command: %d command%s given up (each "
-               "waits %g seconds at most, %d at once)",
-               Printable(name).c_str(), givenUp, givenUp == 1 ? " was" : "s were",
-               limits.wait.count() / 1000.0, limits.waiting);
-  }
-  return turn;
+CommandTurns::Turn CJukebox::TakeCommandTurn() { return commandTurns.Take(); }
+
+int CJukebox::ReportCommandsGivenUp() { return commandTurns.Report(); }
+
+void CJukebox::LogCommandsGivenUp(int givenUp) {
+  const CommandTurnLimits& limits = commandTurns.limits;
+  LogMessage("Error: service %s is busy with another command: %d command%s given up (each "
+             "waits %g seconds at most, %d at once)",
+             Printable(name).c_str(), givenUp, givenUp == 1 ? " was" : "s were",
+             limits.wait.count() / 1000.0, limits.waiting);
 }
 
 std::unique_lock<std::mutex> CJukebox::LockCommands() { return std::unique_lock<std::mutex>(commandMutex); }
@@ -208,9 +211,9 @@ int CJukebox::GetMinutesLeft() {
   return MinutesLeftLocked();
 }
 
-void CJukebox::WithQueueLength(const std::function<void(size_t)>& f) {
+void CJukebox::WithQueueState(const std::function<void(const QueueState&)>& f) {
   Lock lock(queueMutex);
-  f(queue.size());
+  f(QueueState{queue.size(), !player || player->GetState() == PLAYER_STOPPED, MinutesLeftLocked()});
 }
 
 int CJukebox::MinutesLeftLocked() const {
@@ -424,6 +427,11 @@ void CJukebox::SetTimerMode(int32_t mode) {
 }
 
 void CJukebox::SetPlayerStatus(int32_t status) {
+  // Only this command starts a stopped player, which makes a stop still waiting to be pushed
+  // untrue: a push of it that has not reached the owner is cut short (and dropped by the next
+  // pass, which tells a stop only while the player is stopped), and one that may have reached it
+  // is waited for, so that it comes before this change.
+  const std::unique_lock<std::mutex> pushes = notifier->HoldPushes();
   std::unique_lock<std::mutex> lock(queueMutex);
   if (!player) return;
   if (status == PLAYER_PLAYING) {

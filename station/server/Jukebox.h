@@ -4,9 +4,10 @@
 //
 // Locks, always taken in this order: a client command's turn (commands one at a time, each
 // waiting a bounded time), commandMutex (a whole client command, or the start of a push pass),
-// then the notifier's pushMutex (a push pass; a command only to hand the client the queue), then
-// queueMutex (the queue, the database, the player and every setting), then the notifier's
-// dataMutex (what waits to be pushed). The streaming thread takes queueMutex and dataMutex only.
+// then the notifier's pushMutex (a push pass; a command only to hand the client the queue or to
+// change the player's state), then queueMutex (the queue, the database, the player and every
+// setting), then the notifier's dataMutex (what waits to be pushed). The streaming thread takes
+// queueMutex and dataMutex only.
 // None is taken twice: the functions that need queueMutex held are private and end in Locked (or
 // say so).
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
   // A client command's turn, taken before the command lock; empty when the service stayed busy
   // too long for it (logged).
   CommandTurns::Turn TakeCommandTurn();
+  // Logs the commands given up whose interval is over; the milliseconds until those still
+  // counted are due, -1 when none are. Asked periodically by the service's notifier thread.
+  int ReportCommandsGivenUp();
   // The command lock: one client command at a time, and no notification pass inside one.
   std::unique_lock<std::mutex> LockCommands();
   // Command lock held: taken out of the map; a command that waited for the lock does nothing.
@@ -57,9 +61,14 @@ public:
   // The player finished the head song (streaming thread).
   void OnSongFinished();
   int GetMinutesLeft();
-  // Runs f with the queue's length, the queue lock held (what waits to be pushed is measured
-  // against the queue).
-  void WithQueueLength(const std::function<void(size_t)>& f);
+  // What waits to be pushed is measured against these, read together under the queue lock.
+  struct QueueState {
+    size_t length;
+    bool stopped;  // the player is stopped, or there is none
+    int minutesLeft;
+  };
+  // Runs f with the queue's state, the queue lock held.
+  void WithQueueState(const std::function<void(const QueueState&)>& f);
 
   // Builds the player from completed stream settings (the player's adapter is bound to us).
   void CreatePlayer(const CStreamSettings& settings);
@@ -134,6 +143,7 @@ private:
   // After the head was removed, a running player moves on to the new head.
   void AfterRemovals(bool headRemoved);
   void PowerOff(bool delayed);
+  void LogCommandsGivenUp(int givenUp);
 
   CommandTurns commandTurns;
   std::mutex commandMutex;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -249,6 +250,87 @@ TEST_F(StationTest, NoPushOfAChangeFollowsTheQueueThatHoldsIt) {
   ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 60s))
       << station->Log();
   for (const auto& n : pushes.Received()) EXPECT_NE(n.code, NOTIFY_ENTRIES_ADDED) << "pushed after the queue";
+}
+
+// Waits until count of the sockets have been closed by the server.
+bool WaitUntilClosed(std::vector<Socket>& sockets, size_t count, std::chrono::milliseconds timeout) {
+  std::vector<bool> closed(sockets.size(), false);
+  size_t seen = 0;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (seen < count) {
+    std::vector<pollfd> open;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < sockets.size(); ++i) {
+      if (closed[i]) continue;
+      open.push_back(pollfd{sockets[i].Fd(), POLLIN, 0});
+      which.push_back(i);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (open.empty() || left.count() <= 0) return false;
+    if (::poll(open.data(), open.size(), static_cast<int>(left.count())) <= 0) continue;
+    for (size_t k = 0; k < open.size(); ++k) {
+      if (open[k].revents == 0) continue;
+      char byte;
+      if (::recv(open[k].fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+        closed[which[k]] = true;
+        ++seen;
+      }
+    }
+  }
+  return true;
+}
+
+// The sum of the counts in the log's lines about commands given up.
+int CommandsGivenUp(const std::string& log) {
+  const std::string line = "Error: service mount is busy with another command: ";
+  int total = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+    total += std::atoi(log.c_str() + at + line.size());
+  return total;
+}
+
+// The service is held up in one command (its file list waits for the owner's acknowledgement)
+// while the owner sends forty more: those that cannot wait are given up, and the log counts every
+// one of them, not only the first, by the time the service or zubStation has ended.
+TEST_F(StationTest, EveryCommandGivenUpWhileTheServiceIsBusyIsCounted) {
+  struct Case {
+    const char* what;
+    std::function<void(TestClient&)> end;
+  } cases[] = {
+      {"the service ends", [](TestClient& owner) { EXPECT_EQ(owner.Restart(), 0); }},
+      {"zubStation stops", [this](TestClient&) { EXPECT_EQ(station->Stop(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    station.reset();
+    Start();
+    const size_t logged = station->Log().size();
+    TestClient owner = Client();
+    owner.OpenService(Request());
+    Socket list = owner.Command(CMD_GET_FILE_LIST);
+    WireReader in(list.Fd());
+    ASSERT_EQ(ReceiveFileList(in).size(), 6u);  // the server waits for the acknowledgement now
+
+    constexpr int kSent = 40;
+    std::vector<Socket> additions;
+    for (int i = 0; i < kSent; ++i) {
+      Socket add = owner.Command(CMD_ADD_TO_PLAYLIST);
+      SendIntList(add.Fd(), {1});
+      additions.push_back(std::move(add));
+    }
+    // All but the 16 let wait are given up at once.
+    ASSERT_TRUE(WaitUntilClosed(additions, kSent - 16, 20s)) << station->Log();
+    SendAck(list.Fd());
+    ASSERT_TRUE(WaitUntilClosed(additions, kSent, 30s)) << station->Log();
+    const int givenUp = kSent - static_cast<int>(owner.GetPlaylist().size());
+    EXPECT_GE(givenUp, kSent - 16);
+
+    c.end(owner);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (CommandsGivenUp(station->Log().substr(logged)) < givenUp && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(CommandsGivenUp(station->Log().substr(logged)), givenUp) << station->Log();
+  }
 }
 
 // A service whose database could not be loaded again keeps its player; a command that needs the

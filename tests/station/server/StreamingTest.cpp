@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "ServerTestClient.h"
@@ -137,6 +138,66 @@ TEST_F(StreamingTest, PlaysTheQueueAndPushesEachSongEnd) {
   const double frequency = zubtest::ToneFrequency(zubtest::DecodeMp3(listener.Audio()));
   EXPECT_TRUE(std::abs(frequency - 440) < 15 || std::abs(frequency - 660) < 15) << frequency;
   EXPECT_EQ(listener.Header("Content-Type"), "audio/mpeg");
+}
+
+// The only song ends and the player stops while the owner takes no push (its listener refuses the
+// password, or holds the push unanswered); the owner then queues songs and plays. Once pushes get
+// through, the owner learns of the song that left the queue, but not of the stop that its Play
+// overtook: that would show the player stopped while the stream plays.
+TEST_F(StreamingTest, AStopThatTheOwnersPlayOvertookIsNotPushedAfterIt) {
+  PushListener::Gate gate;
+  struct Case {
+    const char* what;
+    std::function<bool()> blockUntilTheSongEnds;
+    std::function<void()> unblock;
+  } cases[] = {
+      {"refused",
+       [&] {
+         const int refused = pushes.Refused();
+         pushes.SetPassword("not yet");
+         Play();
+         // Tried again at least once: the stop that follows the song's end is recorded by then.
+         return pushes.WaitForRefused(refused + 2, 20s);
+       },
+       [&] { pushes.SetPassword(kUser); }},
+      {"held",
+       [&] {
+         pushes.Hold({gate.Step(), nullptr});
+         Play();
+         return gate.WaitHeld(20s);
+       },
+       [&] {
+         pushes.Hold({});
+         gate.Release();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = pushes.Received().size();
+    EXPECT_EQ(Open().hadPlayer, 0);
+    zubtest::TestListener listener(icecast.Port(), "/mount");
+    ASSERT_TRUE(listener.Start()) << station->Log();
+    client.Add({0});
+    ASSERT_TRUE(c.blockUntilTheSongEnds()) << station->Log();
+    client.Add({1, 2, 1});
+    Play();
+    c.unblock();
+    client.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP);  // its minutes are pushed after the rest
+    ASSERT_TRUE(pushes.WaitFor(
+        [&](const Notifications& r) {
+          return std::any_of(r.begin() + static_cast<std::ptrdiff_t>(before), r.end(),
+                             [](const auto& n) { return n.code == NOTIFY_MINUTES_LEFT; });
+        },
+        20s))
+        << station->Log();
+    EXPECT_TRUE(listener.WaitForTitle("Qorvindale - Tone 660", 10s)) << station->Log();
+    const Notifications received = pushes.Received();
+    std::vector<int32_t> codes;
+    for (size_t i = before; i < received.size() && codes.size() < 2; ++i) codes.push_back(received[i].code);
+    EXPECT_EQ(codes, (std::vector<int32_t>{NOTIFY_HEAD_REMOVED, NOTIFY_MINUTES_LEFT}));
+    EXPECT_EQ(received[before].ints, std::vector<int32_t>{1});
+    EXPECT_EQ(client.Restart(), 0);
+  }
 }
 
 TEST_F(StreamingTest, RestartWhileStreamingGivesAFreshServiceThatStreamsAgain) {
