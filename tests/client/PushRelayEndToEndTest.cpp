@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "ServerTestClient.h"
+#include "StandInLibrary.h"
 #include "StationProcess.h"
 #include "client/NotifyListener.h"
 #include "protocol/Protocol.h"
@@ -21,7 +20,6 @@
 #include "tests/protocol/Loopback.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
-#include "tools/DemoDatabase.h"
 
 namespace {
 
@@ -121,11 +119,7 @@ struct ListeningPlayer {
 
 TEST(PushRelayEndToEndTest, APushPassedOnToAnotherPlayerIsRefusedAndTheOwnerStillGetsIt) {
   zubtest::TempFolder temp;
-  const std::string music = temp.Path() + "/music", databases = temp.Path() + "/db";
-  std::filesystem::create_directories(music);
-  std::filesystem::create_directories(databases);
-  for (int i = 0; i < 3; ++i) std::ofstream(music + "/song" + std::to_string(i) + ".mp3") << "not really audio";
-  WriteDemoDatabase(databases + "/demo.zubdb", music);
+  const std::string databases = zubtest::MakeStandInLibrary(temp.Path(), 3);
 
   StationConfig config;
   config.port = zubtest::FreeLoopbackPort(true) - 1;  // its Port + 1 free for the pushes

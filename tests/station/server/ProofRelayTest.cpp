@@ -6,18 +6,16 @@
 #include <poll.h>
 
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "ServerTestClient.h"
+#include "StandInLibrary.h"
 #include "StationProcess.h"
 #include "protocol/Protocol.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
-#include "tools/DemoDatabase.h"
 
 namespace {
 
@@ -122,11 +120,7 @@ TEST(ProofRelayTest, APushProofOpensNoCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     zubtest::TempFolder temp;
-    const std::string music = temp.Path() + "/music", databases = temp.Path() + "/db";
-    std::filesystem::create_directories(music);
-    std::filesystem::create_directories(databases);
-    for (int i = 0; i < 3; ++i) std::ofstream(music + "/song" + std::to_string(i) + ".mp3") << "not really audio";
-    WriteDemoDatabase(databases + "/demo.zubdb", music);
+    const std::string databases = zubtest::MakeStandInLibrary(temp.Path(), 3);
 
     ProofRelay relay(c.command, "alpha");
     StationConfig config;

@@ -13,13 +13,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "ServerTestClient.h"
+#include "StandInLibrary.h"
 #include "StationProcess.h"
 #include "protocol/Protocol.h"
 #include "tools/DemoDatabase.h"
@@ -49,11 +49,7 @@ class StationTest : public ::testing::Test {
 protected:
   // Six files song0.mp3 .. song5.mp3: "Best" holds 0, 2, 4 and "Rock" holds 0, 3.
   void SetUp() override {
-    std::filesystem::create_directories(music);
-    std::filesystem::create_directories(databases);
-    for (int i = 0; i < 6; ++i)
-      std::ofstream(music + "/song" + std::to_string(i) + ".mp3") << "not really audio";
-    WriteDemoDatabase(databases + "/demo.zubdb", music);
+    zubtest::MakeStandInLibrary(temp.Path(), 6);
   }
 
   void Start(const std::string& admin = "", int port = 0, int icecastPort = 1) {
