@@ -119,6 +119,25 @@ private:
 
 std::unique_ptr<RealDialogDriver> driver;
 
+// Runs a test's steps once the real dialog's modal loop runs.
+class ModalLoopDriver : public wxTimer {
+public:
+  ModalLoopDriver(wxDialog* dialog, std::function<void()> drive) : dialog(dialog), drive(std::move(drive)) {}
+  void Notify() override {
+    drive();
+    if (dialog->IsModal()) {
+      ADD_FAILURE() << "the dialog was left open";
+      dialog->EndModal(wxID_CANCEL);
+    }
+  }
+
+private:
+  wxDialog* dialog;
+  std::function<void()> drive;
+};
+
+std::unique_ptr<ModalLoopDriver> loopDriver;
+
 }  // namespace
 
 bool IsRealDialog(const wxDialog* dialog) { return dialog && dialog == realDialog; }
@@ -142,6 +161,7 @@ void TestingModalHook::Exit(wxDialog* dialog) {
   if (dialog == realDialog) {
     realDialog = nullptr;
     driver.reset();
+    loopDriver.reset();
   }
   wxTestingModalHook::Exit(dialog);
 }
@@ -284,6 +304,12 @@ wxString ExpectDirDialog::GetDefaultDescription() const {
 int TypeIntoFileDialog::OnInvoked(wxFileDialog* dialog) const {
   driver = std::make_unique<RealDialogDriver>(dialog, typed);
   driver->StartOnce(300);
+  return kShowRealDialog;
+}
+
+int RunDialogForReal(wxDialog* dialog, std::function<void()> drive) {
+  loopDriver = std::make_unique<ModalLoopDriver>(dialog, std::move(drive));
+  loopDriver->StartOnce(1);
   return kShowRealDialog;
 }
 

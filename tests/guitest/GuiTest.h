@@ -146,6 +146,26 @@ private:
   std::string typed;
 };
 
+// Lets a dialog run its own modal loop as it does for a person (shown, holding the program's
+// input); drive runs inside that loop and ends it. A dialog drive leaves open is cancelled,
+// failing.
+int RunDialogForReal(wxDialog* dialog, std::function<void()> drive);
+
+// A dialog of class T run for real, driven by drive from inside its modal loop.
+template <class T>
+class RunDialog : public wxExpectModalBase<T, RunDialog<T>> {
+public:
+  explicit RunDialog(std::function<void(T*)> drive) : drive(std::move(drive)) {}
+
+protected:
+  int OnInvoked(T* dialog) const override {
+    return RunDialogForReal(dialog, [dialog, drive = drive] { drive(dialog); });
+  }
+
+private:
+  std::function<void(T*)> drive;
+};
+
 // Sends a command event of the given type and id to the window's handlers (as a click would).
 void SendCommand(wxWindow* target, wxEventType type, int id, int intValue = 0,
                  const wxString& text = wxString());
