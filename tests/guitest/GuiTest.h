@@ -88,7 +88,10 @@ private:
 // unless shownFolder says otherwise (empty after a pick from "Recent"). Any other answer than
 // wxID_OK is returned without showing anything. then runs once the file is chosen, before the
 // program reads the choice (a file that goes away in between, say). A whole path that is not
-// UTF-8 is handed to GTK as its bytes (wx would drop it); GetDirectory() then stays as wx has it.
+// UTF-8 (wx would drop it) is picked as a person picks it: in an open dialog its folder is opened,
+// the first filter the dialog offers that shows the file is chosen and its row clicked (no such
+// filter fails the test: no one could pick the file); in a save dialog the folder is opened and
+// the name typed. GetDirectory() then stays as wx has it.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
   explicit ExpectFileDialog(const std::string& path, int answer = wxID_OK,
