@@ -8,6 +8,7 @@
 #include <wx/progdlg.h>
 
 #include "core/PathFunctions.h"
+#include "gui/DisabledWindows.h"
 #include "gui/PathConvert.h"
 #include "gui/TextConvert.h"
 #include "manager/ExportFiles.h"
@@ -57,6 +58,9 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
   // A file that cannot be copied does not stop the others; they are all named at the end.
   std::vector<FileProblem> notCopied;
   {
+    // The progress dialog disables the windows itself, but leaves a modal parent without its hold
+    // on the input.
+    const DisabledWindows disabled(parent);
     wxProgressDialog progress("Export Running", "please wait...", count > 0 ? count : 1, nullptr,
                               wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     for (int i = 0; i < count; ++i) {

@@ -21,6 +21,7 @@
 #include "manager/CategoryLists.h"
 #include "manager/CategoryTree.h"
 #include "manager/FileOperations.h"
+#include "manager/FileWildcards.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/ShowError.h"
@@ -324,7 +325,7 @@ bool CManageCategories::ChooseCategoryFile(bool save, std::string& path) {
     // The name field holds text (GTK takes it as UTF-8): the name goes there as it shows.
     name = ToWx(FileNameOf(categoryFilePath));
   }
-  wxFileDialog dialog(this, kChooseFile, directory, name, "*.zubcat",
+  wxFileDialog dialog(this, kChooseFile, directory, name, save ? "*.zubcat" : kOpenCategoryWildcard,
                       save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN, wxDefaultPosition,
                       wxDefaultSize, "filedlg");
   for (;;) {

@@ -12,6 +12,7 @@
 #include "gui/PathConvert.h"
 #include "gui/TextConvert.h"
 #include "manager/CFileRename.h"
+#include "manager/FileWildcards.h"
 #include "manager/MainFrame.h"
 #include "manager/ManagePaths.h"
 #include "manager/ManagerIds.h"
@@ -108,7 +109,7 @@ void MainFrame::OnCloseDatabase(wxCommandEvent& /*event*/) { CloseDatabase(); }
 
 void MainFrame::OnOpenDatabase(wxCommandEvent& /*event*/) {
   if (!AskSave()) return;
-  wxFileDialog dialog(this, kChooseFile, wxEmptyString, "zubManager.zubdb", "*.zubdb",
+  wxFileDialog dialog(this, kChooseFile, wxEmptyString, "zubManager.zubdb", kOpenDatabaseWildcard,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                       "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
@@ -151,7 +152,7 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
   Note(this,
        "Step 2:\n\nNow please pick a category file, which will be used to categorize your mp3 "
        "files.\n\nYou can edit the categories at any time to fit your requirements.");
-  wxFileDialog categoryDialog(this, kChooseFile, startDirectory, "detailed.zubcat", "*.zubcat",
+  wxFileDialog categoryDialog(this, kChooseFile, startDirectory, "detailed.zubcat", kOpenCategoryWildcard,
                               wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (categoryDialog.ShowModal() != wxID_OK) return;
   std::string categoryPath = ChosenPath(categoryDialog);

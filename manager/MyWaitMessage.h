@@ -23,7 +23,8 @@ private:
 wxSizer* CreateWaitMessageLayout(wxWindow* parent, bool callFit, bool setSizer);
 
 // Runs work behind a wait box over a disabled owner, in the order the owners share: disable, show,
-// dispatch, text, work, allow closing, close, enable.
+// dispatch, text, work, allow closing, close, enable. The program's other windows are disabled
+// with the owner, as the box lets their events run.
 template <class Work>
 void RunWithWaitMessage(wxWindow* owner, const wxString& text, Work&& work);
 

@@ -1,13 +1,18 @@
 #pragma once
+#include <optional>
+
 #include <wx/app.h>
 
+#include "gui/DisabledWindows.h"
+
 namespace zub_detail {
-// Keeps the owner disabled and the box alive exactly while the work runs, also when it throws.
+// Keeps the owner (and every other window but the box) disabled and the box alive exactly while
+// the work runs, also when it throws; a modal owner stays modal after.
 class WaitMessageScope {
 public:
   WaitMessageScope(wxWindow* owner, const wxString& text)
-      : owner(owner), box(new MyWaitMessage(owner, wxID_ANY, wxEmptyString)) {
-    owner->Disable();
+      : box(new MyWaitMessage(owner, wxID_ANY, wxEmptyString)) {
+    disabled.emplace(owner, box);
     box->Show();
     while (wxTheApp && wxTheApp->Pending()) wxTheApp->Dispatch();
     box->SetMessage(text);
@@ -15,15 +20,15 @@ public:
   ~WaitMessageScope() {
     box->mayClose = true;
     box->Close(false);
-    owner->Enable();
+    disabled.reset();
     box->Destroy();
   }
   WaitMessageScope(const WaitMessageScope&) = delete;
   WaitMessageScope& operator=(const WaitMessageScope&) = delete;
 
 private:
-  wxWindow* owner;
   MyWaitMessage* box;
+  std::optional<DisabledWindows> disabled;
 };
 }  // namespace zub_detail
 

@@ -74,6 +74,96 @@ std::string ChooserFolder(const wxDialog* dialog) { return AskChooser(dialog, "g
 // it in the chooser's list leaves it.
 bool IsUtf8Path(const std::string& path) { return path.empty() || !wxString::FromUTF8(path).empty(); }
 
+// The chooser's list of files as GTK shows it: its rows, in the tree view one of whose columns
+// holds each row's file. GTK's own calls, as above.
+struct TreeIter {
+  int stamp;
+  void* data[3];
+};
+
+// The column of model that holds files; -1 when none does.
+int FileColumn(void* model) {
+  const size_t fileType = Gtk<size_t (*)()>("g_file_get_type")();
+  const int columns = Gtk<int (*)(void*)>("gtk_tree_model_get_n_columns")(model);
+  for (int c = 0; c < columns; ++c)
+    if (Gtk<size_t (*)(void*, int)>("gtk_tree_model_get_column_type")(model, c) == fileType) return c;
+  return -1;
+}
+
+void FindFileList(void* widget, void* found) {
+  void*& list = *static_cast<void**>(found);
+  if (list) return;
+  const auto isA = Gtk<int (*)(void*, size_t)>("g_type_check_instance_is_a");
+  if (isA(widget, Gtk<size_t (*)()>("gtk_tree_view_get_type")())) {
+    void* model = Gtk<void* (*)(void*)>("gtk_tree_view_get_model")(widget);
+    if (model && FileColumn(model) >= 0) list = widget;
+    return;
+  }
+  if (isA(widget, Gtk<size_t (*)()>("gtk_container_get_type")()))
+    Gtk<void (*)(void*, void (*)(void*, void*), void*)>("gtk_container_forall")(widget, FindFileList, found);
+}
+
+// Sets the list's cursor on the row of path, as a click on it does; false while no row shows it.
+bool ClickFileRow(const wxDialog* dialog, const std::string& path) {
+  void* list = nullptr;
+  FindFileList(dialog->GetHandle(), &list);
+  void* model = list ? Gtk<void* (*)(void*)>("gtk_tree_view_get_model")(list) : nullptr;
+  if (!model) return false;
+  const int column = FileColumn(model);
+  TreeIter row{};
+  for (bool more = Gtk<int (*)(void*, TreeIter*)>("gtk_tree_model_get_iter_first")(model, &row); more;
+       more = Gtk<int (*)(void*, TreeIter*)>("gtk_tree_model_iter_next")(model, &row)) {
+    void* file = nullptr;
+    Gtk<void (*)(void*, TreeIter*, ...)>("gtk_tree_model_get")(model, &row, column, &file, -1);
+    if (!file) continue;
+    char* name = Gtk<char* (*)(void*)>("g_file_get_path")(file);
+    const bool found = name && path == name;
+    Gtk<void (*)(void*)>("g_free")(name);
+    Gtk<void (*)(void*)>("g_object_unref")(file);
+    if (!found) continue;
+    void* treePath = Gtk<void* (*)(void*, TreeIter*)>("gtk_tree_model_get_path")(model, &row);
+    Gtk<void (*)(void*, void*, void*, int)>("gtk_tree_view_set_cursor")(list, treePath, nullptr, 0);
+    Gtk<void (*)(void*)>("gtk_tree_path_free")(treePath);
+    return true;
+  }
+  return false;
+}
+
+// The name GTK shows for path and matches the dialog's filters against.
+std::string ShownName(const std::string& path) {
+  void* file = Gtk<void* (*)(const char*)>("g_file_new_for_path")(path.c_str());
+  void* info = Gtk<void* (*)(void*, const char*, int, void*, void*)>("g_file_query_info")(
+      file, "standard::display-name", 0, nullptr, nullptr);
+  const std::string shown = info ? Gtk<const char* (*)(void*)>("g_file_info_get_display_name")(info) : "";
+  if (info) Gtk<void (*)(void*)>("g_object_unref")(info);
+  Gtk<void (*)(void*)>("g_object_unref")(file);
+  return shown;
+}
+
+// Of the filters the chooser offers, the first that shows path, as GTK's list tests it (by the
+// shown name, for patterns); null when none does.
+void* FilterShowing(const wxDialog* dialog, const std::string& path) {
+  struct {
+    int contains;
+    const char* filename;
+    const char* uri;
+    const char* displayName;
+    const char* mimeType;
+  } info{1 | 4, path.c_str(), nullptr, nullptr, nullptr};  // a file name and a shown name
+  const std::string shown = ShownName(path);
+  info.displayName = shown.c_str();
+  struct List {
+    void* data;
+    List* next;
+  };
+  List* filters = Gtk<List* (*)(void*)>("gtk_file_chooser_list_filters")(dialog->GetHandle());
+  void* showing = nullptr;
+  for (List* f = filters; f && !showing; f = f->next)
+    if (Gtk<int (*)(void*, const void*)>("gtk_file_filter_filter")(f->data, &info)) showing = f->data;
+  Gtk<void (*)(List*)>("g_slist_free")(filters);
+  return showing;
+}
+
 bool RunXdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -119,6 +209,25 @@ private:
 
 std::unique_ptr<RealDialogDriver> driver;
 
+// Runs a test's steps once the real dialog's modal loop runs.
+class ModalLoopDriver : public wxTimer {
+public:
+  ModalLoopDriver(wxDialog* dialog, std::function<void()> drive) : dialog(dialog), drive(std::move(drive)) {}
+  void Notify() override {
+    drive();
+    if (dialog->IsModal()) {
+      ADD_FAILURE() << "the dialog was left open";
+      dialog->EndModal(wxID_CANCEL);
+    }
+  }
+
+private:
+  wxDialog* dialog;
+  std::function<void()> drive;
+};
+
+std::unique_ptr<ModalLoopDriver> loopDriver;
+
 }  // namespace
 
 bool IsRealDialog(const wxDialog* dialog) { return dialog && dialog == realDialog; }
@@ -142,6 +251,7 @@ void TestingModalHook::Exit(wxDialog* dialog) {
   if (dialog == realDialog) {
     realDialog = nullptr;
     driver.reset();
+    loopDriver.reset();
   }
   wxTestingModalHook::Exit(dialog);
 }
@@ -231,17 +341,28 @@ void ExpectFileDialog::CheckStart(wxFileDialog* dialog) const {
 int ExpectFileDialog::PickBytes(wxFileDialog* dialog) const {
   EXPECT_EQ(path.front(), '/') << "a name that is not UTF-8 is picked by its whole path";
   const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   dialog->Show();
   CheckStart(dialog);
   if (dialog->HasFlag(wxFD_SAVE)) {
     // Only the folder is picked; the name is typed, and typed text is UTF-8.
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     EXPECT_TRUE(IsUtf8Path(path.substr(slash + 1))) << "no one types a name that is not UTF-8";
     Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_current_folder")(dialog->GetHandle(), folder.c_str());
     Gtk<void (*)(void*, const char*)>("gtk_file_chooser_set_current_name")(dialog->GetHandle(),
                                                                           path.c_str() + slash + 1);
   } else {
-    Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_filename")(dialog->GetHandle(), path.c_str());
+    // The folder is opened, a filter that shows the file chosen, and its row clicked.
+    Gtk<int (*)(void*, const char*)>("gtk_file_chooser_set_current_folder")(dialog->GetHandle(), folder.c_str());
+    void* filter = FilterShowing(dialog, path);
+    if (!filter) {
+      ADD_FAILURE() << "no filter of the dialog shows " << path << " (GTK shows it as \"" << ShownName(path)
+                    << "\"): no one can pick it";
+      dialog->Hide();
+      return wxID_CANCEL;
+    }
+    Gtk<void (*)(void*, void*)>("gtk_file_chooser_set_filter")(dialog->GetHandle(), filter);
+    EXPECT_TRUE(RunGtkUntil([&] { return ClickFileRow(dialog, path); }, 5000))
+        << "the chooser's list never showed " << path;
   }
   EXPECT_TRUE(RunGtkUntil([&] { return ChooserFileName(dialog) == path; }, 5000))
       << "GTK did not take " << path << "; it has " << ChooserFileName(dialog);
@@ -284,6 +405,12 @@ wxString ExpectDirDialog::GetDefaultDescription() const {
 int TypeIntoFileDialog::OnInvoked(wxFileDialog* dialog) const {
   driver = std::make_unique<RealDialogDriver>(dialog, typed);
   driver->StartOnce(300);
+  return kShowRealDialog;
+}
+
+int RunDialogForReal(wxDialog* dialog, std::function<void()> drive) {
+  loopDriver = std::make_unique<ModalLoopDriver>(dialog, std::move(drive));
+  loopDriver->StartOnce(1);
   return kShowRealDialog;
 }
 

@@ -88,7 +88,10 @@ private:
 // unless shownFolder says otherwise (empty after a pick from "Recent"). Any other answer than
 // wxID_OK is returned without showing anything. then runs once the file is chosen, before the
 // program reads the choice (a file that goes away in between, say). A whole path that is not
-// UTF-8 is handed to GTK as its bytes (wx would drop it); GetDirectory() then stays as wx has it.
+// UTF-8 (wx would drop it) is picked as a person picks it: in an open dialog its folder is opened,
+// the first filter the dialog offers that shows the file is chosen and its row clicked (no such
+// filter fails the test: no one could pick the file); in a save dialog the folder is opened and
+// the name typed. GetDirectory() then stays as wx has it.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
   explicit ExpectFileDialog(const std::string& path, int answer = wxID_OK,
@@ -144,6 +147,26 @@ protected:
 
 private:
   std::string typed;
+};
+
+// Lets a dialog run its own modal loop as it does for a person (shown, holding the program's
+// input); drive runs inside that loop and ends it. A dialog drive leaves open is cancelled,
+// failing.
+int RunDialogForReal(wxDialog* dialog, std::function<void()> drive);
+
+// A dialog of class T run for real, driven by drive from inside its modal loop.
+template <class T>
+class RunDialog : public wxExpectModalBase<T, RunDialog<T>> {
+public:
+  explicit RunDialog(std::function<void(T*)> drive) : drive(std::move(drive)) {}
+
+protected:
+  int OnInvoked(T* dialog) const override {
+    return RunDialogForReal(dialog, [dialog, drive = drive] { drive(dialog); });
+  }
+
+private:
+  std::function<void(T*)> drive;
 };
 
 // Sends a command event of the given type and id to the window's handlers (as a click would).

@@ -270,6 +270,31 @@ TEST_F(DatabaseGuiTest, ADatabaseInAFolderWhoseNameIsNotUtf8Opens) {
   EXPECT_EQ(StoredDatabaseSetting(), second);
 }
 
+// GTK matches the dialogs' patterns against the name it shows, which for a name that is not UTF-8
+// ends in " (invalid encoding)": such a database and such a category file are reached through
+// "All files" and read as picked.
+TEST_F(DatabaseGuiTest, FilesWhoseNamesAreNotUtf8AreReachedInTheOpenDialogs) {
+  const std::string first = MakeStandardDatabase();
+  const std::string latin1 = MakeDatabase({{"z.mp3", 1, {{0, 1}}, 0}}, "caf\xe9.zubdb", "other");
+  StartWith(first);
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_OPEN), ExpectFileDialog(latin1));
+  Idle();
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_EQ(frame->database->path, latin1);
+  EXPECT_EQ(RowNames(), std::vector<std::string>{"z.mp3"});
+
+  const std::string categories = dir.File("caf\xe9.zubcat");
+  WriteFile(categories, ".Era\r\nSixties\r\n.end\r\n");
+  auto categoriesRead = [&](ManagePaths*) {
+    EXPECT_EQ(frame->database->path, dir.File("new.zubdb"));
+    EXPECT_EQ(Notebook()->GetPageText(0), "Era");
+    return wxID_CANCEL;
+  };
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                ExpectFileDialog(dir.File("new.zubdb")), ExpectMessage("Step 2:", wxOK), ExpectFileDialog(categories),
+                ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(categoriesRead));
+}
+
 // No path is no file: the open database stays, and the box says why.
 TEST_F(DatabaseGuiTest, AnEmptyPathOpensNothingAndKeepsTheOpenDatabase) {
   const std::string path = MakeStandardDatabase();

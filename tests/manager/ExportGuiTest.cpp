@@ -1,9 +1,11 @@
 // The export dialog with both exporters: a folder chosen in the real GTK chooser, and a burner
 // reached through the stand-in cdrecord with the real mkisofs building the image.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 
 #include "gui/TextConvert.h"
@@ -270,6 +272,87 @@ TEST_F(ExportGuiTest, AFailedBurnAndAnAmountThatDoesNotFitAreReported) {
   // A limit of 0 selects nothing, and a burner refuses to burn nothing.
   amount->ChangeValue("0");
   wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectMessage("There are no files to burn.", wxOK, "Error"));
+}
+
+// The main window's Open tool on the screen, where GTK has laid it out.
+wxPoint OpenToolOnScreen(wxToolBar* tools) {
+  using Widget = void*;
+  auto gtk = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+  const auto child = reinterpret_cast<Widget (*)(Widget)>(gtk("gtk_bin_get_child"));
+  const auto item = reinterpret_cast<Widget (*)(Widget, int)>(gtk("gtk_toolbar_get_nth_item"));
+  const auto width = reinterpret_cast<int (*)(Widget)>(gtk("gtk_widget_get_allocated_width"));
+  const auto height = reinterpret_cast<int (*)(Widget)>(gtk("gtk_widget_get_allocated_height"));
+  const auto translate =
+      reinterpret_cast<int (*)(Widget, Widget, int, int, int*, int*)>(gtk("gtk_widget_translate_coordinates"));
+  if (!child || !item || !width || !height || !translate) return wxDefaultPosition;
+  const Widget open = item(child(tools->GetHandle()), tools->GetToolPos(ID_MENU_OPEN));
+  int x = -1, y = -1;
+  if (!open || !translate(open, tools->GetHandle(), width(open) / 2, height(open) / 2, &x, &y)) return wxDefaultPosition;
+  return tools->ClientToScreen(wxPoint(x, y));
+}
+
+// The export dialog stays modal after each of its long operations, which disable it behind a wait
+// box or a progress dialog (GTK drops a modal dialog's hold on the input when it is disabled): a
+// person's click on the main window's Open tool does nothing while it is up.
+TEST_F(ExportGuiTest, TheMainWindowTakesNoClickWhileExportIsUpAfterItsOperations) {
+  WriteFile(dir.File("drives/scanbus"), "scsibus1:\n");
+  WriteFile(dir.File("drives/burn-status"), "255");
+  std::filesystem::create_directories(Settings::UserFolder());
+  const std::string out = MakeMusic({}, "out");
+  const std::string locked = dir.File("music/c.ogg");
+  const struct {
+    const char* what;
+    std::function<void(CDlgExport*)> operation;
+  } cases[] = {
+      {"Scan", [](CDlgExport* d) { ClickButton(d, ID_EXPORT_SCAN); }},
+      {"a copy that fails",
+       [&](CDlgExport* d) {
+         ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+         const OwnFileRightsOnly user;
+         wxTEST_DIALOG(ClickButton(d, wxID_OK), ExpectDirDialog(out),
+                       ExpectMessage("Error during file copy.", wxOK, "Error"));
+         ::chmod(locked.c_str(), 0644);
+       }},
+      {"a burn with the database that fails",
+       [&](CDlgExport* d) {
+         WriteBurnerList(CDRecord::DeviceListPath(), {{"Writer", "1,0,0"}});
+         d->FillTargets();
+         ChooseDevice(*d, "Writer");
+         Tick(*d, ID_EXPORT_DATABASE);
+         wxTEST_DIALOG(ClickButton(d, wxID_OK), ExpectMessage("cdrecord could not write the disc", wxOK, "Error"));
+       }},
+  };
+  const wxPoint openTool = OpenToolOnScreen(frame->GetToolBar());
+  ASSERT_NE(openTool, wxDefaultPosition);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An Open that acts shows its file dialog, which no one expects here.
+    wxTEST_DIALOG(SendMenu(frame, ID_MENU_EXPORT), RunDialog<CDlgExport>([&](CDlgExport* d) {
+                    c.operation(d);
+                    ASSERT_TRUE(d->IsModal());
+                    d->Move(openTool.x + 100, openTool.y + 100);  // the tool in sight
+                    wxTheApp->Yield(true);
+                    // Then a click on the dialog's Shuffle: once that has acted, so has the first.
+                    wxCheckBox* shuffle = Box(*d, ID_EXPORT_SHUFFLE);
+                    const bool shuffled = shuffle->GetValue();
+                    const wxPoint box = shuffle->ClientToScreen(wxPoint(8, shuffle->GetSize().y / 2));
+                    const pid_t person =
+                        StartProgram({"xdotool", "mousemove", std::to_string(openTool.x), std::to_string(openTool.y),
+                                      "click", "1", "mousemove", std::to_string(box.x), std::to_string(box.y),
+                                      "click", "1"});
+                    ASSERT_GT(person, 0);
+                    wxStopWatch clock;
+                    while (shuffle->GetValue() == shuffled && clock.Time() < 10000) {
+                      wxTheApp->Yield(true);
+                      wxMilliSleep(5);
+                    }
+                    EXPECT_EQ(WaitForExit(person, std::chrono::seconds(10)), 0);
+                    EXPECT_NE(shuffle->GetValue(), shuffled) << "the click on the dialog never came";
+                    d->EndModal(wxID_CANCEL);
+                  }));
+    EXPECT_EQ(frame->database->path, database);
+    EXPECT_TRUE(frame->IsThisEnabled());
+  }
 }
 
 }  // namespace
