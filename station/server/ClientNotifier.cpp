@@ -95,9 +95,15 @@ void CClientNotifier::ClearPending() {
 
 std::unique_lock<std::mutex> CClientNotifier::HoldPushes() {
   {
-    std::lock_guard<std::mutex> lock(threadMutex);
+    std::unique_lock<std::mutex> lock(threadMutex);
     cutShort = true;
-    if (activeSocket >= 0 && !delivering) ::shutdown(activeSocket, SHUT_RDWR);
+    // No push starts meanwhile (cutShort, and the caller holds the command lock), so the one on
+    // the wire is the one waited for. The receiver proves nothing: whoever answers at the owner's
+    // address may never acknowledge, and the command must not wait for it.
+    if (activeSocket >= 0 && delivering &&
+        !pushEnded.wait_for(lock, context.options.pushAcknowledgementWait, [this] { return !delivering; }))
+      unacknowledged = true;
+    if (activeSocket >= 0) ::shutdown(activeSocket, SHUT_RDWR);
   }
   std::unique_lock<std::mutex> held(pushMutex);
   std::lock_guard<std::mutex> lock(threadMutex);
@@ -191,6 +197,7 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
     activeSocket = socket.Fd();
   }
   bool reached = false;
+  bool acknowledged = false;
   try {
     const int32_t result = SendPushHandshake(socket.Fd(), LocalHostName(), to.password, jukebox->name);
     if (result == AUTH_WRONG_PASSWORD) {
@@ -213,6 +220,7 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
         message.Send(socket.Fd());
         WireReader in(socket.Fd());
         ReceiveAck(in);
+        acknowledged = true;
       }
     }
   } catch (const CSockException&) {
@@ -220,7 +228,10 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
     // a line at every retry.
   }
   std::lock_guard<std::mutex> lock(threadMutex);
+  if (unacknowledged && !acknowledged) reached = false;
   activeSocket = -1;
   delivering = false;
+  unacknowledged = false;
+  pushEnded.notify_all();
   return reached;
 }

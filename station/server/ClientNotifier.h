@@ -4,8 +4,9 @@
 // A pass takes what it sends out under the locks and talks to the network without the command
 // and data locks, so an unreachable owner never stalls the stream or the service's commands.
 // A push that reached nothing of the client (no connection, or a handshake that failed) goes back
-// to the pending changes and is sent again, in order, by a later pass; one that got past the
-// handshake is never sent twice. The queue's changes are all sent, in order; of the player's
+// to the pending changes and is sent again, in order, by a later pass; so does one that a command
+// cut short for want of its acknowledgement (see HoldPushes). Any other that got past the
+// handshake is not sent twice. The queue's changes are all sent, in order; of the player's
 // state and the minutes left only what holds when a pass begins: a stop that a later Play
 // overtook is not sent.
 // The pass holds its own lock (pushMutex) throughout, and whoever hands the client the whole
@@ -43,8 +44,9 @@ public:
   // The client is about to be sent the whole queue, or the player's state is about to change:
   // a push on its way that has not yet reached the client is cut short (its changes stay
   // pending, to be cleared or told as they then are), one that may have reached it is waited
-  // for, and no other starts while the lock is held. Taken with the command lock held and before
-  // the queue lock.
+  // for, at most the options' pushAcknowledgementWait: unacknowledged by then, it is cut short
+  // too, as a push that failed. No other starts while the lock is held. Taken with the command
+  // lock held and before the queue lock.
   std::unique_lock<std::mutex> HoldPushes();
   // Drops the pending head removals and added entries (the client has just read the whole queue).
   // With HoldPushes held.
@@ -80,8 +82,8 @@ private:
   bool Stopping();
   bool CutShort();
   // One notification: connect, handshake, code and data, acknowledgement. False when nothing of
-  // it reached the client (it may be sent again); true once it got past the handshake, whether
-  // or not the acknowledgement came.
+  // it reached the client, or HoldPushes cut it short unacknowledged (it may be sent again);
+  // otherwise true once it got past the handshake, whether or not the acknowledgement came.
   bool Push(const Owner& owner, const Notification& notification);
   // Under dataMutex, with the queue's length: what was not pushed goes back before what came
   // meanwhile, and the minutes left to what the client knows, unless the owner pushed to is gone.
@@ -111,5 +113,7 @@ private:
   bool cutShort = false;   // HoldPushes waits: a push that has not reached the client ends
   int activeSocket = -1;   // the push on the wire, so that stopping can cut it short
   bool delivering = false; // past the handshake: the client may have it
+  bool unacknowledged = false;  // HoldPushes waited in vain for its acknowledgement and cut it
+  std::condition_variable pushEnded;  // the push on the wire ended
   std::thread thread;
 };

@@ -430,7 +430,7 @@ void CJukebox::SetPlayerStatus(int32_t status) {
   // Only this command starts a stopped player, which makes a stop still waiting to be pushed
   // untrue: a push of it that has not reached the owner is cut short (and dropped by the next
   // pass, which tells a stop only while the player is stopped), and one that may have reached it
-  // is waited for, so that it comes before this change.
+  // is waited for, so that it comes before this change; briefly, as any push a command waits for.
   const std::unique_lock<std::mutex> pushes = notifier->HoldPushes();
   std::unique_lock<std::mutex> lock(queueMutex);
   if (!player) return;

@@ -1,6 +1,7 @@
 #pragma once
 // What every part of the jukebox server shares: its options, the service map, the one random
 // generator, the clock and the way stream players are made.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ struct ServerOptions : ServerSettings {
   int maxServices = 100;
   int maxQueueLength = MAX_QUEUE_LENGTH;
   int maxAutoFillThreshold = 1000;
+  // How long a command waits for the acknowledgement of a push on its way (HoldPushes): whoever
+  // answers at the owner's push port may never send one.
+  std::chrono::milliseconds pushAcknowledgementWait{2000};
 };
 
 // Builds the player of a service; the player takes ownership of the adapter.

@@ -219,13 +219,16 @@ void PushListener::Run() {
       [this](Socket s) {
         Holds held;
         std::string expected;
+        bool squat;
         {
           std::lock_guard<std::mutex> lock(mutex);
           held = holds;
           expected = password;
+          squat = squatting;
         }
         if (held.accepted) held.accepted(s.Fd());
         HandshakeRequest request = ReceivePushHandshake(s.Fd());
+        if (squat) return ServeAsSquatter(s);
         int32_t result = AUTH_OK;
         if (!request.ProvesPassword(expected))
           result = AUTH_WRONG_PASSWORD;
@@ -258,6 +261,40 @@ void PushListener::Run() {
         if (held.received) held.received(s.Fd());
         SendAck(s.Fd());
       });
+}
+
+void PushListener::ServeAsSquatter(const Socket& s) {
+  SendAuthResult(s.Fd(), AUTH_OK);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++squatted;
+    changed.notify_all();
+  }
+  // Whatever comes is read and dropped, until the server closes its end.
+  for (;;) {
+    pollfd p{s.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      if (::recv(s.Fd(), buffer, sizeof buffer, 0) <= 0) return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return;
+  }
+}
+
+void PushListener::Squat(bool squat) {
+  std::lock_guard<std::mutex> lock(mutex);
+  squatting = squat;
+}
+
+bool PushListener::WaitForSquatted(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, timeout, [&] { return squatted >= count; });
+}
+
+int PushListener::Squatted() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return squatted;
 }
 
 void PushListener::SetPassword(std::string proved) {

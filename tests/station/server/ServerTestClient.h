@@ -106,6 +106,13 @@ public:
 
   // The password pushes must prove from now on.
   void SetPassword(std::string password);
+  // While squatting, the listener acts as whoever took the push port first would: it answers
+  // every handshake with AUTH_OK, proof or not, and then never acknowledges; it keeps the
+  // connection until the server closes it, and records nothing. WaitForSquatted tells once count
+  // pushes have been held so.
+  void Squat(bool squatting);
+  bool WaitForSquatted(int count, std::chrono::milliseconds timeout);
+  int Squatted();
   // What the listener's thread runs, given the connection's descriptor, to hold a push at one of
   // its steps: after accepting it, before answering its handshake (the sender waits for the
   // challenge); and after recording its notification, before acknowledging it.
@@ -139,9 +146,12 @@ public:
 
 private:
   void Run();
+  void ServeAsSquatter(const Socket& s);
 
   std::string password;  // under mutex
   std::string service;
+  bool squatting = false;  // under mutex
+  int squatted = 0;        // under mutex
   Holds holds;  // under mutex
   Socket listener;
   int port = -1;

@@ -21,6 +21,7 @@
 #include "ServerTestClient.h"
 #include "StandInLibrary.h"
 #include "StationProcess.h"
+#include "core/Player.h"
 #include "protocol/Protocol.h"
 #include "tools/DemoDatabase.h"
 #include "tests/support/TestProcess.h"
@@ -246,6 +247,50 @@ TEST_F(StationTest, NoPushOfAChangeFollowsTheQueueThatHoldsIt) {
   ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 60s))
       << station->Log();
   for (const auto& n : pushes.Received()) EXPECT_NE(n.code, NOTIFY_ENTRIES_ADDED) << "pushed after the queue";
+}
+
+// Whoever took the owner's push port first (another user of the owner's machine, a forwarded
+// port) answers each push's handshake as a receiver would, knowing no password, and then never
+// acknowledges. The owner's commands that wait for a push on its way give it a short while only:
+// it is cut short, and sent again, in order, once a receiver that behaves listens there.
+TEST_F(StationTest, APushNeverAcknowledgedHoldsUpTheOwnersCommandsOnlyBriefly) {
+  Start();
+  TestClient owner = Client();
+  owner.OpenService(Request());
+  pushes.Squat(true);
+  owner.SetInt(CMD_SET_TIMER_MODE, TIMER_STOP);  // its minutes left wait to be pushed
+  const WireTimeoutForTest patience(10s);        // held up for the push, a command fails
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    std::function<void()> command;
+  } cases[] = {
+      {"a queue read", nullptr, [&] { owner.GetPlaylist(); }},
+      {"an open", nullptr, [&] { owner.OpenService(Request()); }},
+      // Songs to push as well, ahead of the minutes: no queue read drops them from here on.
+      {"Play", [&] { owner.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2)); },
+       [&] { owner.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PLAYING); }},
+      {"Pause", nullptr, [&] { owner.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PAUSED); }},
+      {"Stop", nullptr, [&] { owner.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_STOPPED); }},
+  };
+  int held = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) c.before();
+    ASSERT_TRUE(pushes.WaitForSquatted(++held, 30s)) << station->Log();  // a push waits for its acknowledgement
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(c.command());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  }
+
+  pushes.Squat(false);
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty() && r.back().code == NOTIFY_MINUTES_LEFT; }, 30s))
+      << station->Log();
+  const auto received = pushes.Received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].code, NOTIFY_ENTRIES_ADDED);
+  EXPECT_EQ(received[0].ints, Ids(owner.GetPlaylist()));
+  EXPECT_EQ(received[1].ints, std::vector<int32_t>{45});
 }
 
 // Waits until count of the sockets have been closed by the server.
