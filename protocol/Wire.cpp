@@ -191,11 +191,16 @@ bool ListenTcp(int port, Socket* socket) {
   return true;
 }
 
-Socket AcceptTcp(int listenFd) {
+Socket AcceptTcp(int listenFd, IPv4Endpoint* peer) {
   for (;;) {
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC);
     if (fd >= 0) {
       SetNoDelay(fd);
+      if (peer)
+        *peer = from.sin_family == AF_INET ? IPv4Endpoint{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)}
+                                           : IPv4Endpoint{};
       return Socket(fd);
     }
     if (errno != EINTR && errno != ECONNABORTED) throw CSockException(CSockException::FAILED);

@@ -77,9 +77,11 @@ bool ConnectTcp(const std::string& host, int port, Socket* socket,
 // Binds every local IPv4 address on port (0 picks a free one) and listens with the system's
 // longest backlog (SOMAXCONN).
 bool ListenTcp(int port, Socket* socket);
-// Accepts one connection; throws CSockException(-1) when the accept fails.
-Socket AcceptTcp(int listenFd);
-inline Socket AcceptTcp(const Socket& listener) { return AcceptTcp(listener.Fd()); }
+// Accepts one connection; throws CSockException(-1) when the accept fails. peer, when given,
+// receives the peer's end as accept reports it: the socket itself no longer tells it once the
+// connection was reset or shut.
+Socket AcceptTcp(int listenFd, IPv4Endpoint* peer = nullptr);
+inline Socket AcceptTcp(const Socket& listener, IPv4Endpoint* peer = nullptr) { return AcceptTcp(listener.Fd(), peer); }
 
 // The two ends of an IPv4 socket: this side's (getsockname) and the peer's (getpeername);
 // nullopt when the socket has none or is not IPv4.

@@ -190,7 +190,8 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
   Socket socket;
   // Asked in short slices, so that ending the service or handing the client its queue need not
   // wait for an owner that does not answer.
-  if (!ConnectTcp(address, context.options.port + 1, &socket, [this] { return CutShort(); })) return false;
+  const int port = context.options.port + 1;
+  if (!ConnectTcp(address, port, &socket, [this] { return CutShort(); })) return false;
   {
     std::lock_guard<std::mutex> lock(threadMutex);
     if (stopping || cutShort) return false;
@@ -203,8 +204,12 @@ bool CClientNotifier::Push(const Owner& to, const Notification& notification) {
     if (result == AUTH_WRONG_PASSWORD) {
       std::lock_guard<std::mutex> lock(dataMutex);
       // Once until a push gets through, not at every retry: the password the owner proved stays
-      // wrong until it connects again.
-      if (!std::exchange(refusalLogged, true)) LogMessage("Error: Client password authentication failed!");
+      // wrong until it connects again. The receiver answers so as well when the proof names
+      // another receiver than itself (address translation, a relay): both are possible.
+      if (!std::exchange(refusalLogged, true))
+        LogMessage("Error: the receiver at %s:%d refused a push of service %s (wrong password, or another "
+                   "receiver than the one zubStation connected to)",
+                   address.c_str(), port, Printable(jukebox->name).c_str());
     } else if (result != AUTH_WRONG_SERVICE) {
       {
         std::lock_guard<std::mutex> lock(threadMutex);

@@ -72,8 +72,9 @@ void ProtocolServer::ListenerThread() {
     }
     if (fds[0].revents == 0) continue;
     Socket socket;
+    IPv4Endpoint peer;
     try {
-      socket = AcceptTcp(listener);
+      socket = AcceptTcp(listener, &peer);
     } catch (const CSockException&) {
       const int error = errno;
       // Out of descriptors or the like: give the running connections time to end.
@@ -81,21 +82,17 @@ void ProtocolServer::ListenerThread() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
-    Admit(std::move(socket));
+    Admit(std::move(socket), peer.address);
   }
 }
 
-void ProtocolServer::Admit(Socket socket) {
-  uint8_t peer[4] = {0, 0, 0, 0};
-  PeerAddress(socket.Fd(), peer);
-  const uint32_t address = uint32_t(peer[0]) << 24 | uint32_t(peer[1]) << 16 |
-                           uint32_t(peer[2]) << 8 | uint32_t(peer[3]);
+void ProtocolServer::Admit(Socket socket, uint32_t address) {
   const int fd = socket.Fd();
   if (!connections->Admit(fd, address)) return;  // stopping: the socket closes
   try {
     connectionThreads.Start([connections = connections, refusals = refusals, context = context,
-                             socket = std::move(socket)]() mutable {
-      ConnectionThread(connections, refusals, context, std::move(socket));
+                             socket = std::move(socket), address]() mutable {
+      ConnectionThread(connections, refusals, context, std::move(socket), address);
     });
   } catch (const std::system_error&) {
     connections->Remove(fd);  // the socket closed with the thread that never started
@@ -109,6 +106,12 @@ class PasswordRefused : public std::runtime_error {
 public:
   PasswordRefused() : std::runtime_error("Error: Authentication failed (wrong password)") {}
 };
+
+// The log line of a failure: its text after one "Error: ", which some texts bring themselves.
+std::string ErrorLine(const std::string& text) {
+  const std::string prefix = "Error: ";
+  return text.rfind(prefix, 0) == 0 ? text : prefix + text;
+}
 
 // Which password a proof must show. Administration codes need AdminPassword when one is set;
 // the other codes take UserPassword or AdminPassword. The matching password is returned (it
@@ -197,10 +200,9 @@ void RunConnection(ServerContext& context, int fd, const std::string& address,
 
 void ProtocolServer::ConnectionThread(std::shared_ptr<ConnectionTable> connections,
                                       std::shared_ptr<RefusalLog> refusals,
-                                      std::shared_ptr<ServerContext> context, Socket socket) {
+                                      std::shared_ptr<ServerContext> context, Socket socket,
+                                      uint32_t peer) {
   const int fd = socket.Release();  // closed by the table, under its lock
-  uint8_t peer[4] = {0, 0, 0, 0};
-  PeerAddress(fd, peer);
   const std::string owner = FormatOwnerAddress(peer);
   const std::string address = owner.substr(0, owner.size() - 1);  // without its blank
   bool proven = false;
@@ -213,16 +215,16 @@ void ProtocolServer::ConnectionThread(std::shared_ptr<ConnectionTable> connectio
     if (::poll(&first, 1, wait) > 0 && (first.revents & POLLIN)) connections->Begun(fd);
     RunConnection(*context, fd, owner, [&] { return proven = connections->HandshakeDone(fd); });
   } catch (const PasswordRefused& e) {
-    failure = std::string("Error: ") + e.what();
+    failure = ErrorLine(e.what());
     kind = "wrong password";
   } catch (const HandshakeRefused& e) {
-    failure = std::string("Error: ") + e.what();
+    failure = ErrorLine(e.what());
     kind = "wrong header or version";
   } catch (const CSockException& e) {
     kind = "socket exception (code " + std::to_string(e.GetCode()) + ")";
-    failure = "Error: " + kind;
+    failure = ErrorLine(kind);
   } catch (const std::exception& e) {
-    failure = std::string("Error: ") + e.what();
+    failure = ErrorLine(e.what());
     kind = "other failure";
   }
   const ConnectionLimits& limits = context->options.connections;

@@ -44,11 +44,13 @@ public:
 
 private:
   void ListenerThread();
-  // Takes a new connection in and starts its thread.
-  void Admit(Socket socket);
+  // Takes a new connection in and starts its thread. address: the peer's, as accepted (most
+  // significant byte first); it goes with the connection, as its socket may no longer tell it.
+  void Admit(Socket socket, uint32_t address);
   static void ConnectionThread(std::shared_ptr<ConnectionTable> connections,
                                std::shared_ptr<RefusalLog> refusals,
-                               std::shared_ptr<ServerContext> context, Socket socket);
+                               std::shared_ptr<ServerContext> context, Socket socket,
+                               uint32_t address);
 
   std::shared_ptr<ServerContext> context;
   WakeEvent wake;  // wakes the listener: stopping, a command slot came free, a refusal counted

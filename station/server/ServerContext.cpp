@@ -19,9 +19,9 @@ double ServerContext::NextReal() {
   return random.NextReal();
 }
 
-std::string FormatOwnerAddress(const uint8_t address[4]) {
+std::string FormatOwnerAddress(uint32_t address) {
   char text[24];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d ", address[0], address[1], address[2],
-                address[3]);
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u ", address >> 24, (address >> 16) & 0xFF,
+                (address >> 8) & 0xFF, address & 0xFF);
   return text;
 }

@@ -58,5 +58,5 @@ private:
   MersenneTwister random;
 };
 
-// "%d.%d.%d.%d " of an IPv4 address given most significant byte first.
-std::string FormatOwnerAddress(const uint8_t address[4]);
+// "%d.%d.%d.%d " of an IPv4 address (most significant byte first: 127.0.0.1 is 0x7F000001).
+std::string FormatOwnerAddress(uint32_t address);

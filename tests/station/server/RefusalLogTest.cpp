@@ -118,8 +118,8 @@ TEST(RefusalLog, TenThousandBadHandshakesGiveAHandfulOfLinesWhoseCountsAddUp) {
   ASSERT_EQ(sent, 2 * kEach);
 
   // The counts still waiting are written when their interval is over, with no further refusal.
-  const std::string wrongPassword = "Error: Error: Authentication failed (wrong password)";
-  const std::string wrongHeader = "Error: Error: Authentication Header wrong";
+  const std::string wrongPassword = "Error: Authentication failed (wrong password)";
+  const std::string wrongHeader = "Error: Authentication Header wrong";
   int passwordLines = 0, headerLines = 0;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -161,7 +161,7 @@ TEST(RefusalLog, BadHandshakesFromFiveThousandAddressesGiveNoMoreLinesThanTheAll
   const std::vector<std::string> lines = Lines(log);
   ASSERT_EQ(lines.size(), 17u);
   for (size_t i = 0; i < 16; ++i)
-    EXPECT_EQ(lines[i], "warning 108 Error: Error: Authentication Header wrong");
+    EXPECT_EQ(lines[i], "warning 108 Error: Authentication Header wrong");
   EXPECT_EQ(lines[16], "warning 108 Error: " + std::to_string(kAddresses - 16) +
                            " more connections from other addresses refused before proving a "
                            "password (" + std::to_string(kAddresses - 16) +

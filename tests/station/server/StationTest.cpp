@@ -6,24 +6,29 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "ServerTestClient.h"
 #include "StandInLibrary.h"
 #include "StationProcess.h"
 #include "core/Player.h"
+#include "protocol/Handshake.h"
 #include "protocol/Protocol.h"
 #include "tools/DemoDatabase.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestProcess.h"
 
 namespace {
@@ -202,6 +207,14 @@ TEST_F(StationTest, CommandsThatWouldPassTheQueuesBoundApplyNothingAndAreLogged)
       << station->Log();
 }
 
+// How zubStation logs the refusal of its pushes to service "mount" by the receiver at 127.0.0.1
+// and the port.
+std::string PushRefusedLine(int port) {
+  return "Error: the receiver at 127.0.0.1:" + std::to_string(port) +
+         " refused a push of service mount (wrong password, or another receiver than the one "
+         "zubStation connected to)";
+}
+
 // A push that reached nothing of the owner (its listener refuses the password for a while) is
 // tried again by later passes, logged once, and sent once the owner takes it; only once.
 TEST_F(StationTest, APushThatReachedNothingOfTheOwnerIsSentAgainOnce) {
@@ -220,7 +233,7 @@ TEST_F(StationTest, APushThatReachedNothingOfTheOwnerIsSentAgainOnce) {
   EXPECT_EQ(received[0].code, NOTIFY_ENTRIES_ADDED);
   EXPECT_EQ(received[0].ints, Ids(owner.GetPlaylist()));
   const std::string log = station->Log();
-  const std::string refused = "Error: Client password authentication failed!";
+  const std::string refused = PushRefusedLine(pushes.ServerPort() + 1);
   EXPECT_NE(log.find(refused), std::string::npos) << log;
   EXPECT_EQ(log.find(refused), log.rfind(refused)) << "logged at every try\n" << log;
 }
@@ -474,7 +487,7 @@ TEST_F(StationTest, RestartDeletesTheServiceAndTheNextOpenBuildsItAgain) {
 TEST_F(StationTest, WrongPasswordsAreRefusedAndAdministrationNeedsTheAdminPassword) {
   Start(kAdmin);
   EXPECT_EQ(Client("alpha", "guess").Connect(CMD_GET_FILE_LIST).result, AUTH_WRONG_PASSWORD);
-  EXPECT_TRUE(station->WaitForLog("Error: Error: Authentication failed (wrong password)", 5s));
+  EXPECT_TRUE(station->WaitForLog("Error: Authentication failed (wrong password)", 5s));
 
   // The user password opens services but administers nothing.
   EXPECT_EQ(Client("alpha", kUser).Connect(CMD_LIST_SERVICES).result, AUTH_WRONG_PASSWORD);
@@ -483,6 +496,152 @@ TEST_F(StationTest, WrongPasswordsAreRefusedAndAdministrationNeedsTheAdminPasswo
   // The admin password opens services too.
   EXPECT_EQ(Client("alpha", kAdmin).OpenService(Request()).hadPlayer, 0);
   EXPECT_EQ(station->PowerOffs(), 0);
+}
+
+// Each refused login is logged once, in full (each comes from an address of its own), as one
+// line with one "Error: " before what happened.
+TEST_F(StationTest, RefusedLoginsAreLoggedAsWhatHappened) {
+  Start();
+  const struct {
+    const char* source;
+    std::function<void(Socket&)> login;
+    const char* line;
+  } cases[] = {
+      {"127.0.0.11",
+       [](Socket& s) {
+         EXPECT_EQ(SendCommandHandshake(s.Fd(), "alpha", CMD_GET_PLAYLIST, "guess", "mount"), AUTH_WRONG_PASSWORD);
+       },
+       "Error: Authentication failed (wrong password)"},
+      {"127.0.0.12", [](Socket& s) { SendInt(s, AUTH_HEADER + 1); }, "Error: Authentication Header wrong"},
+      {"127.0.0.13",
+       [](Socket& s) {
+         SendInt(s, AUTH_HEADER);
+         SendInt(s, PROTOCOL_VERSION + 1);
+       },
+       "Error: Network protocol version of client wrong!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Socket s = ConnectFrom(c.source, pushes.ServerPort());
+    c.login(s);
+    EXPECT_TRUE(TestClient::ClosedByPeer(s));
+    EXPECT_TRUE(station->WaitForLog("\nwarning 108 "s + c.line + "\n", 5s)) << station->Log();
+  }
+}
+
+// Whether the system holds a connection between the loopback address source and port of
+// 127.0.0.1 (read from /proc/net/tcp, where addresses are in memory order).
+bool ConnectionListed(const std::string& source, int port) {
+  in_addr from{}, to{};
+  ::inet_pton(AF_INET, source.c_str(), &from);
+  ::inet_pton(AF_INET, "127.0.0.1", &to);
+  char ends[2][32];
+  std::snprintf(ends[0], sizeof ends[0], "%08X:%04X", to.s_addr, port);
+  std::snprintf(ends[1], sizeof ends[1], "%08X:", from.s_addr);
+  std::istringstream table(zubtest::ReadFile("/proc/net/tcp"));
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote;
+    fields >> slot >> local >> remote;
+    if ((local == ends[0] && remote.rfind(ends[1], 0) == 0) || (remote == ends[0] && local.rfind(ends[1], 0) == 0))
+      return true;
+  }
+  return false;
+}
+
+// Connections reset before zubStation took them in can no longer tell where they came from:
+// they are counted under the address they were accepted from.
+TEST_F(StationTest, AConnectionIsCountedUnderTheAddressItCameFromAlsoOnceItCannotTellIt) {
+  Start();
+  const std::string source = "127.0.0.7";
+  ::kill(station->Pid(), SIGSTOP);  // it takes nothing in; the system makes and resets them
+  for (int i = 0; i < 2; ++i) {
+    Socket reset = ConnectFrom(source, pushes.ServerPort());
+    const linger abort{1, 0};
+    ::setsockopt(reset.Fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ConnectionListed(source, pushes.ServerPort()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ::kill(station->Pid(), SIGCONT);
+  // Served after them (one queue), so both were taken in before the stop.
+  EXPECT_TRUE(Client().ListServices().empty());
+  EXPECT_EQ(station->Stop(), 0);  // writes the count of the second
+  const std::string log = station->Log();
+  EXPECT_NE(log.find("Error: 1 more connection from 127.0.0.7 refused before proving a password (1 socket exception"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("0.0.0.0"), std::string::npos) << log;
+}
+
+// A forwarded port, as a router makes one: each connection to it is passed on, byte for byte
+// both ways, to another port of 127.0.0.1. The port below its own is free too (a server's).
+class PortForward {
+public:
+  explicit PortForward(int to) : to(to) {
+    if (!zubtest::ListenOnFreeLoopbackPort(&listener, true)) throw std::runtime_error("no free port pair");
+    thread = std::thread([this] { ServeUntilStopped(listener, [this] { return stop.load(); }, [this](Socket in) { Pass(in); }); });
+  }
+  ~PortForward() {
+    stop = true;
+    thread.join();
+  }
+  int ServerPort() const { return LocalPort(listener.Fd()) - 1; }
+
+private:
+  void Pass(const Socket& in) {
+    Socket out;
+    if (!ConnectTcp("127.0.0.1", to, &out)) return;
+    pollfd ends[2] = {{in.Fd(), POLLIN, 0}, {out.Fd(), POLLIN, 0}};
+    char buffer[4096];
+    while (!stop) {
+      if (::poll(ends, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (ends[i].revents == 0) continue;
+        const ssize_t n = ::recv(ends[i].fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return;  // one end closed: both close
+        SendAll(ends[1 - i].fd, buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+
+  const int to;
+  Socket listener;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+// A receiver that refuses a push either has another password or is not the one zubStation
+// connected to (a forwarded port, here): zubStation cannot tell the two apart, and says so, once
+// while the refusals last.
+TEST_F(StationTest, APushTheReceiverRefusesIsLoggedOnceWithBothPossibleReasons) {
+  const struct {
+    const char* what;
+    bool forwarded;
+    const char* password;  // what the receiver takes
+  } cases[] = {
+      {"wrong password", false, "another"},
+      {"another receiver", true, kUser},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pushes.SetPassword(c.password);
+    std::unique_ptr<PortForward> forward;
+    if (c.forwarded) forward = std::make_unique<PortForward>(pushes.ServerPort() + 1);
+    const int port = forward ? forward->ServerPort() : pushes.ServerPort();
+    station.reset();
+    Start("", port);
+    TestClient owner(port, "alpha", kUser, "mount");
+    owner.OpenService(Request());
+    const int refused = pushes.Refused();
+    owner.SetInt(CMD_SET_AUTO_FILL, static_cast<int32_t>(AUTO_FILL_FLAG | 2));
+    ASSERT_TRUE(pushes.WaitForRefused(refused + 3, 30s)) << station->Log();
+    const std::string log = station->Log();
+    const std::string line = "\nwarning 108 " + PushRefusedLine(port + 1) + "\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "logged at every try\n" << log;
+  }
 }
 
 TEST_F(StationTest, PushesProveThePasswordTheOwnerUsed) {
