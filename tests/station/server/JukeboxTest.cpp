@@ -343,6 +343,38 @@ TEST(JukeboxOwnerTest, PushesToAnOwnerThatIsGoneAreNotTriedAgain) {
   }
 }
 
+// A stop on its way to a receiver that never acknowledges it (whoever took the owner's push port)
+// holds the owner's Play up only for the options' short wait. Cut short, it counts as not told:
+// the Play overtook it, so it is not told after it; later changes get through.
+TEST(JukeboxOwnerTest, AStopNeverAcknowledgedHoldsThePlayUpBrieflyAndIsNotToldAfterIt) {
+  PushListener pushes("secret", "mount");
+  ServerOptions options = OptionsFor(pushes);
+  options.pushAcknowledgementWait = 300ms;
+  ServerContext context(options);
+  context.makePlayer = FakePlayerFactory();
+  CJukebox service(context, "mount", "127.0.0.1 ", "owner", "secret");
+  service.UseDatabase(MemoryDatabase(3));
+  service.CreatePlayer(CStreamSettings());
+  pushes.Squat(true);
+  service.PlayNext();  // the queue is empty: the player stops, which is pushed
+  ASSERT_TRUE(pushes.WaitForSquatted(1, 30s));
+
+  service.Enqueue({1});
+  const auto started = std::chrono::steady_clock::now();
+  {
+    const std::unique_lock<std::mutex> command = service.LockCommands();
+    service.SetPlayerStatus(PLAYER_PLAYING);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  pushes.Squat(false);
+  service.SetTimerMinutes(30);
+  service.SetTimerMode(TIMER_STOP);
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty(); }, 30s));
+  const auto received = pushes.Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].code, NOTIFY_MINUTES_LEFT);
+}
+
 TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNorTheEnd) {
   // The owner's port accepts connections (the kernel does) but nobody ever answers on it.
   Socket silent;
