@@ -8,8 +8,11 @@
 
 ServerContext::ServerContext(ServerOptions options)
     : options(std::move(options)),
-      makePlayer([](const CStreamSettings& settings, PlayerNotificationAdapter* adapter) {
-        return std::unique_ptr<Player>(new StreamPlayer(settings, adapter));
+      pauseStreams(std::make_shared<EncodedPauseStreams>()),
+      makePlayer([streams = pauseStreams](const CStreamSettings& settings,
+                                          PlayerNotificationAdapter* adapter) {
+        return std::unique_ptr<Player>(
+            new StreamPlayer(settings, adapter, StreamTimings(), streams));
       }),
       now([] { return static_cast<int64_t>(std::time(nullptr)); }),
       powerOff([] { ShutdownWindows(); }) {}

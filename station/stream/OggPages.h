@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// The same pages with their bitstream serial number replaced (and their checksums made anew): a
+// stream sent once more right after itself must be a new logical bitstream of the chain.
+std::string WithSerialNumber(const std::string& pages, uint32_t serial);
+
 class OggPageKeeper {
 public:
   // A new source begins: a partial page left from the previous one is dropped.

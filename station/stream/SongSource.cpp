@@ -19,6 +19,12 @@ std::unique_ptr<SongSource> SongSource::FromPipe(int fd, std::chrono::millisecon
   return std::unique_ptr<SongSource>(new SongSource(fd, true, stallLimit));
 }
 
+std::unique_ptr<SongSource> SongSource::FromMemory(std::shared_ptr<const std::string> bytes) {
+  std::unique_ptr<SongSource> source(new SongSource(-1, false, {}));
+  source->memory = std::move(bytes);
+  return source;
+}
+
 SongSource::~SongSource() {
   if (pipe) PipeClose(fd.Release());
 }
@@ -30,6 +36,12 @@ constexpr size_t READ_AHEAD = 64 * 1024;  // the capacity of a Linux pipe
 }  // namespace
 
 size_t SongSource::Read(uint8_t* buffer, size_t size, const std::function<bool()>& stop) {
+  if (memory) {
+    const size_t take = std::min(size, memory->size() - memoryPos);
+    std::memcpy(buffer, memory->data() + memoryPos, take);
+    memoryPos += take;
+    return take;
+  }
   using Clock = std::chrono::steady_clock;
   size_t got = 0;
   Clock::time_point waitingSince = Clock::now();

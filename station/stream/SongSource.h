@@ -1,6 +1,6 @@
 #pragma once
-// The data of one song as the stream player reads it: a file sent unchanged, or the output of a
-// decoder|encoder pipe. Closing ends the pipe's processes.
+// The data of one song as the stream player reads it: a file sent unchanged, the output of a
+// decoder|encoder pipe, or bytes encoded before and kept. Closing ends the pipe's processes.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,8 @@ public:
   // Takes a descriptor from PipeOpen. A pipe that gives nothing for stallLimit (zero: no limit)
   // while it is read counts as stalled: its decoder or encoder hangs.
   static std::unique_ptr<SongSource> FromPipe(int fd, std::chrono::milliseconds stallLimit = {});
+  // Bytes in memory, shared with whoever else keeps them.
+  static std::unique_ptr<SongSource> FromMemory(std::shared_ptr<const std::string> bytes);
   ~SongSource();
   SongSource(const SongSource&) = delete;
   SongSource& operator=(const SongSource&) = delete;
@@ -35,7 +37,7 @@ public:
 private:
   SongSource(int fd, bool pipe, std::chrono::milliseconds stallLimit)
       : fd(fd), pipe(pipe), stallLimit(stallLimit) {}
-  UniqueFd fd;  // a pipe's is closed by PipeClose, which also ends its processes
+  UniqueFd fd;  // a pipe's is closed by PipeClose, which also ends its processes; -1 for memory
   bool pipe;
   std::chrono::milliseconds stallLimit;
   bool stalled = false;
@@ -43,4 +45,6 @@ private:
   // every block that the paced stream takes.
   std::vector<uint8_t> ahead;
   size_t aheadPos = 0;
+  std::shared_ptr<const std::string> memory;
+  size_t memoryPos = 0;
 };

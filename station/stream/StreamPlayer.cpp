@@ -1,8 +1,10 @@
 #include "station/stream/StreamPlayer.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "station/stream/Icecast.h"
@@ -67,6 +69,28 @@ std::string ShoutFailure(shout_t* shout, int rc) {
   }
 }
 
+std::string NoFreeSlotText(const std::string& path) {
+  return "Cannot play " + path + ": " + std::to_string(PipeSlotLimit()) +
+         " songs are being transcoded already";
+}
+
+std::string StalledText(const std::string& path, std::chrono::milliseconds limit) {
+  return "Cannot play " + path + ": its decoder or encoder gave no data for " +
+         FormatText("%g s", limit.count() / 1000.0);
+}
+
+// What a kept pause encoding was made from: the command (the stream options that matter, the
+// title) and the file as it was then (replacing it makes a new one).
+std::string PauseKey(const TranscodeCommand& command, int fd) {
+  struct stat st = {};
+  ::fstat(fd, &st);
+  return command.text + FormatText("\n%llu:%llu:%lld:%lld.%09ld",
+                                   static_cast<unsigned long long>(st.st_dev),
+                                   static_cast<unsigned long long>(st.st_ino),
+                                   static_cast<long long>(st.st_size),
+                                   static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,9 +100,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libshout.so\
 #endif
 
 StreamPlayer::StreamPlayer(const CStreamSettings& settings, PlayerNotificationAdapter* adapter,
-                           const StreamTimings& timings)
+                           const StreamTimings& timings,
+                           std::shared_ptr<EncodedPauseStreams> pauseStreams)
     : Player(adapter), settings(settings), timings(timings),
-      oggStream(settings.StreamFormat != "mp3") {
+      oggStream(settings.StreamFormat != "mp3"),
+      pauseStreams(pauseStreams ? std::move(pauseStreams)
+                                : std::make_shared<EncodedPauseStreams>(timings.errorWait)),
+      pauseSerial(std::random_device()()) {
   IgnoreSigpipe();
   AcquireShoutLib();
 
@@ -347,7 +375,8 @@ void StreamPlayer::StreamFile(const std::string& path) {
   std::string error;
   bool noFreeSlot = false;
   std::unique_ptr<SongSource> source = OpenSource(path, &error, &noFreeSlot);
-  if (!source) return noFreeSlot ? WaitForSlot(error) : Unplayable(path, error);
+  if (!source && error.empty()) return;  // interrupted
+  if (!source) return noFreeSlot ? WaitForSlot(path, error) : Unplayable(path, error);
   slotRefused = false;
 
   bool openedPaused;
@@ -396,9 +425,7 @@ void StreamPlayer::StreamFile(const std::string& path) {
   }
   if (source->IsPipe()) Info("Closing via pclose()");
   source.reset();
-  if (stalled)
-    return Unplayable(path, "Cannot play " + path + ": its decoder or encoder gave no data for " +
-                                FormatText("%g s", timings.pipeStallTimeout.count() / 1000.0));
+  if (stalled) return Unplayable(path, StalledText(path, timings.pipeStallTimeout));
   if (endOfData && total == 0) return Unplayable(path, "No data to stream from " + path);
   if (isPauseFile && total > 0) pauseFileError.clear();
 }
@@ -411,9 +438,10 @@ void StreamPlayer::Unplayable(const std::string& path, const std::string& error)
   WaitFor(timings.errorWait, [this] { return Interrupted(); });
 }
 
-void StreamPlayer::WaitForSlot(const std::string& error) {
-  // Every pass of the thread asks again, and every song meanwhile: one line while it lasts.
-  if (!slotRefused) Error(error);
+void StreamPlayer::WaitForSlot(const std::string& path, const std::string& error) {
+  // A song is skipped for it: each one is named. The pause file asks again on every pass: one
+  // line while the lack lasts.
+  if (path != PAUSE_FILE || !slotRefused) Error(error);
   slotRefused = true;
   // Icecast would drop a source that sends nothing after its own time-out, and the next block
   // would fail on the dead connection; it is opened again before that block instead.
@@ -510,16 +538,87 @@ std::unique_ptr<SongSource> StreamPlayer::OpenSource(const std::string& path, st
     return nullptr;
   }
   Info(command->text);
+  if (path == PAUSE_FILE) {
+    const EncodedPauseStreams::Encoding kept = pauseStreams->Get(
+        PauseKey(*command, song.Get()),
+        [&](size_t limit) { return EncodePause(*command, song.Get(), limit); },
+        [this] {
+          std::lock_guard<std::mutex> lock(mutex);
+          return Interrupted();
+        });
+    switch (kept.status) {
+      case PauseEncoding::Ready:
+        if (!oggStream) return SongSource::FromMemory(kept.bytes);
+        // Each pass is a new bitstream of the Ogg chain, as a new encoding would be.
+        return SongSource::FromMemory(
+            std::make_shared<const std::string>(WithSerialNumber(*kept.bytes, pauseSerial++)));
+      case PauseEncoding::Interrupted:
+        return nullptr;
+      case PauseEncoding::NoFreeSlot:
+        if (noFreeSlot) *noFreeSlot = true;
+        *error = kept.error;
+        return nullptr;
+      case PauseEncoding::Failed:
+        *error = kept.error;
+        return nullptr;
+      case PauseEncoding::TooLarge:
+        break;  // transcoded on every pass, like a song
+    }
+  }
   const int fd = PipeOpen(*command, song.Get(), error);
   if (fd < 0) {
     if (error->empty()) {
-      *error = "Cannot play " + path + ": " + std::to_string(PIPE_SLOT_COUNT) +
-               " songs are being transcoded already";
+      *error = NoFreeSlotText(path);
       if (noFreeSlot) *noFreeSlot = true;
     }
     return nullptr;
   }
   return SongSource::FromPipe(fd, timings.pipeStallTimeout);
+}
+
+EncodedPauseStreams::Encoding StreamPlayer::EncodePause(const TranscodeCommand& command, int fd,
+                                                        size_t limit) {
+  EncodedPauseStreams::Encoding result;
+  std::string error;
+  const int out = PipeOpen(command, fd, &error);
+  if (out < 0) {
+    result.status = error.empty() ? PauseEncoding::NoFreeSlot : PauseEncoding::Failed;
+    result.error = error.empty() ? NoFreeSlotText(PAUSE_FILE) : error;
+    return result;
+  }
+  std::unique_ptr<SongSource> pipe = SongSource::FromPipe(out, timings.pipeStallTimeout);
+  auto bytes = std::make_shared<std::string>();
+  std::vector<uint8_t> block(64 * 1024);
+  size_t got;
+  do {
+    got = pipe->Read(block.data(), block.size(), [this] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return Interrupted();
+    });
+    bytes->append(reinterpret_cast<const char*>(block.data()), got);
+    if (bytes->size() > limit) {
+      result.status = PauseEncoding::TooLarge;
+      return result;
+    }
+  } while (got == block.size());
+  if (pipe->Stalled()) {
+    result.error = StalledText(PAUSE_FILE, timings.pipeStallTimeout);
+    return result;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Interrupted()) {
+      result.status = PauseEncoding::Interrupted;
+      return result;
+    }
+  }
+  if (bytes->empty()) {
+    result.error = std::string("No data to stream from ") + PAUSE_FILE;
+    return result;
+  }
+  result.status = PauseEncoding::Ready;
+  result.bytes = std::move(bytes);
+  return result;
 }
 
 void StreamPlayer::Info(const std::string& text) {

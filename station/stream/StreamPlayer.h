@@ -15,12 +15,14 @@
 #include <thread>
 
 #include "core/Player.h"
+#include "station/stream/EncodedPauseStreams.h"
 #include "station/stream/IcecastTitle.h"
 #include "station/stream/PauseFile.h"
 #include "protocol/StreamSettings.h"
 
 class SongSource;
 class OggPageKeeper;
+struct TranscodeCommand;
 
 // The waits of the player. Tests shorten them; the service uses the defaults.
 struct StreamTimings {
@@ -42,9 +44,12 @@ public:
   static constexpr size_t STREAM_BLOCK_SIZE = 4096;
 
   // Takes its own copy of the settings and owns the adapter. Connects at once; a failure is
-  // reported through OnError and leaves the player usable but not connected.
+  // reported through OnError and leaves the player usable but not connected. The pause file is
+  // encoded once into pauseStreams (shared by the server's players), or into a store of the
+  // player's own when none is given.
   StreamPlayer(const CStreamSettings& settings, PlayerNotificationAdapter* adapter,
-               const StreamTimings& timings = StreamTimings());
+               const StreamTimings& timings = StreamTimings(),
+               std::shared_ptr<EncodedPauseStreams> pauseStreams = nullptr);
   // Ends the streaming thread (within one block or one wait) and closes the connection. Never
   // call it from inside the adapter's callbacks.
   ~StreamPlayer() override;
@@ -64,10 +69,12 @@ public:
   // Idle mode: the connection was closed after a long pause-file stretch.
   bool IsIdle() const;
 
-  // The song's data, unchanged or through the transcoding pipe. On none, error says why the song
-  // cannot be played (it cannot be opened, is no regular file, holds no playable audio, has no
-  // decoder, a setting is bad, a program cannot start, every transcoding slot is taken); the song
-  // then counts as finished. noFreeSlot tells the last apart: it may pass.
+  // The song's data, unchanged or through the transcoding pipe; the pause file's transcoded data
+  // comes from the kept encoding. On none, error says why the song cannot be played (it cannot be
+  // opened, is no regular file, holds no playable audio, has no decoder, a setting is bad, a
+  // program cannot start, every transcoding slot is taken); the song then counts as finished.
+  // noFreeSlot tells the last apart: it may pass. An empty error: the player was interrupted
+  // while it waited for the pause file's encoding, and there is nothing to report.
   std::unique_ptr<SongSource> OpenSource(const std::string& path, std::string* error,
                                          bool* noFreeSlot = nullptr);
 
@@ -79,9 +86,12 @@ private:
   void StreamFile(const std::string& path);
   // Reports why a source cannot be played, then waits a little.
   void Unplayable(const std::string& path, const std::string& error);
-  // Every transcoding slot is taken: reports it once while that lasts, closes the connection
-  // that has nothing to carry meanwhile, then waits a little.
-  void WaitForSlot(const std::string& error);
+  // Every transcoding slot is taken: reports it for each song that is skipped for it, and once
+  // while it lasts for the pause file; closes the connection that has nothing to carry
+  // meanwhile, then waits a little.
+  void WaitForSlot(const std::string& path, const std::string& error);
+  // Runs the pause file through the transcoding pipe into memory (for pauseStreams).
+  EncodedPauseStreams::Encoding EncodePause(const TranscodeCommand& command, int fd, size_t limit);
   // Sends one block; on failure reconnects until it works or the song is interrupted.
   void SendBlock(const uint8_t* data, size_t size, OggPageKeeper* ogg, bool withHeaders);
   // Opens the connection again, every timings.reconnectWait, until it works (true) or the song
@@ -109,6 +119,7 @@ private:
   std::string icecastAddress;  // "host:port", for the log
   IcecastTitleTarget titleTarget;
   shout_t* shout = nullptr;
+  const std::shared_ptr<EncodedPauseStreams> pauseStreams;
 
   mutable std::mutex mutex;  // guards everything below and the base's state and file
   std::condition_variable wake;
@@ -125,6 +136,7 @@ private:
   std::string pauseFileError;  // the pause file's last failure
   bool slotRefused = false;    // the lack of a transcoding slot is reported, until a source opens
   bool closedForSlot = false;  // the connection was closed while no slot was free
+  uint32_t pauseSerial;        // an Ogg stream's serial number for the next pass of kept pause
 
   std::mutex connectMutex;  // one Connect at a time
   std::thread streamThread;

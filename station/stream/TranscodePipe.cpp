@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -96,6 +97,15 @@ std::string PathArgument(const std::string& path) {
 
 }  // namespace
 
+int PipeSlotLimit() {
+  static const int limit = [] {
+    const char* text = std::getenv("ZUB_TRANSCODE_SLOTS");
+    const int wanted = text ? std::atoi(text) : 0;
+    return wanted >= 1 && wanted <= PIPE_SLOT_COUNT ? wanted : PIPE_SLOT_COUNT;
+  }();
+  return limit;
+}
+
 bool NeedsTranscoding(const CStreamSettings& s) {
   if (s.StreamFormat == "mp3")
     return !IsUnchanged(s.StreamBitrate) || !IsUnchanged(s.StreamSampleRate) ||
@@ -167,11 +177,8 @@ int PipeOpen(const TranscodeCommand& command, int input, std::string* error) {
   if (command.decoder.empty() || command.encoder.empty()) return -1;
   std::lock_guard<std::mutex> lock(pipeSlotsMutex);
   PipeSlot* slot = nullptr;
-  for (PipeSlot& s : pipeSlots)
-    if (s.readFd < 0) {
-      slot = &s;
-      break;
-    }
+  for (int i = 0; i < PipeSlotLimit() && !slot; ++i)
+    if (pipeSlots[i].readFd < 0) slot = &pipeSlots[i];
   if (!slot) return -1;
 
   try {

@@ -13,6 +13,10 @@
 
 inline constexpr int PIPE_SLOT_COUNT = 16;
 
+// How many slots may be taken at once: PIPE_SLOT_COUNT, or fewer when the environment variable
+// ZUB_TRANSCODE_SLOTS holds a number from 1 to PIPE_SLOT_COUNT (read once; tests lower it).
+int PipeSlotLimit();
+
 // One running decoder|encoder pair. The table is shared by all stream players of the process.
 struct PipeSlot {
   int readFd = -1;  // the encoder's output, owned by the caller of PipeOpen; -1 while free

@@ -77,8 +77,10 @@ int OpenDescriptorCount() {
   return count - 1;  // the iterator's own descriptor
 }
 
-int ChildProcessCount() {
-  std::string self = std::to_string(getpid());
+int ChildProcessCount() { return ChildProcessCount(getpid()); }
+
+int ChildProcessCount(pid_t parent) {
+  const std::string parentId = std::to_string(parent);
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::string name = entry.path().filename();
@@ -90,7 +92,7 @@ int ChildProcessCount() {
     std::istringstream rest(stat.substr(close + 1));
     std::string state, ppid;
     rest >> state >> ppid;
-    if (ppid == self) ++count;
+    if (ppid == parentId) ++count;
   }
   return count;
 }

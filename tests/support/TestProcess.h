@@ -25,7 +25,8 @@ std::string FindProgram(const std::string& name);
 
 // The number of open descriptors of this process.
 int OpenDescriptorCount();
-// The number of children of this process that exist (running or not yet reaped).
+// The number of children of this process (or of parent) that exist (running or not yet reaped).
 int ChildProcessCount();
+int ChildProcessCount(pid_t parent);
 
 }  // namespace zubtest

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "ServerTestClient.h"
@@ -96,6 +98,25 @@ protected:
   }
 
   void Play() { client.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PLAYING); }
+
+  // Another service of the same owner, with the default stream options (they transcode).
+  TestClient OpenOther(const std::string& service) {
+    TestClient other(pushes.ServerPort(), "alpha", kUser, service);
+    OpenRequest request;
+    request.stream.StreamUrl = icecast.Url();
+    other.OpenService(request);
+    return other;
+  }
+
+  // Waits until pred holds, asking every 20 ms.
+  static bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
 
   // Auto fill keeps two songs queued, round and round the three songs; then play.
   void FillAndPlay() {
@@ -377,6 +398,78 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
       << station->Log();
   EXPECT_EQ(HeadsRemoved(pushes.Received()), 3);
   EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 4) << station->Log();
+}
+
+// Services that transcode and have nothing to play loop their pause file: it is encoded once for
+// their stream options and sent from memory, so they hold no transcoding slot and start no
+// decoder, and a song plays even while they outnumber the slots.
+TEST_F(StreamingTest, IdleServicesHoldNoTranscodingSlotAndLeaveThemToSongs) {
+  zubtest::TempFolder bin;
+  const std::string started = bin.File("started");  // a line for each decoder started
+  zubtest::WriteFile(bin.File("madplay"),
+                     "#!/bin/sh\necho >> '" + started + "'\nexec " +
+                         zubtest::FindProgram("madplay") + " \"$@\"\n",
+                     0755);
+  StartStation({"ZUB_TRANSCODE_SLOTS=2", "PATH=" + bin.Path() + ":" + std::getenv("PATH")});
+  for (const char* name : {"idle0", "idle1", "idle2", "idle3"}) OpenOther(name);
+  zubtest::TestListener idleListener(icecast.Port(), "/idle0");
+  ASSERT_TRUE(idleListener.Start()) << station->Log();
+  ASSERT_TRUE(idleListener.WaitForBytes(1000, 10s)) << station->Log();
+
+  Open(true);
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  EXPECT_TRUE(listener.Start()) << station->Log();  // its pause file streams
+  client.Add({0});
+  Play();
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 15s))
+      << station->Log();
+  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeMp3(listener.Audio())), 440, 15)
+      << station->Log();
+  // Several passes of the pause file went by on the idle services meanwhile.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto arrivals = idleListener.Arrivals();
+        return !arrivals.empty() && arrivals.back().first >= 5;
+      },
+      15s));
+  EXPECT_EQ(station->Log().find("are being transcoded already"), std::string::npos)
+      << station->Log();
+  // One decoder for the pause file of all five services, one for the song; none runs now.
+  EXPECT_EQ(Count(zubtest::ReadFile(started), "\n"), 2);
+  EXPECT_EQ(zubtest::ChildProcessCount(station->Pid()), 0);
+}
+
+// A song that finds every transcoding slot taken (by another service's song) is skipped, and the
+// log names it; the service's pause file needs no slot meanwhile.
+TEST_F(StreamingTest, ASongSkippedForWantOfATranscodingSlotIsNamed) {
+  zubtest::ToneSpec tone;
+  tone.frequency = 330;
+  tone.seconds = 15;
+  tone.artist = "Qorvindale";
+  tone.title = "Long tone";
+  ASSERT_TRUE(zubtest::MakeToneMp3(music + "/z-long.mp3", tone));
+  WriteDemoDatabase(databases + "/demo.zubdb", music);  // it is file 3
+  StartStation({"ZUB_TRANSCODE_SLOTS=1"});
+  Open(true);
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  ASSERT_TRUE(listener.WaitForBytes(1000, 10s)) << station->Log();
+  TestClient other = OpenOther("other");
+  other.Add({3});
+  other.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PLAYING);
+  ASSERT_TRUE(WaitUntil([&] { return zubtest::ChildProcessCount(station->Pid()) == 2; }, 10s))
+      << station->Log();  // its decoder and encoder
+
+  client.Add({1});
+  Play();
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 10s))
+      << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 1);
+  const std::string log = station->Log();
+  EXPECT_EQ(
+      Count(log, "Cannot play " + music + "/song1.mp3: 1 songs are being transcoded already"), 1)
+      << log;
+  EXPECT_EQ(log.find("Cannot play __zubStationPauseStream__.mp3"), std::string::npos) << log;
 }
 
 TEST_F(StreamingTest, AnIcecastThatNeverAnswersHoldsNoCommandForEverAndTheServiceStreamsOnceItAnswers) {

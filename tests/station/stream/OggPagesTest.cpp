@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include "station/stream/OggPages.h"
+#include "tests/support/TestAudio.h"
+#include "tests/support/TestProcess.h"
 
 namespace {
 
@@ -52,6 +55,36 @@ TEST(OggPageKeeper, SkipsGarbageAndDropsAPartialPageOnReset) {
   Push(keeper, page.substr(0, 10));
   keeper.Reset();
   EXPECT_EQ(Push(keeper, page), page);
+}
+
+TEST(WithSerialNumber, SentRightAfterItselfTheStreamIsASecondLinkThatPlays) {
+  zubtest::TempFolder dir;
+  zubtest::ToneSpec tone;
+  tone.seconds = 2;
+  ASSERT_TRUE(zubtest::MakeToneOgg(dir.File("tone.ogg"), tone));
+  const std::string once = zubtest::ReadFile(dir.File("tone.ogg"));
+  const std::string again = WithSerialNumber(once, 0x5A17E000);
+  ASSERT_EQ(again.size(), once.size());
+  // Every page is whole, carries the new serial number, and its checksum holds.
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(again.size()));
+  std::copy(again.begin(), again.end(), buffer);
+  ogg_sync_wrote(&sync, static_cast<long>(again.size()));
+  ogg_page page;
+  long taken = 0, pages = 0;
+  for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+    ASSERT_GT(step, 0) << "bytes skipped at " << taken;
+    EXPECT_EQ(ogg_page_serialno(&page), 0x5A17E000);
+    taken += step;
+    ++pages;
+  }
+  ogg_sync_clear(&sync);
+  EXPECT_EQ(taken, static_cast<long>(again.size()));
+  EXPECT_GT(pages, 2);
+  // Both play, each whole: the same serial twice would run them together into one bitstream.
+  const double seconds = zubtest::DecodeOgg(once).Seconds();
+  EXPECT_NEAR(zubtest::DecodeOgg(once + again).Seconds(), 2 * seconds, 0.001);
 }
 
 }  // namespace

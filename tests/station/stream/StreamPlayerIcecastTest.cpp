@@ -16,6 +16,7 @@
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
 #include "tests/support/TestProcess.h"
+#include "util/ByteOrder.h"
 
 namespace {
 
@@ -433,8 +434,10 @@ TEST_F(StreamPlayerIcecast, ASongThatCannotBePlayedIsReportedOnceAndCountsAsFini
 TEST_F(StreamPlayerIcecast, ServicesWithoutATranscodingSlotSayItOnceAndStreamWhenOneFrees) {
   std::string song = Mp3("song.mp3", 1000, 2, "A", "Song");
   const std::string pauseFile = std::string("Streaming ") + StreamPlayer::PAUSE_FILE;
-  const std::string refusal = std::string("Cannot play ") + StreamPlayer::PAUSE_FILE + ": " +
-                              std::to_string(PIPE_SLOT_COUNT) + " songs are being transcoded already";
+  const std::string slotsTaken =
+      ": " + std::to_string(PIPE_SLOT_COUNT) + " songs are being transcoded already";
+  const std::string refusal = std::string("Cannot play ") + StreamPlayer::PAUSE_FILE + slotsTaken;
+  const std::string songRefusal = "Cannot play " + song + slotsTaken;
   auto mountListed = [&](const std::string& mount) {
     return icecast.HttpGet("/status-json.xsl").find(mount + "\"") != std::string::npos;
   };
@@ -450,13 +453,14 @@ TEST_F(StreamPlayerIcecast, ServicesWithoutATranscodingSlotSayItOnceAndStreamWhe
         new StreamPlayer(Settings("/noslot" + std::to_string(i)), adapters.back(), timings));
   }
   for (RecordingAdapter* adapter : adapters) ASSERT_TRUE(adapter->WaitInfoCount(pauseFile, 5, 10s));
-  // A song played meanwhile finds no slot either, and counts as finished.
+  // A song played meanwhile finds no slot either, is named, and counts as finished.
   players[0]->SetFile(song.c_str());
   ASSERT_TRUE(players[0]->Play());
   ASSERT_TRUE(adapters[0]->WaitFinished(1, 10s));
   ASSERT_TRUE(adapters[0]->WaitInfoCount(pauseFile, 8, 10s));
-  for (RecordingAdapter* adapter : adapters)
-    EXPECT_EQ(adapter->Errors(), std::vector<std::string>{refusal});
+  EXPECT_EQ(adapters[0]->Errors(), (std::vector<std::string>{refusal, songRefusal}));
+  for (size_t i = 1; i < adapters.size(); ++i)
+    EXPECT_EQ(adapters[i]->Errors(), std::vector<std::string>{refusal});
   // With nothing to send, the mount is gone (at the latest when Icecast drops the silent source).
   ASSERT_TRUE(WaitUntil([&] { return !mountListed("/noslot0"); }, 30s));
 
@@ -467,7 +471,33 @@ TEST_F(StreamPlayerIcecast, ServicesWithoutATranscodingSlotSayItOnceAndStreamWhe
   zubtest::TestListener listener(icecast.Port(), "/noslot0");
   ASSERT_TRUE(listener.Start());
   ASSERT_TRUE(listener.WaitForBytes(8000, 10s));
-  EXPECT_EQ(adapters[0]->Errors(), std::vector<std::string>{refusal});
+  EXPECT_EQ(adapters[0]->Errors(), (std::vector<std::string>{refusal, songRefusal}));
+}
+
+TEST_F(StreamPlayerIcecast, AnOggPauseStreamSentFromMemoryPlaysWholeOnEveryPass) {
+  CStreamSettings s = Settings("/oggpause");
+  s.StreamFormat = "ogg";
+  s.StreamOggQuality = "1";
+  StreamTimings timings = FastTimings();
+  timings.idleTimeout = 10min;
+  StreamPlayer player(s, new RecordingAdapter, timings);
+  zubtest::TestListener listener(icecast.Port(), "/oggpause");
+  ASSERT_TRUE(listener.Start());
+  // The serial numbers of the bitstreams begun, in order.
+  auto serials = [&] {
+    const std::string audio = listener.Audio();
+    std::vector<uint32_t> found;
+    for (size_t at = audio.find("OggS"); at != std::string::npos && at + 18 <= audio.size();
+         at = audio.find("OggS", at + 1))
+      if (audio[at + 5] & 0x02) found.push_back(LoadLE32(audio.data() + at + 14));
+    return found;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return serials().size() >= 3; }, 20s));
+  const std::vector<uint32_t> found = serials();
+  for (size_t i = 1; i < found.size(); ++i) EXPECT_NE(found[i], found[i - 1]) << i;
+  const zubtest::Pcm pcm = zubtest::DecodeOgg(listener.Audio());
+  EXPECT_GT(pcm.Seconds(), 3.9);  // two whole passes at least, each decoded whole
+  EXPECT_EQ(zubtest::ToneFrequency(pcm), 0);
 }
 
 TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoError) {
