@@ -131,11 +131,13 @@ void MyFrame::OnPlayerTool(wxCommandEvent& event) {
   const std::optional<ToolCommand> command =
       ApplyPlayerTool(event.GetId(), flags, connectionSettings.AutoFillThreshold);
   // The local change comes first and stays when the command fails; a repeat after a new
-  // synchronisation makes it again over the state that arrived.
+  // synchronisation makes it again over the state that arrived. A player command sets the
+  // state even to the one shown before (Play while playing).
   const PlayerFlags before{playerState, autoFill, shuffle, repeat};
+  const bool setsState = command && command->code == CMD_SET_PLAYER_STATUS;
   auto change = [&] {
     FrameLock lock(frameMutex);
-    if (flags.playerState != before.playerState) playerState = flags.playerState;
+    if (setsState || flags.playerState != before.playerState) playerState = flags.playerState;
     if (flags.autoFill != before.autoFill) autoFill = flags.autoFill;
     if (flags.shuffle != before.shuffle) shuffle = flags.shuffle;
   };

@@ -12,7 +12,8 @@ int32_t AutoFillWord(bool autoFill, int32_t threshold) {
 std::optional<ToolCommand> ApplyPlayerTool(int tool, PlayerFlags& f, int32_t autoFillThreshold) {
   switch (tool) {
     case ID_TOOL_PLAY:
-      if (f.playerState == PLAYER_PLAYING) return std::nullopt;
+      // Sent while playing too (the server then does nothing): the window may be wrong, as
+      // after zubStation restarted, and only the command finds that out.
       f.playerState = PLAYER_PLAYING;
       return ToolCommand{CMD_SET_PLAYER_STATUS, PLAYER_PLAYING};
     case ID_TOOL_PAUSE:

@@ -98,6 +98,11 @@ TEST_F(CommandsGuiTest, PlayerToolsSendAndShowTheState) {
   Start(OpenReply());
   EXPECT_EQ(One([&] { SendMenu(frame, ID_TOOL_PLAY); }).bytes, Int(PLAYER_PLAYING));
   EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
+  // Play while playing is sent too (the server ignores it) and leaves Play pressed, even though
+  // a click released it.
+  frame->toolBar->ToggleTool(ID_TOOL_PLAY, false);
+  EXPECT_EQ(One([&] { SendMenu(frame, ID_TOOL_PLAY); }).bytes, Int(PLAYER_PLAYING));
+  EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
   EXPECT_EQ(One([&] { SendMenu(frame, ID_TOOL_PAUSE); }).bytes, Int(PLAYER_PAUSED));
   EXPECT_TRUE(Pressed(ID_TOOL_PLAY));
   EXPECT_TRUE(Pressed(ID_TOOL_PAUSE));
@@ -327,8 +332,11 @@ TEST_F(CommandsGuiTest, ACommandForALostServiceOpensItAgainAndIsRepeatedUnlessIt
     std::string bytes;  // of the repeat
     std::vector<std::string> rows;
     int pressed;  // the tool that shows what was asked for, after the repeat
+    int32_t playerState = PLAYER_STOPPED;  // before the restart, as the window knew it
   } cases[] = {
       {"Play", [&] { SendMenu(frame, ID_TOOL_PLAY); }, CMD_SET_PLAYER_STATUS, Int(PLAYER_PLAYING), {}, ID_TOOL_PLAY},
+      {"PlayWhilePlaying", [&] { SendMenu(frame, ID_TOOL_PLAY); }, CMD_SET_PLAYER_STATUS, Int(PLAYER_PLAYING), {},
+       ID_TOOL_PLAY, PLAYER_PLAYING},
       {"AutoFill", [&] { SendMenu(frame, ID_TOOL_AUTO_FILL); }, CMD_SET_AUTO_FILL,
        Int(static_cast<int32_t>(AUTO_FILL_FLAG | 10)), {}, ID_TOOL_AUTO_FILL},
       {"Add",
@@ -351,6 +359,7 @@ TEST_F(CommandsGuiTest, ACommandForALostServiceOpensItAgainAndIsRepeatedUnlessIt
     OpenReply before;
     before.state.files = Songs(10);
     before.state.queue = {{"song4.mp3", 104}};
+    before.state.playerState = c.playerState;
     station.Script({Answer::Reply(before.Bytes())});
     SendMenu(frame, ID_MENU_RECONNECT);
     ASSERT_EQ(Rows(frame->playlist), std::vector<std::string>{"song4.mp3"}) << c.name;

@@ -18,7 +18,8 @@ struct ToolCase {
 };
 
 const ToolCase kToolCases[] = {
-    {"PlayWhilePlayingSendsNothing", ID_TOOL_PLAY, {PLAYER_PLAYING}, {PLAYER_PLAYING}, -1, 0},
+    // The server does nothing then; a server that lost the service is found out by it.
+    {"PlayWhilePlayingIsSentAnyway", ID_TOOL_PLAY, {PLAYER_PLAYING}, {PLAYER_PLAYING}, CMD_SET_PLAYER_STATUS, 1},
     {"PlayWhileStopped", ID_TOOL_PLAY, {PLAYER_STOPPED}, {PLAYER_PLAYING}, CMD_SET_PLAYER_STATUS, 1},
     {"PlayWhilePaused", ID_TOOL_PLAY, {PLAYER_PAUSED}, {PLAYER_PLAYING}, CMD_SET_PLAYER_STATUS, 1},
     {"PauseWhilePlaying", ID_TOOL_PAUSE, {PLAYER_PLAYING}, {PLAYER_PAUSED}, CMD_SET_PLAYER_STATUS, 2},

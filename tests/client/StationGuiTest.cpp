@@ -148,6 +148,53 @@ TEST_F(StationGuiTest, AfterZubStationRestartsADoubleClickedSongIsQueuedAndPlaye
   EXPECT_TRUE(frame->toolBar->GetToolState(ID_TOOL_PLAY));
 }
 
+// zubStation restarts while a song plays. Play, pressed in the window that still shows the song
+// playing, reaches the server: the window finds the service gone, opens it again and shows what
+// the server has (no songs, stopped), without a box; the Play sent once more reaches the new
+// service, which has nothing to play and says it stopped.
+TEST_F(StationGuiTest, PlayAfterZubStationRestartedWhilePlayingShowsTheServersState) {
+  ASSERT_EQ(frame->databaseList->GetItemCount(), 2) << station->process->Log();
+  // Both songs three times: the window still plays them when zubStation restarts.
+  for (int round = 0; round < 3; ++round) {
+    for (long row = 0; row < frame->databaseList->GetItemCount(); ++row)
+      frame->databaseList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST);
+  }
+  ASSERT_EQ(frame->playlist->GetItemCount(), 6);
+  SendMenu(frame, ID_TOOL_PLAY);
+  {
+    TestListener listener(icecast.Port(), "/restart");
+    ASSERT_TRUE(listener.Start());
+    ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 20s)) << station->process->Log();
+  }
+  ASSERT_EQ(frame->playerState, PLAYER_PLAYING);
+  RestartStation();
+
+  // A click on the pressed tool releases it before the window hears of it.
+  frame->toolBar->ToggleTool(ID_TOOL_PLAY, false);
+  SendMenu(frame, ID_TOOL_PLAY);
+  EXPECT_EQ(Rows(frame->playlist), std::vector<std::string>{});
+  // The Play made again over the new service's state; the server answers it with its stop.
+  EXPECT_TRUE(frame->toolBar->GetToolState(ID_TOOL_PLAY));
+  EXPECT_TRUE(Until([&] { return !frame->toolBar->GetToolState(ID_TOOL_PLAY); })) << station->process->Log();
+  EXPECT_EQ(frame->playerState, PLAYER_STOPPED);
+
+  // What the window shows is what the server holds, under the preset the window shows.
+  std::vector<std::string> files;
+  std::vector<FileEntry> queue{{"none", -1}};
+  ServiceState state;
+  state.playerState = -1;
+  OpenService(frame->connectionSettings, frame->streamSettings, frame->currentPreset,
+              {[&](const std::vector<FileEntry>& f) {
+                 for (const FileEntry& file : f) files.push_back(file.name);
+               },
+               [&](const std::vector<FileEntry>& q) { queue = q; }, [&](const ServiceState& s) { state = s; }});
+  EXPECT_FALSE(files.empty());
+  EXPECT_EQ(Rows(frame->databaseList), files);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(state.playerState, PLAYER_STOPPED);
+}
+
 // A server with an admin password lists its services only for that password, and the dialog
 // asks the server again every five seconds. The refusal is shown once while it lasts, with the
 // password the dialog needs; after a list that succeeded, a new refusal is shown again.
