@@ -72,8 +72,12 @@ IcecastStepResult SaveIcecastStep(const std::string& path, const CIcecastSetting
   // Only now that Icecast's file holds it is the password handed to zubStation.
   const std::string error = WriteIcecastSettings(xml.IcecastReads(SOURCE_PASSWORD).value_or(""), listen, key);
   if (!error.empty())
-    throw IcecastConfigError(error + "\n\nThe icecast config file at location: " + path +
-                             " was written; zubStation's settings were left as they were.");
+    throw StationSettingsNotWritten(
+        error + "\n\nThe icecast config file at location: " + path +
+            " was written; zubStation's settings were left as they were. zubStation and Icecast now disagree on "
+            "the source password: zubStation can not stream to Icecast until Icecast is configured again "
+            "(File | Configure Icecast, or zubAdmin -setup).",
+        error);
   result.done = "zubStation's settings (" + StationMachineFile() + ") now hold Icecast's source password";
   if (listen) {
     result.done += " and where Icecast listens: IcecastAddress=" + listen->address +

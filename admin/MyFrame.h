@@ -1,6 +1,7 @@
 #pragma once
 // zubAdmin's main window: the menus, the three handlers and the set-up and uninstall flows.
 #include <cstdint>
+#include <string>
 
 #include <wx/frame.h>
 
@@ -42,5 +43,8 @@ private:
   void OnEraseBackground(wxEraseEvent& event);
 
   bool ended = false;
+  // Why the last settings step the user confirmed could not write zubStation's settings; ""
+  // when it could, or was cancelled. Read by the set-up: what was written before stays.
+  std::string stationNotWritten;
   wxDECLARE_EVENT_TABLE();
 };

@@ -31,10 +31,25 @@ const char* const SETUP_SERVER =
 const char* const SETUP_DONE =
     "The configuration of the servers is complete.\n\n"
     "You can re-configure the servers at any time by running zubAdmin again.\n\n";
+const char* const SETUP_DISAGREE =
+    "Until the set-up is run again, zubStation and Icecast disagree on the source password, and zubStation can "
+    "not stream to Icecast.\n\n";
 const char* const SETUP_CANCELLED =
     "The configuration has been cancelled.\n\n"
     "Without configuration the servers are not properly usable.\n\n"
     "You can re-configure the servers at any time by running zubAdmin again.\n\n";
+
+// The last box of a set-up that a step ended after part of it was written: no cancel, so it says
+// what was written and what was not, and why.
+wxString SetupIncomplete(const std::string& written, const std::string& why, const std::string& consequence) {
+  std::string text = "The configuration is not complete.\n\n";
+  text += written;
+  text += why;
+  text += "\n\n";
+  text += consequence;
+  text += "You can re-configure the servers at any time by running zubAdmin again.\n\n";
+  return ToWx(text);
+}
 
 struct RestartStep {
   const char* service;
@@ -51,9 +66,21 @@ void MyFrame::RunSetup() {
   AdminMessage(this, SETUP_START);
   wxCommandEvent none;
   OnConfigureIcecast(none);
+  if (!configAccepted && !stationNotWritten.empty()) {
+    AdminMessage(this, SetupIncomplete("Icecast's settings were written to " + IcecastConfigPath() +
+                                           ", with the new source password; zubStation's settings were not:\n",
+                                       stationNotWritten, SETUP_DISAGREE));
+    return;
+  }
   if (configAccepted) {
     AdminMessage(this, SETUP_SERVER);
     OnConfigureServer(none);
+    if (!configAccepted && !stationNotWritten.empty()) {
+      AdminMessage(this, SetupIncomplete("Icecast's settings were written, and zubStation's Icecast password with "
+                                         "them; zubStation's passwords, database path and port were not:\n",
+                                         stationNotWritten, ""));
+      return;
+    }
   }
   if (!configAccepted) {
     AdminMessage(this, SETUP_CANCELLED);
@@ -79,6 +106,7 @@ void MyFrame::RunUninstall() {
 }
 
 void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
+  stationNotWritten.clear();
   const ScrambleKey key = ReadScrambleKey();
   ReadServerSettings(Settings("zubStation"), key, &serverSettings);
   // Nothing is asked that could not be written.
@@ -94,6 +122,7 @@ void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
   }
   std::string done;
   const std::string error = SaveServerStep(serverSettings, key, &done);
+  if (done.empty()) stationNotWritten = error;
   // zubStation's settings, once written, are worth the set-up's restart even when zubPlayer's
   // are not.
   configAccepted = !done.empty();
@@ -102,6 +131,7 @@ void MyFrame::OnConfigureServer(wxCommandEvent& /*event*/) {
 }
 
 void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {
+  stationNotWritten.clear();
   const std::string path = IcecastConfigPath();
   try {
     std::string denied = RightsError("Changing the Icecast settings", {path, StationMachineFile()});
@@ -125,6 +155,9 @@ void MyFrame::OnConfigureIcecast(wxCommandEvent& /*event*/) {
     AdminMessage(this, ToWx(said));
     if (!result.warning.empty()) AdminError(this, ToWx(result.warning));
     if (!enableError.empty()) AdminError(this, ToWx(enableError));
+  } catch (const StationSettingsNotWritten& e) {
+    stationNotWritten = e.Reason();
+    AdminError(this, ToWx(e.what()));
   } catch (const std::exception& e) {
     AdminError(this, ToWx(e.what()));
   }

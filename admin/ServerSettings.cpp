@@ -1,8 +1,6 @@
 #include "admin/ServerSettings.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <optional>
 
 #include "client/StreamSettingsStore.h"
@@ -14,10 +12,7 @@ namespace {
 
 const char* const STATION = "zubStation";
 
-std::string FlushError(Settings& settings, Settings::Scope scope) {
-  if (settings.Flush()) return "";
-  return "Can not write the settings file " + settings.FilePath(scope) + ": " + std::strerror(errno) + ".";
-}
+std::string FlushError(Settings& settings) { return settings.Flush() ? "" : settings.Failure(); }
 
 // zubPlayer's settings belong to the user at the desk: written as that user.
 template <class Write>
@@ -31,7 +26,7 @@ std::string WriteDeskUsersPlayerSettings(Write write, std::string* file) {
   Settings player("zubPlayer", user ? UserSettingsFolder(*user) : Settings::UserFolder());
   write(player);
   if (file) *file = player.FilePath(Settings::USER);
-  return FlushError(player, Settings::USER);
+  return FlushError(player);
 }
 
 }  // namespace
@@ -54,7 +49,7 @@ std::string WriteServerSettings(const CServerSettings& settings, const ScrambleK
   station.Write("UserPassword", ScrambleToHex(settings.UserPassword, key), Settings::MACHINE);
   station.Write("DatabasePath", settings.DatabasePath, Settings::MACHINE);
   station.Write("Port", settings.Port, Settings::MACHINE);
-  return FlushError(station, Settings::MACHINE);
+  return FlushError(station);
 }
 
 std::string WriteIcecastSettings(const std::string& sourcePassword, const std::optional<IcecastListen>& listen,
@@ -65,7 +60,7 @@ std::string WriteIcecastSettings(const std::string& sourcePassword, const std::o
     station.Write("IcecastAddress", listen->address, Settings::MACHINE);
     station.Write("IcecastPort", listen->port, Settings::MACHINE);
   }
-  return FlushError(station, Settings::MACHINE);
+  return FlushError(station);
 }
 
 bool StationHasIcecastPassword() {

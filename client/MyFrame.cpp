@@ -23,6 +23,8 @@
 #include "gui/HelpPage.h"
 #include "gui/TextConvert.h"
 
+#include <cstdio>
+
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
   EVT_MENU(wxID_EXIT, MyFrame::OnExit)
   EVT_CLOSE(MyFrame::OnClose)
@@ -254,7 +256,10 @@ void MyFrame::SaveSettings() {
   config.Write("Maximized", IsMaximized() ? 1 : 0);
   const StoredValues now = StoredSettings();
   WriteChangedValues(config, now, storedSettings);
-  if (config.Flush()) storedSettings = now;
+  if (config.Flush())
+    storedSettings = now;
+  else  // the window is closing: no box holds it up, and the file is as it was
+    std::fprintf(stderr, "zubPlayer: %s\n", config.Failure().c_str());
 }
 
 void MyFrame::OnExit(wxCommandEvent& /*event*/) { Close(); }

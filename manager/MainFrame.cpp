@@ -11,6 +11,8 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+
 #include "core/FileFunctions.h"
 #include "core/mp3DataBase.h"
 #include "gui/TextConvert.h"
@@ -199,7 +201,8 @@ void MainFrame::SaveSettings() {
   s.maximized = IsMaximized();
   Settings settings(kProgram);
   // Never point the next start at a file that does not exist.
-  WriteManagerSettings(settings, s, databaseOnDisk);
+  if (!WriteManagerSettings(settings, s, databaseOnDisk))  // written unasked: no box, and the file stays
+    std::fprintf(stderr, "zubManager: %s\n", settings.Failure().c_str());
 }
 
 bool MainFrame::SaveDatabase() {

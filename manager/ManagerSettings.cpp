@@ -27,7 +27,7 @@ ManagerSettings ReadManagerSettings(const Settings& settings) {
   return v;
 }
 
-void WriteManagerSettings(Settings& settings, const ManagerSettings& v, bool writeDatabase) {
+bool WriteManagerSettings(Settings& settings, const ManagerSettings& v, bool writeDatabase) {
   if (writeDatabase) settings.Write("Database", v.database);
   settings.Write("CurrentView", static_cast<long>(v.currentView));
   settings.Write("CurrentPreset", v.currentPreset);
@@ -41,5 +41,5 @@ void WriteManagerSettings(Settings& settings, const ManagerSettings& v, bool wri
   settings.Write("Width", v.width);
   settings.Write("Height", v.height);
   settings.Write("Maximized", static_cast<long>(v.maximized));
-  settings.Flush();
+  return settings.Flush();
 }

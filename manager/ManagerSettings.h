@@ -23,5 +23,6 @@ struct ManagerSettings {
 // Values absent or out of range read as their defaults.
 ManagerSettings ReadManagerSettings(const Settings& settings);
 
-// Writes every value in table order; writeDatabase false keeps the stored Database value.
-void WriteManagerSettings(Settings& settings, const ManagerSettings& values, bool writeDatabase);
+// Writes every value in table order; writeDatabase false keeps the stored Database value. False
+// when the file could not be written (Settings::Failure says why).
+bool WriteManagerSettings(Settings& settings, const ManagerSettings& values, bool writeDatabase);

@@ -1,7 +1,9 @@
 #include "platform/Settings.h"
 
 #include "platform/SafeSave.h"
+#include "platform/UniqueFd.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -54,6 +55,30 @@ bool HoldsPassword(wxFileConfig& config, const wxString& group) {
   return found;
 }
 
+// The file's bytes. *error gets 0 when they were read or there is no such file (nothing to
+// keep: a write may make it), else the system's reason.
+std::string ReadSettingsFile(const std::string& path, int* error) {
+  *error = 0;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno != ENOENT && errno != ENOTDIR) *error = errno;
+    return "";
+  }
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return bytes;
+    } else if (errno != EINTR) {
+      *error = errno;
+      return "";
+    }
+  }
+}
+
 bool ParseLong(const std::string& text, long* value) {
   const char* begin = text.c_str();
   char* end = nullptr;
@@ -72,6 +97,7 @@ struct Settings::File {
   std::string path;
   std::unique_ptr<wxFileConfig> config;
   bool dirty = false;
+  int readError = 0;  // the file is there but was not read: it is never written
 };
 
 Settings::Settings(const std::string& program) : Settings(program, UserFolder()) {}
@@ -81,10 +107,7 @@ Settings::Settings(const std::string& program, const std::string& userFolder) {
   for (int scope = USER; scope <= MACHINE; ++scope) {
     auto file = std::make_unique<File>();
     file->path = folders[scope] + "/" + program + ".conf";
-    std::ifstream in(file->path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    const std::string bytes = text.str();
+    const std::string bytes = ReadSettingsFile(file->path, &file->readError);
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     file->config = std::make_unique<wxFileConfig>(stream, wxConvISO8859_1);
     file->config->SetExpandEnvVars(false);
@@ -162,14 +185,31 @@ void Settings::Delete(const std::string& name, Scope scope) {
 }
 
 bool Settings::Flush() {
-  bool ok = true;
-  for (int scope = USER; scope <= MACHINE; ++scope)
-    if (files[scope]->dirty) ok = Save(static_cast<Scope>(scope)) && ok;
-  return ok;
+  failure.clear();
+  int error = 0;
+  for (int scope = USER; scope <= MACHINE; ++scope) {
+    if (!files[scope]->dirty || Save(static_cast<Scope>(scope))) continue;
+    error = errno;
+    const std::string& path = files[scope]->path;
+    if (!failure.empty()) failure += "\n";
+    if (files[scope]->readError != 0)
+      failure += "Can not read the settings file " + path + ": " + std::strerror(error) +
+                 ". It was not written, so that none of its values are lost.";
+    else
+      failure += "Can not write the settings file " + path + ": " + std::strerror(error) + ".";
+  }
+  if (failure.empty()) return true;
+  errno = error;
+  return false;
 }
 
 bool Settings::Save(Scope scope) {
   File& file = *files[scope];
+  if (file.readError != 0) {
+    // Written now, it would hold only the values set here.
+    errno = file.readError;
+    return false;
+  }
   wxMemoryOutputStream out;
   if (!file.config->Save(out, wxConvISO8859_1)) return false;
   std::string bytes(out.GetSize(), '\0');

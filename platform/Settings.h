@@ -38,8 +38,13 @@ public:
   void Write(const std::string& name, const char* value, Scope scope = USER) { Write(name, std::string(value), scope); }
   void Delete(const std::string& name, Scope scope = USER);
   // Writes the changed files, each through a temporary file renamed over the old one; false on
-  // failure, leaving the old file whole and the changes pending.
+  // failure, leaving the old file whole and the changes pending. A file that is there but could
+  // not be read when this object was made (no read permission, an I/O error) is never written:
+  // it would lose what it holds. A file that is not there is made.
   bool Flush();
+  // Why the last Flush failed, for a message: each file not written and the system's reason;
+  // "" after a Flush that wrote all.
+  const std::string& Failure() const { return failure; }
 
   std::string FilePath(Scope scope) const;
   static std::string UserFolder();     // honours XDG_CONFIG_HOME
@@ -50,4 +55,5 @@ private:
   bool Save(Scope scope);
 
   std::unique_ptr<File> files[2];
+  std::string failure;
 };

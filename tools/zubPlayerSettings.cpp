@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   stream.StreamUrl = argv[2];
   SaveStreamSettings(stream, settings);
   if (!settings.Flush()) {
-    std::fprintf(stderr, "cannot write the settings below %s\n", Settings::UserFolder().c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[0], settings.Failure().c_str());
     return 1;
   }
   return 0;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   settings.Write("AdminPassword", ScrambleToHex(admin, key));
   settings.Write("IcecastPassword", ScrambleToHex(icecast, key));
   if (!settings.Flush()) {
-    std::fprintf(stderr, "cannot write the settings below %s\n", Settings::UserFolder().c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[0], settings.Failure().c_str());
     return 1;
   }
   return 0;

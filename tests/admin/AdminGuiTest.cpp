@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,7 @@
 #include "platform/Settings.h"
 #include "station/server/IcecastUrl.h"
 #include "tests/guitest/GuiTest.h"
+#include "tests/support/FileRights.h"
 
 namespace zubtest {
 namespace {
@@ -184,6 +187,7 @@ TEST_F(AdminGuiTest, AFailedServerWriteIsReportedAndTheSetupDoesNotGoOn) {
   setupMode = true;
   // After the Icecast step the machine file is in the way: a folder of the same name.
   const std::string machineFile = Settings("zubStation").FilePath(Settings::MACHINE);
+  const std::string why = "Can not read the settings file " + machineFile + ": " + std::strerror(EISDIR);
   auto blockMachineFile = ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
     EXPECT_NE(box->GetMessage().find("In the next step"), wxString::npos);
     fs::remove(machineFile);
@@ -192,12 +196,79 @@ TEST_F(AdminGuiTest, AFailedServerWriteIsReportedAndTheSetupDoesNotGoOn) {
   });
   wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK), Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED),
                 ExpectMessage("now starts at boot", wxOK), blockMachineFile, Fill<CDlgzubStation>(SERVER_FIELDS_TYPED),
-                ExpectMessage("Can not write the settings file " + machineFile, wxOK, "Error"),
-                ExpectMessage("The configuration has been cancelled.", wxOK));
+                ExpectMessage(why, wxOK, "Error"),
+                ExpectMessage("The configuration is not complete.\n\nIcecast's settings were written, and "
+                              "zubStation's Icecast password with them; zubStation's passwords, database path and "
+                              "port were not:\n" + why,
+                              wxOK, "zubAdmin"));
   EXPECT_FALSE(frame->Ended());
   EXPECT_EQ(Calls(), "") << "no service was restarted";
   EXPECT_EQ(Settings("zubPlayer").ReadFrom(Settings::USER, "Password"), std::nullopt)
       << "the client is not pointed at a server that was not set up";
+}
+
+// Icecast's file is written, then zubStation's settings cannot be (a folder takes their file's
+// place while the dialog is open; a full disk does the same). That is no cancel: the boxes say
+// that icecast.xml was written, zubStation's settings were not and why, and that the two disagree
+// on the source password until the set-up is run again.
+TEST_F(AdminGuiTest, SetupSaysIcecastWasWrittenAndZubStationNotWhenZubStationsSettingsFail) {
+  setupMode = true;
+  const std::string machineFile = Settings("zubStation").FilePath(Settings::MACHINE);
+  const std::string why = "Can not read the settings file " + machineFile + ": " + std::strerror(EISDIR);
+  auto lastBox = ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+    const std::string text = box->GetMessage().utf8_string();
+    EXPECT_EQ(box->GetCaption(), "zubAdmin");
+    EXPECT_EQ(text.find("The configuration is not complete.\n\nIcecast's settings were written to " +
+                        IcecastXmlPath() + ", with the new source password; zubStation's settings were not:\n" +
+                        why),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Until the set-up is run again, zubStation and Icecast disagree on the source password"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("cancelled"), std::string::npos) << text;
+    return wxID_OK;
+  });
+  wxTEST_DIALOG(NewFrame(), ExpectMessage("You will now be guided", wxOK),
+                Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED, [&] { fs::create_directories(machineFile + "/kept"); }),
+                ExpectMessage(why + ". It was not written, so that none of its values are lost.\n\nThe icecast "
+                                    "config file at location: " + IcecastXmlPath() +
+                                  " was written; zubStation's settings were left as they were. zubStation and "
+                                  "Icecast now disagree on the source password",
+                              wxOK, "Error"),
+                lastBox);
+  EXPECT_FALSE(frame->Ended()) << "the window stays for normal use";
+  EXPECT_EQ(IcecastXml::Load(IcecastXmlPath()).Get("source-password"), "src<2>");
+  EXPECT_TRUE(fs::is_directory(machineFile + "/kept"));
+  EXPECT_EQ(Calls(), "") << "no service was restarted";
+}
+
+// zubPlayer's settings file cannot be read (zubPlayer once run through sudo left it root's): the
+// Icecast step writes icecast.xml and zubStation's settings, says that zubPlayer's were not written
+// and why, and leaves that file whole.
+TEST_F(AdminGuiTest, ConfiguringIcecastLeavesZubPlayersSettingsThatCanNotBeReadWhole) {
+  ScopedEnv noSudo{"SUDO_UID", ""};
+  ScopedEnv noPkexec{"PKEXEC_UID", ""};
+  const std::string held = "Server=jukebox\nPort=9000\nPassword=414243\nDatabase=music\nTimer=30\n";
+  ASSERT_TRUE(WriteFile(PlayerFile(), held, 0));
+  NewFrame();
+  auto done = ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+    const std::string text = box->GetMessage().utf8_string();
+    EXPECT_NE(text.find("now hold Icecast's source password"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zubPlayer"), std::string::npos) << text;
+    return wxID_OK;
+  });
+  {
+    const OwnFileRightsOnly user;  // root would read it all the same
+    wxTEST_DIALOG(SendMenu(frame, ID_CONFIGURE_ICECAST), Fill<CDlgIcecast>(ICECAST_FIELDS_TYPED), done,
+                  ExpectMessage("zubPlayer's Stream URL could not be set to http://127.0.0.1:8000: Can not read the "
+                                "settings file " + PlayerFile() + ": " + std::strerror(EACCES),
+                                wxOK, "Error"));
+  }
+  EXPECT_TRUE(configAccepted);
+  EXPECT_EQ(MachineValue("IcecastPassword"), ScrambleToHex("src<2>", key));
+  ASSERT_EQ(chmod(PlayerFile().c_str(), 0600), 0);
+  EXPECT_EQ(ReadFile(PlayerFile()), held);
 }
 
 // zubStation's settings are written and zubPlayer's cannot be: the boxes say which, and the

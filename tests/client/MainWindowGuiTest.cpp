@@ -1,4 +1,9 @@
 // The main window's own values, the toolbar pane and the clipboard.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -8,6 +13,7 @@
 #include "client/PanelFilter.h"
 #include "client/StreamSettingsStore.h"
 #include "tests/client/PlayerGuiFixture.h"
+#include "tests/support/FileRights.h"
 
 namespace zubtest {
 namespace {
@@ -75,6 +81,30 @@ TEST_F(MainWindowGuiTest, ClosingKeepsWhatZubAdminWroteMeanwhile) {
   LoadStreamSettings(stream, Settings("zubPlayer"));
   EXPECT_EQ(stream.StreamUrl, "http://127.0.0.1:8100");
   EXPECT_EQ(stream.StreamFormat, "ogg");
+}
+
+// A settings file that cannot be read when the window closes (zubPlayer once run through sudo
+// left it root's) is not written over: it keeps the connection it holds, and stderr says why
+// the window's values were not written.
+TEST_F(MainWindowGuiTest, ClosingLeavesASettingsFileThatCanNotBeReadWhole) {
+  Start(OpenReply());
+  const std::string file = dir.File("config/Quillomere/zubPlayer.conf");
+  const std::string held = ReadFile(file);
+  ASSERT_NE(held.find("Password="), std::string::npos);
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  {
+    const OwnFileRightsOnly user;  // root would read it all the same
+    ::testing::internal::CaptureStderr();
+    frame->Close(true);
+    wxTheApp->ProcessIdle();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("zubPlayer: Can not read the settings file " + file + ": " + std::strerror(EACCES)),
+              std::string::npos)
+        << said;
+  }
+  EXPECT_FALSE(frame);
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(ReadFile(file), held);
 }
 
 TEST_F(MainWindowGuiTest, TheToolbarItemFollowsThePane) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <wx/dirdlg.h>
@@ -13,6 +15,7 @@
 #include "manager/Unassigned.h"
 #include "gui/TextConvert.h"
 #include "tests/manager/ManagerGuiFixture.h"
+#include "tests/support/FileRights.h"
 
 namespace zubtest {
 namespace {
@@ -140,6 +143,28 @@ TEST_F(DatabaseGuiTest, WindowCloseCancelledStaysOpenNoWritesSettingsOnly) {
   const Settings settings("zubManager");
   EXPECT_EQ(settings.ReadString("Database", ""), path);
   EXPECT_EQ(settings.ReadString("FileViewWildcard", ""), "*.mp3");
+}
+
+// A settings file that cannot be read when the window closes is not written over: the next start
+// still opens the database it names, and stderr says why the window's values were not written.
+TEST_F(DatabaseGuiTest, ClosingLeavesASettingsFileThatCanNotBeReadWhole) {
+  StartWith(MakeStandardDatabase());
+  const std::string file = Settings("zubManager").FilePath(Settings::USER);
+  const std::string held = ReadFile(file);
+  ASSERT_NE(held.find("Database="), std::string::npos);
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  {
+    const OwnFileRightsOnly user;  // root would read it all the same
+    ::testing::internal::CaptureStderr();
+    frame->Close();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("zubManager: Can not read the settings file " + file + ": " + std::strerror(EACCES)),
+              std::string::npos)
+        << said;
+  }
+  EXPECT_TRUE(FrameGone());
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(ReadFile(file), held);
 }
 
 TEST_F(DatabaseGuiTest, AFailedSaveKeepsTheChangesAndTheWindow) {

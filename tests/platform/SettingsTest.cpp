@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/Settings.h"
+#include "tests/support/FileRights.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -143,6 +148,63 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
   std::filesystem::remove_all(MachineFile());
   EXPECT_TRUE(s.Flush());
   EXPECT_EQ(Settings("zubTest").ReadLong("Port", 0), 1);
+}
+
+// A settings file that is there but cannot be read is never written over: the write would
+// replace what it holds with the values just written. Its scope's write fails and says which
+// file and why; the other scope is written all the same. A file that is not there is made.
+TEST_F(SettingsTest, AFileThatCanNotBeReadIsNeverWrittenOver) {
+  const std::string held = "Server=jukebox\nPort=9000\nPassword=414243\nTimer=30\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> place;  // puts it at the file's path
+    int reason;                                      // errno of the failure; 0: written
+  } cases[] = {
+      {"no read permission", [&](const std::string& path) { ASSERT_TRUE(WriteFile(path, held, 0)); }, EACCES},
+      {"a folder in its place (reading it fails)",
+       [&](const std::string& path) { ASSERT_TRUE(WriteFile(path + "/kept", held)); }, EISDIR},
+      {"not there", [](const std::string&) {}, 0},
+  };
+  for (const Settings::Scope scope : {Settings::USER, Settings::MACHINE}) {
+    const Settings::Scope other = scope == Settings::USER ? Settings::MACHINE : Settings::USER;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (scope == Settings::USER ? ", user file" : ", machine file"));
+      std::filesystem::remove_all(folder.File("home"));
+      std::filesystem::remove_all(folder.File("etc"));
+      const std::string path = scope == Settings::USER ? UserFile() : MachineFile();
+      c.place(path);
+      {
+        const OwnFileRightsOnly user;  // root would read it all the same
+        Settings s("zubTest");
+        EXPECT_EQ(s.ReadString("Server", "nothing"), "nothing");
+        s.Write("StreamUrl", "http://127.0.0.1:8000", scope);
+        s.Write("Elsewhere", 1L, other);
+        if (c.reason == 0) {
+          EXPECT_TRUE(s.Flush());
+          EXPECT_EQ(s.Failure(), "");
+          continue;
+        }
+        EXPECT_FALSE(s.Flush());
+        EXPECT_NE(s.Failure().find(path), std::string::npos) << s.Failure();
+        EXPECT_NE(s.Failure().find(std::strerror(c.reason)), std::string::npos) << s.Failure();
+        EXPECT_EQ(Settings("zubTest").ReadFrom(other, "Elsewhere"), "1") << "the other file is written all the same";
+        if (c.reason == EACCES) {
+          // Readable again, it is still not written by what never read it (nor at its end).
+          ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+          EXPECT_FALSE(s.Flush());
+        }
+      }
+      if (c.reason == 0) {
+        EXPECT_EQ(Settings("zubTest").ReadFrom(scope, "StreamUrl"), "http://127.0.0.1:8000");
+      } else if (c.reason == EACCES) {
+        EXPECT_EQ(ReadFile(path), held);
+        EXPECT_EQ(FileMode(path), 0600);
+      } else {
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        EXPECT_EQ(ReadFile(path + "/kept"), held);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace zubtest {
@@ -33,5 +36,15 @@ private:
   __user_cap_data_struct saved[2]{};
   bool dropped = false;
 };
+
+// The argument vector that starts a program with the file rights OwnFileRightsOnly leaves: as
+// root, through util-linux's setpriv, which takes root's overriding of file rights out of the
+// bounding set (a program started as root would get them back otherwise); for any other user the
+// program itself.
+inline std::vector<std::string> WithOwnFileRightsOnly(std::vector<std::string> args) {
+  if (::geteuid() == 0)
+    args.insert(args.begin(), {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+  return args;
+}
 
 }  // namespace zubtest
