@@ -158,7 +158,8 @@ void SafeSave::Open(const std::string& file) {
   target = file;
   entry = NameOf(target);
   const std::string folderName = FolderOf(target);
-  folder.Reset(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: a folder we may write but not list still takes the new file.
+  folder.Reset(open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder) {
     Failed("Could not create a new file in '" + folderName + "'");
     return;
@@ -269,7 +270,8 @@ bool SafeSave::Commit(std::optional<mode_t> mode, const FileVersion* expected) {
   name.clear();
   fd.Reset();
   // Make the rename itself durable.
-  fsync(folder.Get());
+  const UniqueFd listed(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listed) fsync(listed.Get());
   return true;
 }
 
