@@ -104,10 +104,10 @@ std::string LinkChange(const PathLinks& known, const PathLinks& now) {
     const auto before = std::find_if(known.links.begin(), known.links.end(),
                                      [&](const PathLink& k) { return k.link == link.link; });
     if (before != known.links.end())
-      return "The symbolic link '" + link.link + "' now points to '" + link.text + "'; it pointed to '" +
-             before->text + "' when the file was opened or saved here.";
+      return "The symbolic link '" + link.link + "' now points to '" + link.text + "', not to '" + before->text +
+             "' as when the file was opened or saved here.";
     return "'" + link.link + "' is now a symbolic link to '" + link.text +
-           "'; it was none when the file was opened or saved here.";
+           "', which it was not when the file was opened or saved here.";
   }
   return std::string();
 }
