@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/CategoryText.h"
@@ -100,19 +101,36 @@ void mp3DataBase::ReadCategories(Stream& stream) {
 }
 
 void mp3DataBase::LoadCategories(const std::string& file) {
+  PathLinks links = LinksOf(file);
   Stream stream(file, "r");
+  links = LinksOfOpened(std::move(links), stream.Descriptor());
   ReadCategories(stream);
+  categoryFile = file;
+  categoryFileLinks = std::move(links);
+}
+
+std::string mp3DataBase::LinkChangeOfCategoryFile(const std::string& file) const {
+  if (categoryFile.empty() || file != categoryFile) return std::string();
+  return LinkChange(categoryFileLinks, LinksOf(file));
 }
 
 void mp3DataBase::SaveCategories(const std::string& file) {
   CheckCategoryTree(mainCategories);
-  SafeSave temp(file);
-  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + file + "\n\n" + temp.Failure());
+  // Over the file read: a save in place. Any other name was picked by the user.
+  const bool inPlace = !categoryFile.empty() && file == categoryFile;
+  std::optional<SafeSave> temp;
+  if (inPlace)
+    temp.emplace(file, categoryFileLinks);
+  else
+    temp.emplace(file);
+  if (!temp->IsOpen())
+    throw Exception(temp->LinksChanged() ? ERR_FILE_WRITE : ERR_FILE_OPEN, "File: " + file + "\n\n" + temp->Failure());
   {
-    Stream stream(temp.Fd(), file, "w");  // text mode: CR LF line ends
+    Stream stream(temp->Fd(), file, "w");  // text mode: CR LF line ends
     WriteCategories(stream);
     stream.Sync();
     stream.Close();
   }
-  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file + "\n\n" + temp.Failure());
+  if (!temp->Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file + "\n\n" + temp->Failure());
+  if (inPlace) categoryFileLinks = temp->Links();
 }

@@ -251,18 +251,27 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
 
 bool mp3DataBase::Save(SafeSave::AtLink atLink) {
   CheckCategoryTree(mainCategories);  // before anything is written
-  SaveTo(path, atLink, nullptr);
+  SafeSave temp(path, atLink);
+  if (!WriteTo(temp, nullptr)) throw Exception(ERR_FILE_WRITE, "File: " + path + "\n\n" + temp.Failure());
   return true;
 }
 
 bool mp3DataBase::SaveOver(const FileVersion& expected) {
   CheckCategoryTree(mainCategories);
-  return SaveTo(path, SafeSave::AtLink::ReplaceTarget, &expected);
+  SafeSave temp(path, fileLinks);
+  if (!WriteTo(temp, &expected)) return false;
+  fileLinks = temp.Links();
+  return true;
 }
 
-bool mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink, const FileVersion* expected) {
-  SafeSave temp(target, atLink);
-  if (!temp.IsOpen()) throw Exception(ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
+std::string mp3DataBase::LinkChangeOfFile() const { return LinkChange(fileLinks, LinksOf(path)); }
+
+bool mp3DataBase::WriteTo(SafeSave& temp, const FileVersion* expected) {
+  const std::string& target = path;
+  if (!temp.IsOpen()) {
+    if (temp.LinksChanged()) throw Exception(ERR_FILE_WRITE, "File: " + target + "\n\n" + temp.Failure());
+    throw Exception(ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
+  }
   {
     BlockWriter stream(temp.Fd(), target);
     stream.WriteString(std::string(DATABASE_HEADER));
@@ -317,7 +326,9 @@ bool mp3DataBase::SaveTo(const std::string& target, SafeSave::AtLink atLink, con
 }
 
 bool mp3DataBase::Load() {
+  PathLinks links = LinksOf(path);
   BlockReader stream(path);
+  links = LinksOfOpened(std::move(links), stream.Descriptor());
   const long long fileSize = stream.Size();
   // The version opened, whatever path names by the end of the read.
   const FileVersion version = VersionOf(stream.Descriptor());
@@ -348,6 +359,7 @@ bool mp3DataBase::Load() {
   loadDirectories.clear();
   loadDirectories.shrink_to_fit();
   fileVersion = version;
+  fileLinks = std::move(links);
   return true;
 }
 

@@ -45,17 +45,26 @@ public:
   // exception. Both remember the file's version in fileVersion.
   bool Load();
   bool Save(SafeSave::AtLink atLink = SafeSave::AtLink::ReplaceTarget);
-  // As Save, but only in place of the file version expected (exists false: no file): false, with
-  // nothing written, when path names another by the time the new file would take its place.
+  // The save in place: as Save, but only in place of the file version expected (exists false: no
+  // file): false, with nothing written, when path names another by the time the new file would
+  // take its place. It goes only through the links of fileLinks; a link that is new or points
+  // elsewhere throws, with nothing written.
   bool SaveOver(const FileVersion& expected);
+  // Why SaveOver would be refused for a link now on the way to path; empty when it would not.
+  std::string LinkChangeOfFile() const;
 
   // Category text files (.zubcat); Write/Read work on an open stream. A text-mode stream gives
   // CR LF line ends, the binary block inside a database file LF alone; LF, CR LF and a lone CR
   // all read as line ends. A tree that would not read back the same (ids or counts out of range,
   // a name with a line break or a trailing blank, a line over 4095 characters) is refused on
   // write before anything is written, and on read: ERR_CATEGORY_STRUCTURE saying what is wrong.
+  // SaveCategories over the file that LoadCategories read goes only through the links of that read
+  // or of the last such save (a link that is new or points elsewhere throws, with nothing
+  // written); under any other name it follows a link there, as a name the user picked.
   void LoadCategories(const std::string& file);
   void SaveCategories(const std::string& file);
+  // Why SaveCategories(file) would be refused for a link now on the way; empty when it would not.
+  std::string LinkChangeOfCategoryFile(const std::string& file) const;
   void ReadCategories(Stream& stream);
   void WriteCategories(Stream& stream);
 
@@ -86,6 +95,9 @@ public:
   std::unique_ptr<CFilter> currentFilter;  // never null
   int currentPreset = -1;
   FileVersion fileVersion;  // the file at path as this database last read or wrote it
+  PathLinks fileLinks;      // the links on the way to it then
+  std::string categoryFile;     // the file LoadCategories read
+  PathLinks categoryFileLinks;  // the links on the way to it when last read or saved
 
 private:
   friend class Cmp3File;
@@ -93,7 +105,8 @@ private:
 
   std::string StoredPath(const std::string& fullPath) const;
   std::string ResolvedPath(const std::string& stored) const;
-  bool SaveTo(const std::string& target, SafeSave::AtLink atLink, const FileVersion* expected);
+  // Writes the database into temp and commits it; false when the file changed (temp.TargetChanged).
+  bool WriteTo(SafeSave& temp, const FileVersion* expected);
   void ReadTagList(Stream& stream, long long fileSize);
   void ScanTree(ScanState& state, const std::string& root);
   // Takes the media files of one folder and appends its subfolders, in name order.

@@ -382,6 +382,15 @@ bool CManageCategories::SaveCategoryFile() {
   std::string path;
   // A cancelled choice keeps the dialog open with its changes.
   if (!ChooseCategoryFile(true, path)) return false;
+  // Over the file opened, only along the links it was opened through.
+  const std::string linkChange = workingSet->LinkChangeOfCategoryFile(path);
+  if (!linkChange.empty()) {
+    wxMessageBox("The category file was not saved, and nothing was written:\n" + ToWx(linkChange) +
+                     "\n\nRemove the link or put back what was there, then save again, or save under another "
+                     "name.",
+                 "Error", wxOK | wxICON_INFORMATION, this);
+    return false;
+  }
   try {
     workingSet->SaveCategories(path);
   } catch (const Exception& error) {

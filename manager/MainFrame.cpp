@@ -211,6 +211,15 @@ bool MainFrame::SaveDatabase() {
     // Another program's save since ours (another zubManager on the same file, say) is replaced
     // only when the user says so; and asked again when it comes while ours is written.
     for (;;) {
+      // A link put on the way since (whoever may write the folder could) is never written through.
+      const std::string linkChange = database->LinkChangeOfFile();
+      if (!linkChange.empty()) {
+        wxMessageBox("The database was not saved, and nothing was written:\n" + ToWx(linkChange) +
+                         "\n\nRemove the link or put back what was there, then save again. The changes stay "
+                         "open.",
+                     "Error", wxOK | wxICON_INFORMATION, this);
+        return false;
+      }
       const FileVersion onDisk = VersionOf(database->path);
       if (OverwritesOtherWork(database->fileVersion, onDisk) && !AskReplaceOtherWork()) return false;
       if (database->SaveOver(onDisk)) break;

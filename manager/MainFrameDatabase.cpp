@@ -20,6 +20,7 @@
 #include "manager/ShowError.h"
 #include "manager/Unassigned.h"
 #include "platform/FileVersion.h"
+#include "platform/PathLinks.h"
 
 namespace {
 const char* const kChooseFile = "Choose a directory and file name";
@@ -166,8 +167,9 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
   // Cancelling the second save question keeps the old database and ends the guide.
   if (!CloseDatabase()) return;
   database = std::make_unique<mp3DataBase>(databasePath);
-  // A file of that name was agreed to be replaced above.
+  // A file of that name was agreed to be replaced above, and a link there was picked.
   database->fileVersion = VersionOf(databasePath);
+  database->fileLinks = LinksOf(databasePath);
   databaseOnDisk = false;
   writable = true;
   modified = false;

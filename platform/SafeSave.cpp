@@ -61,8 +61,8 @@ mode_t NewFileMode() {
 }
 
 // The longest name the folder takes.
-size_t NameMax(const std::string& folder) {
-  const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+size_t NameMax(int folder) {
+  const long max = fpathconf(folder, _PC_NAME_MAX);
   return max > 0 ? static_cast<size_t>(max) : 255;
 }
 
@@ -75,16 +75,14 @@ std::string HashDigits(const std::string& name) {
   return text;
 }
 
-// What every temporary name of the target starts with; the random digits follow. A name too long
-// to leave room for the mark and the digits gives only its start, cut between two letters, and
-// the hash of the whole name after the mark: the next save of the same target still knows its
-// own left-overs, and those of another long name with the same start are not its own. The two
-// forms never match each other: before the last 16 digits, the short form has "-" after
+// What every temporary name of the file name starts with; the random digits follow. A name too
+// long to leave room for the mark and the digits within max gives only its start, cut between two
+// letters, and the hash of the whole name after the mark: the next save of the same target still
+// knows its own left-overs, and those of another long name with the same start are not its own.
+// The two forms never match each other: before the last 16 digits, the short form has "-" after
 // hex digits where the whole form has the mark.
-std::string TempPrefix(const std::string& target) {
-  const std::string name = NameOf(target);
+std::string TempPrefix(const std::string& name, size_t max) {
   const std::string mark(kTempMark);
-  const size_t max = NameMax(FolderOf(target));
   if (1 + name.size() + mark.size() + kTempDigits <= max) return "." + name + mark;
   const size_t fixed = 1 + mark.size() + kTempDigits + 1 + kTempDigits;
   return "." + std::string(Utf8Prefix(name, max > fixed ? max - fixed : 0)) + mark + HashDigits(name) + "-";
@@ -119,9 +117,15 @@ bool Named(int folder, const char* name, int fd) {
 
 // A save holds its temporary file's lock from before its first byte until the file is renamed
 // or removed, so one whose lock can be taken was left by a save that was killed.
-void RemoveLeftOvers(const std::string& target, const std::string& prefix) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(FolderOf(target).c_str()), closedir);
-  if (!dir) return;
+void RemoveLeftOvers(int folderFd, const std::string& prefix) {
+  // A descriptor of its own: reading the folder moves its offset.
+  const int own = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(own), closedir);
+  if (!dir) {
+    close(own);
+    return;
+  }
   const int folder = dirfd(dir.get());
   while (const dirent* entry = readdir(dir.get())) {
     if (!IsTempName(entry->d_name, prefix)) continue;
@@ -135,18 +139,45 @@ void RemoveLeftOvers(const std::string& target, const std::string& prefix) {
 
 }  // namespace
 
-SafeSave::SafeSave(const std::string& path, AtLink atLink)
-    : target(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path) {
-  const std::string prefix = TempPrefix(target);
-  RemoveLeftOvers(target, prefix);
-  const std::string stem = FolderOf(target) + "/" + prefix;
+SafeSave::SafeSave(const std::string& path, AtLink atLink) : path(path) {
+  Open(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path);
+}
+
+SafeSave::SafeSave(const std::string& path, const PathLinks& known) : path(path), known(known) {
+  // Nothing is created anywhere before the way to the file is known to be the old one.
+  links = LinksOf(path);
+  const std::string change = LinkChange(known, links);
+  if (!change.empty()) {
+    RefuseLinks(change);
+    return;
+  }
+  Open(links.file);
+}
+
+void SafeSave::Open(const std::string& file) {
+  target = file;
+  entry = NameOf(target);
+  const std::string folderName = FolderOf(target);
+  // O_PATH: a folder we may write but not list still takes the new file.
+  folder.Reset(open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    Failed("Could not create a new file in '" + folderName + "'");
+    return;
+  }
+  // A link put on the way between the look and the open: no file of ours goes into its folder.
+  if (known && !StillLeadsHere()) {
+    folder.Reset();
+    return;
+  }
+  const std::string prefix = TempPrefix(entry, NameMax(folder.Get()));
+  RemoveLeftOvers(folder.Get(), prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = stem + RandomDigits();
+    std::string candidate = prefix + RandomDigits();
     // 0600 from the start: nobody else can open the file while it is written.
-    UniqueFd created(open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd created(openat(folder.Get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!created) {
       if (errno != EEXIST) {
-        Failed("Could not create a new file in '" + FolderOf(target) + "'");
+        Failed("Could not create a new file in '" + folderName + "'");
         return;
       }
       continue;
@@ -161,11 +192,42 @@ SafeSave::SafeSave(const std::string& path, AtLink atLink)
     return;
   }
   errno = EEXIST;
-  Failed("Could not create a new file in '" + FolderOf(target) + "'");
+  Failed("Could not create a new file in '" + folderName + "'");
 }
 
 SafeSave::~SafeSave() {
-  if (!name.empty()) unlink(name.c_str());
+  if (!name.empty() && folder) unlinkat(folder.Get(), name.c_str(), 0);
+}
+
+bool SafeSave::StillLeadsHere() {
+  if (known) {
+    PathLinks now = LinksOf(path);
+    const std::string change = LinkChange(*known, now);
+    if (!change.empty()) return RefuseLinks(change);
+    // A known link gone since the save began: the path leads elsewhere, to be looked at anew.
+    if (now.file != target) {
+      targetChanged = true;
+      errno = ESTALE;
+      return Failed("'" + path + "' was changed by another program");
+    }
+    links = std::move(now);
+  }
+  // The folder the new file is in is still the one the name leads to.
+  struct stat byName, held;
+  if (::stat(FolderOf(target).c_str(), &byName) != 0 || fstat(folder.Get(), &held) != 0 ||
+      byName.st_dev != held.st_dev || byName.st_ino != held.st_ino) {
+    targetChanged = true;
+    errno = ESTALE;
+    return Failed("'" + FolderOf(target) + "' was replaced while the new file was written");
+  }
+  return true;
+}
+
+bool SafeSave::RefuseLinks(const std::string& change) {
+  linksChanged = true;
+  failure = change;
+  errno = ELOOP;
+  return false;
 }
 
 bool SafeSave::Commit(std::optional<mode_t> mode, const FileVersion* expected) {
@@ -175,7 +237,7 @@ bool SafeSave::Commit(std::optional<mode_t> mode, const FileVersion* expected) {
   }
   // Only a regular file hands on its owner and mode: a link whose entry is replaced does not.
   struct stat old;
-  const bool existed = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool existed = fstatat(folder.Get(), entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   if (existed) {
     // Keep who may read the file: a database shared with zubStation through its group stays
     // readable. Without the right to give the owner away, the group alone may still be kept.
@@ -190,26 +252,26 @@ bool SafeSave::Commit(std::optional<mode_t> mode, const FileVersion* expected) {
   const mode_t finalMode = mode ? *mode : existed ? (old.st_mode & 07777) : NewFileMode();
   // fsync reports what a close could (a full disk, a lost server); the descriptor, and with it
   // the lock, stays until the rename, so no other save takes the file for a left-over.
-  if (fchmod(fd.Get(), finalMode) != 0) return Failed("Could not set the mode of '" + name + "'");
-  if (fsync(fd.Get()) != 0) return Failed("Could not write '" + name + "' to the disk");
+  const std::string temporary = FolderOf(target) + "/" + name;
+  if (fchmod(fd.Get(), finalMode) != 0) return Failed("Could not set the mode of '" + temporary + "'");
+  if (fsync(fd.Get()) != 0) return Failed("Could not write '" + temporary + "' to the disk");
   const FileVersion written = VersionOf(fd.Get());
-  // Looked at as late as a rename allows: only a save in the moment between is lost unasked.
+  // Looked at as late as a rename allows: only a save in the moment between is lost unasked. The
+  // rename itself replaces the name in the folder held open, and follows no link put there since.
+  if (!StillLeadsHere()) return false;
   if (expected && !(VersionOf(target) == *expected)) {
     targetChanged = true;
     errno = ESTALE;
     return Failed("'" + target + "' was changed by another program");
   }
-  if (std::rename(name.c_str(), target.c_str()) != 0)
-    return Failed("Could not put '" + name + "' in the place of '" + target + "'");
+  if (renameat(folder.Get(), name.c_str(), folder.Get(), entry.c_str()) != 0)
+    return Failed("Could not put '" + temporary + "' in the place of '" + target + "'");
   committed = written;
   name.clear();
   fd.Reset();
   // Make the rename itself durable.
-  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  const UniqueFd listed(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listed) fsync(listed.Get());
   return true;
 }
 

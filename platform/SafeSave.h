@@ -10,13 +10,15 @@
 // within the folder's limit on names gives ".<its start>.zubsave-<16 hex digits of its
 // hash>-<16 hex digits>". The next save of the same
 // target removes the temporary files whose lock nobody holds: those of killed saves. No other
-// file is touched, whatever its name.
+// file is touched, whatever its name. The folder stays open from the temporary file's creation to
+// the rename, which replaces the name in that folder and follows no link put there meanwhile.
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 
 #include "platform/FileVersion.h"
+#include "platform/PathLinks.h"
 #include "platform/UniqueFd.h"
 
 class SafeSave {
@@ -31,6 +33,11 @@ public:
   // Creates the temporary file. IsOpen() tells whether it worked (errno and Failure() then say
   // why).
   explicit SafeSave(const std::string& target, AtLink atLink = AtLink::ReplaceTarget);
+  // A file saved in place: path is replaced only where it leads through no link but those known
+  // (LinksOf when the file was read or last saved). A link that is new, or points elsewhere, is
+  // refused before anything is created and again just before the rename: IsOpen() or Commit()
+  // false, LinksChanged() true, and Failure() names the link and what it points to.
+  SafeSave(const std::string& path, const PathLinks& known);
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
   // Removes the temporary file unless it was put in place.
@@ -49,6 +56,9 @@ public:
   // TargetChanged() true.
   bool Commit(std::optional<mode_t> mode = std::nullopt, const FileVersion* expected = nullptr);
   bool TargetChanged() const { return targetChanged; }
+  bool LinksChanged() const { return linksChanged; }
+  // The links a successful Commit of a file saved in place went through.
+  const PathLinks& Links() const { return links; }
   // The file that a successful Commit put in place.
   const FileVersion& Committed() const { return committed; }
 
@@ -57,13 +67,24 @@ public:
   const std::string& Failure() const { return failure; }
 
 private:
+  std::string path;    // as the caller named it
   std::string target;  // the entry that is replaced (with ReplaceTarget, a link resolved)
-  std::string name;    // the temporary file
+  UniqueFd folder;     // target's folder
+  std::string entry;   // target's name in it
+  std::string name;    // the temporary file's name in it
   UniqueFd fd;
   std::string failure;
   bool targetChanged = false;
+  bool linksChanged = false;
+  std::optional<PathLinks> known;
+  PathLinks links;
   FileVersion committed;
 
+  void Open(const std::string& file);
+  // Whether path still leads to target, through known links only, and target's folder is still
+  // the one held; false with the reason set.
+  bool StillLeadsHere();
+  bool RefuseLinks(const std::string& change);
   bool Failed(const std::string& step);  // keeps errno
 };
 

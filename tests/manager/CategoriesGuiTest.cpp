@@ -206,6 +206,34 @@ TEST_F(CategoriesGuiTest, FilesInAFolderWhoseNameIsNotUtf8OpenAndSaveThere) {
   EXPECT_EQ(ReadFile(latin1), ".Era\r\n.end\r\n");
 }
 
+// A category file saved over the file it was opened from goes through no link put in its place
+// meanwhile: the box names the link and where it points, nothing is written, and the changes stay.
+TEST_F(CategoriesGuiTest, ALinkPutInTheOpenedFilesPlaceIsNotWrittenThrough) {
+  const std::string file = CategoryFile(".Decade\r\n.end\r\n");
+  const std::string victim = dir.File("victim.conf");
+  WriteFile(victim, "another user's file\n");
+  auto dialog = Open();
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ExpectFileDialog(file));
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Mood"));
+  std::filesystem::rename(file, file + ".old");
+  std::filesystem::create_symlink(victim, file);
+
+  const wxString refusal = "The category file was not saved, and nothing was written:\n'" + wxString::FromUTF8(file) +
+                           "' is now a symbolic link to '" + wxString::FromUTF8(victim) + "'";
+  wxTEST_DIALOG(ClickButton(dialog.get(), wxID_OK), ExpectMessage("Save current changes?", wxYES),
+                ExpectFileDialog(file, dir.Path(), "c.zubcat"), ExpectMessage(refusal, wxOK, "Error"));
+  EXPECT_NE(dialog->GetReturnCode(), wxID_OK) << "the dialog stays";
+  EXPECT_TRUE(dialog->changed);
+  EXPECT_EQ(ReadFile(victim), "another user's file\n");
+  EXPECT_EQ(std::filesystem::read_symlink(file), victim);
+  EXPECT_EQ(ReadFile(file + ".old"), ".Decade\r\n.end\r\n");
+
+  // A name picked apart from the opened file is the user's own choice.
+  const std::string other = dir.File("other.zubcat");
+  wxTEST_DIALOG(EXPECT_TRUE(dialog->SaveCategoryFile()), ExpectFileDialog(other, dir.Path(), "c.zubcat"));
+  EXPECT_EQ(ReadFile(other), ".+0 Decade\r\n.+1 Mood\r\n.end\r\n");
+}
+
 TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
   const std::string file = CategoryFile(".Decade\n.end\n");
   for (int way = 0; way < 3; ++way) {

@@ -261,6 +261,68 @@ INSTANTIATE_TEST_SUITE_P(Entries, OtherProgramSaveTest,
                            return std::string(info.param.name);
                          });
 
+// Whoever may write the database's folder (a shared music folder) puts a link to another file in
+// the database's place while it is edited: a save, by Save or by the save question of Close,
+// writes nothing, says where the link points, and keeps the changes open.
+class LinkInPlaceTest : public DatabaseGuiTest, public ::testing::WithParamInterface<OtherSaveEntry> {};
+
+TEST_P(LinkInPlaceTest, IsNotWrittenThrough) {
+  const std::string path = MakeStandardDatabase();
+  StartWith(path);
+  ModifyB();
+  const std::string victim = dir.File("victim.conf");
+  WriteFile(victim, "another user's file\n");
+  const std::string original = ReadFile(path);
+  fs::rename(path, path + ".old");
+  fs::create_symlink(victim, path);
+
+  const wxString refusal = "The database was not saved, and nothing was written:\n'" + ToWx(path) +
+                           "' is now a symbolic link to '" + ToWx(victim) + "'";
+  if (GetParam().viaClose) {
+    wxTEST_DIALOG(SendMenu(frame, ID_MENU_CLOSE), ExpectMessage("Save current changes?", wxYES, "Note"),
+                  ExpectMessage(refusal, wxOK, "Error"));
+  } else {
+    wxTEST_DIALOG(SendMenu(frame, ID_MENU_SAVE), ExpectMessage(refusal, wxOK, "Error"));
+  }
+  EXPECT_EQ(ReadFile(victim), "another user's file\n");
+  EXPECT_EQ(fs::read_symlink(path), victim);
+  EXPECT_EQ(ReadFile(path + ".old"), original);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zubsave-"), std::string::npos) << "left behind";
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_TRUE(frame->modified);
+  Idle();
+  EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
+
+  // With the link taken away, the database is written anew in its place.
+  fs::remove(path);
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_FALSE(frame->modified);
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
+  EXPECT_EQ(ReadFile(victim), "another user's file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LinkInPlaceTest,
+                         ::testing::Values(OtherSaveEntry{"Save", false}, OtherSaveEntry{"Close", true}),
+                         [](const ::testing::TestParamInfo<OtherSaveEntry>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A database opened through a link of the user's own is saved through it, the link kept.
+TEST_F(DatabaseGuiTest, ADatabaseOpenedThroughALinkIsSavedThroughIt) {
+  const std::string real = MakeStandardDatabase();
+  const std::string path = dir.File("shared/db.zubdb");
+  fs::create_directories(dir.File("shared"));
+  fs::create_symlink(real, path);
+  StartWith(path);
+  ModifyB();
+  SendMenu(frame, ID_MENU_SAVE);
+  EXPECT_FALSE(frame->modified);
+  EXPECT_EQ(fs::read_symlink(path), real);
+  EXPECT_EQ(RatingOnDisk(real, "b.mp3"), 4);
+}
+
 // A file that cannot be opened leaves nothing of the database open before: no page, no path,
 // no row.
 TEST_F(DatabaseGuiTest, AFailedOpenLeavesNothingOfThePreviousDatabase) {
