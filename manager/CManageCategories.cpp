@@ -342,6 +342,9 @@ bool CManageCategories::ChooseCategoryFile(bool save, std::string& path) {
 }
 
 void CManageCategories::OnOpenFile(wxCommandEvent& /*event*/) {
+  // Another file takes the place of the one edited: its changes are asked for first, as OK and
+  // Edit DB do. Cancel keeps it open with them.
+  if (!AskSaveCategoryFile()) return;
   std::string path;
   if (!ChooseCategoryFile(false, path)) return;
   if (workingSet == database && database && !databaseChanged) databaseChanged = changed;

@@ -31,10 +31,10 @@ int MainFrame::GetRowImage(long row) const {
 
 void MainFrame::ClearListRows() {
   FileListCtrl* list = List();
-  if (list) {
-    list->SetItemCount(0);
-    list->ClearAll();
-  }
+  // Cleared while it still has its rows: only then does the list forget its selection (emptied
+  // by a row count of 0 first, it kept a range of more than half the rows as "all selected but
+  // these", and handed it to every row of the next fill).
+  if (list) list->ClearAll();
   rows.clear();
   selectedRows.Clear();
   lastSelectedRow = -1;

@@ -432,12 +432,9 @@ void ClickButton(wxWindow* parent, int id) {
   button->GetEventHandler()->ProcessEvent(event);
 }
 
-bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::function<bool()>& done) {
-  std::vector<std::string> args{"search", "--sync", "--onlyvisible", "--pid", std::to_string(getpid()),
-                                "--name", "^" + top->GetLabel().ToStdString(wxConvUTF8) + "$",
-                                "windowfocus", "--sync", "key"};
-  args.insert(args.end(), keys.begin(), keys.end());
-  if (!RunXdotool(args)) return false;
+namespace {
+// Runs the events until done() holds; false when it did not within 5 s.
+bool RunEventsUntil(const std::function<bool()>& done) {
   wxStopWatch clock;
   while (!done()) {
     if (clock.Time() > 5000) return false;
@@ -445,6 +442,40 @@ bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::f
     wxMilliSleep(5);
   }
   return true;
+}
+}  // namespace
+
+bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::function<bool()>& done) {
+  std::vector<std::string> args{"search", "--sync", "--onlyvisible", "--pid", std::to_string(getpid()),
+                                "--name", "^" + top->GetLabel().ToStdString(wxConvUTF8) + "$",
+                                "windowfocus", "--sync", "key"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return RunXdotool(args) && RunEventsUntil(done);
+}
+
+bool WaitUntilShown(wxWindow* top) {
+  // GDK_WINDOW_STATE_WITHDRAWN goes with the server's map notice; the size follows its
+  // configure notices.
+  constexpr int kWithdrawn = 1;
+  return RunEventsUntil([top] {
+    void* window = Gtk<void* (*)(void*)>("gtk_widget_get_window")(top->GetHandle());
+    return window && !(Gtk<int (*)(void*)>("gdk_window_get_state")(window) & kWithdrawn) &&
+           Gtk<int (*)(void*)>("gdk_window_get_width")(window) == top->GetSize().x &&
+           Gtk<int (*)(void*)>("gdk_window_get_height")(window) == top->GetSize().y;
+  });
+}
+
+bool ClickAt(wxWindow* window, const wxPoint& point, const std::vector<std::string>& held,
+             const std::function<bool()>& done) {
+  // A person clicks what the window shows once it was idle: its idle work (the layout of a list
+  // that changed, say) is done.
+  wxTheApp->ProcessIdle();
+  const wxPoint screen = window->ClientToScreen(point);
+  std::vector<std::string> args{"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)};
+  for (const std::string& key : held) args.insert(args.end(), {"keydown", key});
+  args.insert(args.end(), {"click", "1"});
+  for (auto key = held.rbegin(); key != held.rend(); ++key) args.insert(args.end(), {"keyup", *key});
+  return RunXdotool(args) && RunEventsUntil(done);
 }
 
 void ProcessIdle(wxWindow* top) {

@@ -181,6 +181,17 @@ void ClickButton(wxWindow* parent, int id);
 // then runs the events until done() holds; false when it did not within 5 s.
 bool PressKeys(wxWindow* top, const std::vector<std::string>& keys, const std::function<bool()>& done);
 
+// Runs the events until the X server shows the top-level window in the size wx gives it (GTK
+// has seen it mapped and configured so), where a person's pointer reaches what wx places in it;
+// false when it did not within 5 s.
+bool WaitUntilShown(wxWindow* top);
+
+// Clicks the left mouse button at point (client coordinates of window) as a person would,
+// holding the keys held (xdotool names, e.g. "shift"), then runs the events until done() holds;
+// false when it did not within 5 s. The window must be in sight on the screen.
+bool ClickAt(wxWindow* window, const wxPoint& point, const std::vector<std::string>& held,
+             const std::function<bool()>& done);
+
 // Runs the pending events and the idle-time update-UI pass of the window and its children.
 void ProcessIdle(wxWindow* top);
 

@@ -260,6 +260,57 @@ TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
   }
 }
 
+// Open File leaves a category file's unsaved changes only after the question that OK and Edit DB
+// ask: Cancel keeps the file open as it is, Yes saves it and then opens, No opens without saving.
+TEST_F(CategoriesGuiTest, OpenFileAsksBeforeItLeavesAFilesChanges) {
+  const std::string before = ".Decade\r\n.end\r\n";
+  const std::string other = CategoryFile(".Era\r\n.end\r\n", "other.zubcat");
+  const std::string file = dir.File("c.zubcat");
+  auto title = [](const std::string& path) {
+    return "Manage Categories - [" + wxString::FromUTF8(path) + "]";
+  };
+  auto ask = [](int answer) { return ExpectMessage("Save current changes?", answer, "Note"); };
+  const struct {
+    const char* answer;
+    std::function<void(CManageCategories*)> openFile;
+    std::string fileAfter;  // the bytes of the file that was open
+    std::vector<std::string> shown;
+    std::string shownFile;
+  } cases[] = {
+      {"Cancel",
+       [&](CManageCategories* d) {
+         // No file dialog follows (an unexpected one fails).
+         wxTEST_DIALOG(ClickButton(d, ID_CATEGORY_OPEN_FILE), ask(wxCANCEL));
+       },
+       before, {"Decade", "Mood"}, file},
+      {"No",
+       [&](CManageCategories* d) {
+         wxTEST_DIALOG(ClickButton(d, ID_CATEGORY_OPEN_FILE), ask(wxNO), ExpectFileDialog(other));
+       },
+       before, {"Era"}, other},
+      {"Yes",
+       [&](CManageCategories* d) {
+         // Save File offers the open file.
+         wxTEST_DIALOG(ClickButton(d, ID_CATEGORY_OPEN_FILE), ask(wxYES),
+                       ExpectFileDialog(file, dir.Path(), "c.zubcat"), ExpectFileDialog(other));
+       },
+       ".+0 Decade\r\n.+1 Mood\r\n.end\r\n", {"Era"}, other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    CategoryFile(before);
+    auto dialog = Open();
+    wxTEST_DIALOG(ClickButton(dialog.get(), ID_CATEGORY_OPEN_FILE), ExpectFileDialog(file));
+    wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Mood"));
+    c.openFile(dialog.get());
+    EXPECT_EQ(ReadFile(file), c.fileAfter);
+    EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), c.shown);
+    EXPECT_EQ(dialog->GetTitle(), title(c.shownFile));
+    EXPECT_EQ(dialog->changed, c.shownFile == file) << "the changes are still to be saved";
+    EXPECT_EQ(ReadFile(other), ".Era\r\n.end\r\n");
+  }
+}
+
 TEST_F(CategoriesGuiTest, UnreadableAndUnwritableFilesAreReported) {
   const std::string bad = CategoryFile("Rock\n.Genre\n");
   auto dialog = Open();

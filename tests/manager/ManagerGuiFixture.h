@@ -154,6 +154,14 @@ protected:
     }
     return true;
   }
+  // The window drawn at the screen's top left in the size of a first start, where a person's
+  // pointer (xdotool) reaches its controls.
+  bool PlaceForThePointer() {
+    const wxRect wanted(0, 0, 800, 600);
+    frame->SetSize(wanted);
+    frame->Raise();
+    return WaitUntilShown(frame);
+  }
   bool FrameGone() const { return !frame || wxTheApp->IsScheduledForDestruction(frame.get()); }
 
   // A folder of empty media files.
@@ -208,6 +216,21 @@ protected:
     for (long r = 0; r < frame->GetRowCount(); ++r)
       if (frame->GetRowTag(r)->name == name) return r;
     return -1;
+  }
+  // The rows the list shows selected (its own count knows only the focused row in the single
+  // selection of the filter view).
+  std::vector<long> HighlightedRows() const {
+    std::vector<long> rows;
+    for (long r = List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
+         r = List()->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+      rows.push_back(r);
+    return rows;
+  }
+  // A point of a row, x pixels into it, in the list's coordinates (for ClickAt).
+  wxPoint RowPoint(long row, int x) const {
+    wxRect rect;
+    List()->GetItemRect(row, rect);
+    return wxPoint(rect.x + x, rect.y + rect.height / 2);
   }
   void Select(const std::string& name, bool on = true) {
     const long row = RowOf(name);

@@ -173,6 +173,76 @@ TEST_F(ViewsGuiTest, SelectionChangedWithoutRowEventsIsTakenFromTheList) {
     EXPECT_EQ(FindTag(*database, name)->rating, 6) << name;
 }
 
+// A person selects several rows of the file view, switches to the filter view and clicks one
+// row there: as in the file view, that row alone is selected, the path label shows it, and Play
+// starts there. The list is rebuilt with the switch, and none of its rows may stay selected.
+TEST_F(ManagerGuiTest, AClickInTheFilterViewSelectsTheRowAfterSeveralWereSelectedInTheFileView) {
+  const std::vector<std::string> names{"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3"};
+  std::vector<FileEntry> entries;
+  for (const std::string& name : names) entries.push_back({name, 1, {{0, 1}}, 0});
+  StartWith(MakeDatabase(entries));
+  for (const std::string& name : names) ASSERT_TRUE(MakeSong(dir.File("music/" + name)));
+  ASSERT_TRUE(PlaceForThePointer());
+  auto selected = [this] { return static_cast<long>(HighlightedRows().size()); };
+  const long all = static_cast<long>(names.size());
+  const struct {
+    const char* way;
+    std::function<bool()> selectMore;  // after a click on the first row
+  } ways[] = {
+      {"shift-click on the last row",
+       [&] { return ClickAt(List(), RowPoint(all - 1, 40), {"shift"}, [&] { return selected() == all; }); }},
+      {"shift+End", [&] { return PressKeys(frame, {"shift+End"}, [&] { return selected() == all; }); }},
+      {"ctrl+A", [&] { return PressKeys(frame, {"ctrl+a"}, [&] { return selected() == all; }); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    SendMenu(frame, ID_MENU_FILE_VIEW);
+    Idle();
+    ASSERT_EQ(frame->GetRowCount(), all);
+    ASSERT_TRUE(ClickAt(List(), RowPoint(0, 20), {}, [&] { return frame->lastSelectedRow == 0; }));
+    ASSERT_TRUE(w.selectMore());
+    Idle();
+    EXPECT_EQ(frame->selectedRows.GetCount(), all);
+
+    ASSERT_TRUE(PressKeys(frame, {"ctrl+i"}, [this] { return frame->filterView; }));
+    Idle();
+    ASSERT_EQ(frame->GetRowCount(), all);
+    EXPECT_EQ(selected(), 0) << "the file view's selection came back in the filter view";
+    const long row = RowOf("c.mp3");
+    ASSERT_GT(row, 0);  // Play without a selection starts at row 0
+    EXPECT_TRUE(ClickAt(List(), RowPoint(row, 60), {}, [&] { return frame->lastSelectedRow == row; }))
+        << "the click selected nothing";
+    Idle();
+    EXPECT_EQ(HighlightedRows(), std::vector<long>{row});
+    EXPECT_EQ(frame->FindWindow(ID_PATH_LABEL)->GetLabel(), wxString::FromUTF8(dir.File("music/c.mp3")));
+
+    SendMenu(frame, ID_MENU_PLAY);
+    EXPECT_EQ(frame->playingRow, row);
+    EXPECT_EQ(frame->playingTitle, "c.mp3");
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8("zubManager - " + dir.File("music/c.mp3")));
+    SendMenu(frame, ID_MENU_STOP);
+  }
+}
+
+// More than half the rows selected with the mouse, then the list is rebuilt (here by a new
+// wildcard): the rebuilt list has no selection, and a rating chosen then tags nothing.
+TEST_F(ViewsGuiTest, ARangeSelectedWithTheMouseDoesNotOutliveTheListItWasSelectedIn) {
+  ASSERT_TRUE(PlaceForThePointer());
+  const long last = frame->GetRowCount() - 1;
+  ASSERT_TRUE(ClickAt(List(), RowPoint(0, 20), {}, [this] { return frame->lastSelectedRow == 0; }));
+  ASSERT_TRUE(ClickAt(List(), RowPoint(last, 40), {"shift"},
+                      [&] { return static_cast<long>(HighlightedRows().size()) == last + 1; }));
+  TypeWildcard("*.mp3");
+  Idle();
+  ASSERT_EQ(frame->GetRowCount(), 3);
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(HighlightedRows(), std::vector<long>{});
+  EXPECT_EQ(frame->selectedRows.GetCount(), 0);
+  ChooseRating(6);
+  Idle();
+  for (const char* name : {"b.mp3", "A.mp3", "a.mp3"}) EXPECT_NE(FindTag(*database, name)->rating, 6) << name;
+}
+
 TEST_F(ViewsGuiTest, CloseWithASelectionLeavesAnEmptyList) {
   SendMenu(frame, ID_MENU_SELECT_ALL);
   SendMenu(frame, ID_MENU_CLOSE);
