@@ -29,7 +29,8 @@ void RefusalLog::WriteCount(const std::string& from, Count& counted) {
 }
 
 void RefusalLog::EndAllowanceIfOver(Clock::time_point now) {
-  if (now - allowanceSince < interval) return;
+  if (!allowanceSince) allowanceSince = now;
+  if (now - *allowanceSince < interval) return;
   WriteCount("other addresses", beyond);
   allowanceSince = now;
   fullLinesWritten = 0;
@@ -83,7 +84,7 @@ int RefusalLog::Flush(Clock::time_point now) {
   }
   if (beyond.pending > 0) {
     EndAllowanceIfOver(now);
-    if (beyond.pending > 0) next = std::min(next, allowanceSince + interval - now);
+    if (beyond.pending > 0) next = std::min(next, *allowanceSince + interval - now);
   }
   if (next == Clock::duration::max()) return -1;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next).count());

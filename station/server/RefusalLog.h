@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class WakeEvent;
@@ -52,7 +53,9 @@ private:
   WakeEvent& wake;
   std::mutex mutex;
   std::map<std::string, Address> addresses;  // those with a line of their own
-  Clock::time_point allowanceSince{};  // the interval the full lines are counted in
+  // The interval the full lines are counted in; it begins with the first refusal, not at the
+  // clock's epoch (the machine's boot), so a fresh machine's first interval is a whole one.
+  std::optional<Clock::time_point> allowanceSince;
   int fullLinesWritten = 0;            // in it
   Count beyond;                        // refusals past the allowance, of any address
 };

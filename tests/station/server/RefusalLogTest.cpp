@@ -197,6 +197,27 @@ TEST(RefusalLog, PastTheAllowanceAddressesShareOneLineAnIntervalAndTheirOwnCount
             }));
 }
 
+// A machine booted less than an interval ago: the first allowance is a whole interval from the
+// first refusal, not what is left of one counted from the clock's epoch.
+TEST(RefusalLog, TheFirstAllowanceBeginsWithTheFirstRefusal) {
+  zubtest::TempFolder temp;
+  const std::string log = temp.File("events.log");
+  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
+  WakeEvent wake;
+  const RefusalLog::Clock::time_point t0{};
+  {
+    RefusalLog refusals(60s, 1, wake);
+    refusals.Refused("10.0.0.1", "one", "wrong password", t0 + 59s);
+    refusals.Refused("10.0.0.2", "two", "wrong password", t0 + 61s);  // still past the allowance
+  }
+  EXPECT_EQ(Lines(log),
+            (std::vector<std::string>{
+                "warning 108 one",
+                "warning 108 Error: 1 more connection from other addresses refused before "
+                "proving a password (1 wrong password)",
+            }));
+}
+
 TEST(RefusalLog, AnAddressQuietForAWholeIntervalIsLoggedInFullAgain) {
   zubtest::TempFolder temp;
   const std::string log = temp.File("events.log");
