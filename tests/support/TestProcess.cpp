@@ -54,6 +54,16 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
+std::string CountingWrapper(const TempFolder& folder, const std::string& name,
+                            const std::string& before) {
+  const std::string starts = folder.File(name + ".started");
+  WriteFile(folder.File(name),
+            "#!/bin/sh\necho >> '" + starts + "'\n" + (before.empty() ? "" : before + "\n") +
+                "exec " + FindProgram(name) + " \"$@\"\n",
+            0755);
+  return starts;
+}
+
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "";

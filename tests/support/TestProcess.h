@@ -23,6 +23,11 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 // The full path of a program found on PATH, or "" when there is none.
 std::string FindProgram(const std::string& name);
 
+// Puts a stand-in for the program `name` into folder (to go first on PATH): it appends a line to
+// the returned file at each start, runs `before` (shell text, e.g. "sleep 1"), then the real one.
+std::string CountingWrapper(const TempFolder& folder, const std::string& name,
+                            const std::string& before = "");
+
 // The number of open descriptors of this process.
 int OpenDescriptorCount();
 // The number of children of this process (or of parent) that exist (running or not yet reaped).

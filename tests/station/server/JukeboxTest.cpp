@@ -303,6 +303,16 @@ TEST_F(JukeboxTest, TheQueueGoesOutOnlyOnceAPushTheOwnerMayHoldIsDone) {
 // A client gone for good (it released the service, or another took it over) is not pushed to
 // again: a push to it that did not get through is dropped, and only later changes reach the
 // address of the last owner.
+// A later change gets through, and nothing that was not told before comes with it.
+void ExpectTheTimerAloneToArrive(CJukebox& service, PushListener& pushes) {
+  service.SetTimerMinutes(30);
+  service.SetTimerMode(TIMER_STOP);
+  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty(); }, 30s));
+  const auto received = pushes.Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].code, NOTIFY_MINUTES_LEFT);
+}
+
 TEST(JukeboxOwnerTest, PushesToAnOwnerThatIsGoneAreNotTriedAgain) {
   const struct {
     const char* name;
@@ -334,12 +344,7 @@ TEST(JukeboxOwnerTest, PushesToAnOwnerThatIsGoneAreNotTriedAgain) {
     gate.Release();  // and the handshake is refused
     ASSERT_TRUE(pushes.WaitForRefused(1, 30s));
     pushes.SetPassword("secret");
-    service.SetTimerMinutes(30);
-    service.SetTimerMode(TIMER_STOP);
-    ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty(); }, 30s));
-    const auto received = pushes.Received();
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].code, NOTIFY_MINUTES_LEFT);
+    ExpectTheTimerAloneToArrive(service, pushes);
   }
 }
 
@@ -367,12 +372,7 @@ TEST(JukeboxOwnerTest, AStopNeverAcknowledgedHoldsThePlayUpBrieflyAndIsNotToldAf
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   pushes.Squat(false);
-  service.SetTimerMinutes(30);
-  service.SetTimerMode(TIMER_STOP);
-  ASSERT_TRUE(pushes.WaitFor([](const auto& r) { return !r.empty(); }, 30s));
-  const auto received = pushes.Received();
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].code, NOTIFY_MINUTES_LEFT);
+  ExpectTheTimerAloneToArrive(service, pushes);
 }
 
 TEST(JukeboxOwnerTest, AnOwnerThatNeverAnswersStallsNeitherSongEndsNorCommandsNorTheEnd) {

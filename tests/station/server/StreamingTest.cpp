@@ -405,11 +405,7 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
 // decoder, and a song plays even while they outnumber the slots.
 TEST_F(StreamingTest, IdleServicesHoldNoTranscodingSlotAndLeaveThemToSongs) {
   zubtest::TempFolder bin;
-  const std::string started = bin.File("started");  // a line for each decoder started
-  zubtest::WriteFile(bin.File("madplay"),
-                     "#!/bin/sh\necho >> '" + started + "'\nexec " +
-                         zubtest::FindProgram("madplay") + " \"$@\"\n",
-                     0755);
+  const std::string started = zubtest::CountingWrapper(bin, "madplay");  // a line a decoder
   StartStation({"ZUB_TRANSCODE_SLOTS=2", "PATH=" + bin.Path() + ":" + std::getenv("PATH")});
   for (const char* name : {"idle0", "idle1", "idle2", "idle3"}) OpenOther(name);
   zubtest::TestListener idleListener(icecast.Port(), "/idle0");

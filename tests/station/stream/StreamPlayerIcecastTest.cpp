@@ -503,11 +503,7 @@ TEST_F(StreamPlayerIcecast, AnOggPauseStreamSentFromMemoryPlaysWholeOnEveryPass)
 TEST_F(StreamPlayerIcecast, InterruptingATranscodedSongBeforeItsFirstBlockIsNoError) {
   // The real decoder, slow to start as on a busy machine.
   zubtest::TempFolder bin;
-  const std::string started = bin.File("started");  // a line for each decoder started
-  zubtest::WriteFile(bin.File("madplay"),
-                     "#!/bin/sh\necho >> '" + started + "'\nsleep 1\nexec " +
-                         zubtest::FindProgram("madplay") + " \"$@\"\n",
-                     0755);
+  const std::string started = zubtest::CountingWrapper(bin, "madplay", "sleep 1");  // a line a decoder
   zubtest::ScopedEnv path("PATH", bin.Path() + ":" + std::getenv("PATH"));
   auto decodersStarted = [&] { return zubtest::ReadFile(started).size(); };
   std::string first = Mp3("first.mp3", 1000, 5, "A", "First");
