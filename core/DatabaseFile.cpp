@@ -268,10 +268,8 @@ std::string mp3DataBase::LinkChangeOfFile() const { return LinkChange(fileLinks,
 
 bool mp3DataBase::WriteTo(SafeSave& temp, const FileVersion* expected) {
   const std::string& target = path;
-  if (!temp.IsOpen()) {
-    if (temp.LinksChanged()) throw Exception(ERR_FILE_WRITE, "File: " + target + "\n\n" + temp.Failure());
-    throw Exception(ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
-  }
+  if (!temp.IsOpen())
+    throw Exception(temp.LinksChanged() ? ERR_FILE_WRITE : ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
   {
     BlockWriter stream(temp.Fd(), target);
     stream.WriteString(std::string(DATABASE_HEADER));

@@ -216,13 +216,6 @@ int LocalPort(int fd) {
   return local ? local->port : -1;
 }
 
-bool PeerAddress(int fd, uint8_t address[4]) {
-  const std::optional<IPv4Endpoint> peer = PeerEndpoint(fd);
-  if (!peer) return false;
-  for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(peer->address >> (24 - 8 * i));
-  return true;
-}
-
 std::string LocalHostName() {
   std::vector<char> name(4096, '\0');
   if (::gethostname(name.data(), name.size() - 1) != 0) return std::string();

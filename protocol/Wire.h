@@ -89,7 +89,5 @@ std::optional<IPv4Endpoint> LocalEndpoint(int fd);
 std::optional<IPv4Endpoint> PeerEndpoint(int fd);
 // The local port a socket is bound to (after ListenTcp with port 0); -1 on failure.
 int LocalPort(int fd);
-// The peer's IPv4 address as four bytes, most significant first; false when not IPv4.
-bool PeerAddress(int fd, uint8_t address[4]);
 // This machine's host name, or an empty text when it cannot be had.
 std::string LocalHostName();

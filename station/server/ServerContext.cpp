@@ -8,9 +8,9 @@
 
 ServerContext::ServerContext(ServerOptions options)
     : options(std::move(options)),
-      pauseStreams(std::make_shared<EncodedPauseStreams>()),
-      makePlayer([streams = pauseStreams](const CStreamSettings& settings,
-                                          PlayerNotificationAdapter* adapter) {
+      // One kept pause encoding for every player of the server: idle services transcode nothing.
+      makePlayer([streams = std::make_shared<EncodedPauseStreams>()](
+                     const CStreamSettings& settings, PlayerNotificationAdapter* adapter) {
         return std::unique_ptr<Player>(
             new StreamPlayer(settings, adapter, StreamTimings(), streams));
       }),

@@ -1,6 +1,6 @@
 #pragma once
 // What every part of the jukebox server shares: its options, the service map, the one random
-// generator, the clock, the way stream players are made and the pause file as they encode it.
+// generator, the clock and the way stream players are made.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,6 @@
 #include "station/server/CommandTurns.h"
 #include "station/server/ConnectionTable.h"
 #include "station/server/ServiceMap.h"
-#include "station/stream/EncodedPauseStreams.h"
 
 struct ServerOptions : ServerSettings {
   // Bounds that keep one client from exhausting the server.
@@ -41,8 +40,6 @@ public:
 
   const ServerOptions options;
   ServiceMap services;
-  // Kept for every player of the server: an idle service then transcodes nothing.
-  const std::shared_ptr<EncodedPauseStreams> pauseStreams;
 
   // Stream players by default; tests put a stand-in here.
   PlayerFactory makePlayer;

@@ -125,10 +125,10 @@ TEST_F(WireTest, ConnectAndListenReportFailureByResult) {
 
   Socket byName;
   EXPECT_TRUE(ConnectTcp("localhost", port, &byName));
-  Socket accepted = AcceptTcp(listener);
-  uint8_t address[4];
-  ASSERT_TRUE(PeerAddress(accepted.Fd(), address));
-  EXPECT_EQ(address[0], 127);
+  IPv4Endpoint peer;
+  Socket accepted = AcceptTcp(listener, &peer);
+  EXPECT_EQ(peer.address >> 24, 127u);
+  EXPECT_EQ(std::optional<IPv4Endpoint>(peer), LocalEndpoint(byName.Fd())) << "accept names the peer";
   // Each side's own end is the other's peer.
   EXPECT_EQ(LocalEndpoint(accepted.Fd()), PeerEndpoint(byName.Fd()));
   EXPECT_EQ(PeerEndpoint(accepted.Fd()), LocalEndpoint(byName.Fd()));

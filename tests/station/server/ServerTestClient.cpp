@@ -292,11 +292,6 @@ bool PushListener::WaitForSquatted(int count, std::chrono::milliseconds timeout)
   return changed.wait_for(lock, timeout, [&] { return squatted >= count; });
 }
 
-int PushListener::Squatted() {
-  std::lock_guard<std::mutex> lock(mutex);
-  return squatted;
-}
-
 void PushListener::SetPassword(std::string proved) {
   std::lock_guard<std::mutex> lock(mutex);
   password = std::move(proved);

@@ -112,7 +112,6 @@ public:
   // pushes have been held so.
   void Squat(bool squatting);
   bool WaitForSquatted(int count, std::chrono::milliseconds timeout);
-  int Squatted();
   // What the listener's thread runs, given the connection's descriptor, to hold a push at one of
   // its steps: after accepting it, before answering its handshake (the sender waits for the
   // challenge); and after recording its notification, before acknowledging it.
