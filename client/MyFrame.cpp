@@ -119,11 +119,14 @@ MyFrame::MyFrame(wxWindow* parent, wxWindowID id, const wxString& title, const w
   auiManager.GetArtProvider()->SetMetric(wxAUI_DOCKART_GRADIENT_TYPE, wxAUI_GRADIENT_VERTICAL);
   auiManager.SetFlags(auiManager.GetFlags() | wxAUI_MGR_ALLOW_ACTIVE_PANE);
 
-  LoadSettings();
+  const std::string unread = LoadSettings();
   GetMenuBar()->Check(ID_MENU_TOOLBAR, auiManager.GetPane("toolbar").IsShown());
   auiManager.Update();
   UpdatePlayerControls();
 
+  // Said before the first-run guide asks again for what the file holds.
+  if (!unread.empty())
+    ShowErrorText(ToWx(unread + "\n\nzubPlayer starts without the settings it holds, and what is set now is not kept."));
   if (!connectionSettings.Password.empty())
     SyncWithServer();
   else
@@ -212,7 +215,7 @@ void MyFrame::RunFirstRunGuide() {
   SyncWithServer();
 }
 
-void MyFrame::LoadSettings() {
+std::string MyFrame::LoadSettings() {
   const Settings config(kProgram);
   currentPreset = static_cast<int>(config.ReadLong("CurrentPreset", 0));
   filterPanel->SetAllFiles(config.ReadLong("AllFiles", 0) != 0);
@@ -230,6 +233,7 @@ void MyFrame::LoadSettings() {
     connectionSettings.Load(config, scrambleKey);
   }
   storedSettings = StoredSettings();
+  return config.ReadFailure(Settings::USER);
 }
 
 StoredValues MyFrame::StoredSettings() {

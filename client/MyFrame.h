@@ -56,7 +56,8 @@ public:
   // Releases the service on the server (failures are ignored), then stops the docking manager.
   ~MyFrame() override;
 
-  void LoadSettings();
+  // Why the user's settings file, which is there, could not be read; "" when it was.
+  std::string LoadSettings();
   void SaveSettings();
 
   // Command senders: each opens its own connection. Errors are shown, not passed on.

@@ -148,6 +148,11 @@ void MainFrame::LoadSettings() {
 
   const Settings settings(kProgram);
   startSettings = ReadManagerSettings(settings);
+  // Said before the start goes on as if nothing had been stored.
+  const std::string unread = settings.ReadFailure(Settings::USER);
+  if (!unread.empty())
+    wxMessageBox(ToWx(unread + "\n\nzubManager starts without the settings it holds, and what is set now is not kept."),
+                 "Error", wxOK | wxICON_INFORMATION, this);
   const ManagerSettings& s = startSettings;
   filterView = s.currentView;
   fileViewSort = static_cast<ESortMode>(s.fileViewSort);

@@ -184,6 +184,12 @@ void Settings::Delete(const std::string& name, Scope scope) {
   if (files[scope]->config->DeleteEntry(W(name), true)) files[scope]->dirty = true;
 }
 
+std::string Settings::ReadFailure(Scope scope) const {
+  const File& file = *files[scope];
+  if (file.readError == 0) return "";
+  return "Can not read the settings file " + file.path + ": " + std::strerror(file.readError) + ".";
+}
+
 bool Settings::Flush() {
   failure.clear();
   int error = 0;

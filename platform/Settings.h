@@ -45,6 +45,9 @@ public:
   // Why the last Flush failed, for a message: each file not written and the system's reason;
   // "" after a Flush that wrote all.
   const std::string& Failure() const { return failure; }
+  // Why the file of this scope, which is there, could not be read when this object was made
+  // (its values then read as absent); "" when it was read or is not there.
+  std::string ReadFailure(Scope scope) const;
 
   std::string FilePath(Scope scope) const;
   static std::string UserFolder();     // honours XDG_CONFIG_HOME

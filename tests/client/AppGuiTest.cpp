@@ -1,10 +1,16 @@
 // Start-up: one instance per user, the first-run guide, the stored window placement.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <wx/textctrl.h>
 
 #include "client/DialogOptions.h"
 #include "client/DlgStream.h"
 #include "client/MyApp.h"
 #include "tests/client/PlayerGuiFixture.h"
+#include "tests/support/FileRights.h"
 
 namespace zubtest {
 namespace {
@@ -132,6 +138,26 @@ TEST_F(AppGuiTest, CancellingTheStreamOptionsSkipsTheSynchronisation) {
   frame = created;
   EXPECT_EQ(frame->connectionSettings.Password, kStationPassword);
   EXPECT_TRUE(station.Served().empty());
+}
+
+// A settings file that is there but cannot be read (zubPlayer once run through sudo left it
+// root's) is named, with why, before the first-run guide asks again for what it holds.
+TEST_F(AppGuiTest, ASettingsFileThatCanNotBeReadIsSaidBeforeTheFirstRunGuide) {
+  StoreConnection();
+  const std::string file = Settings("zubPlayer").FilePath(Settings::USER);
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  {
+    const OwnFileRightsOnly user;  // root would read it all the same
+    MyFrame* created = nullptr;
+    wxTEST_DIALOG(created = new MyFrame(nullptr, wxID_ANY, "zubPlayer"),
+                  ExpectMessage("Can not read the settings file " + file + ": " + std::strerror(EACCES) + ".",
+                                wxOK, "Error"),
+                  ExpectMessage(kFirstRunText, wxOK, "Note"),
+                  ExpectDialog<CDialogOptions>([](CDialogOptions*) { return wxID_CANCEL; }));
+    frame = created;
+  }
+  EXPECT_TRUE(station.Served().empty());
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
 }
 
 }  // namespace

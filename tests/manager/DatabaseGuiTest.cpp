@@ -167,6 +167,29 @@ TEST_F(DatabaseGuiTest, ClosingLeavesASettingsFileThatCanNotBeReadWhole) {
   EXPECT_EQ(ReadFile(file), held);
 }
 
+// Started with a settings file it cannot read, the window says so, naming the file and why, before
+// it goes on as if nothing were stored.
+TEST_F(DatabaseGuiTest, StartingWithASettingsFileThatCanNotBeReadSaysSo) {
+  const std::string path = MakeStandardDatabase();
+  {
+    Settings settings("zubManager");
+    settings.Write("Database", path);
+  }
+  const std::string file = Settings("zubManager").FilePath(Settings::USER);
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  {
+    const OwnFileRightsOnly user;  // root would read it all the same
+    frame = new TestFrame;
+    frame->Show();
+    wxTEST_DIALOG(frame->LoadSettings(),
+                  ExpectMessage("Can not read the settings file " + file + ": " + std::strerror(EACCES) + ".",
+                                wxOK, "Error"),
+                  ExpectMessage("No database in use.", wxOK, "Note"));
+    Idle();
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+}
+
 TEST_F(DatabaseGuiTest, AFailedSaveKeepsTheChangesAndTheWindow) {
   const std::string path = MakeStandardDatabase();
   StartWith(path);

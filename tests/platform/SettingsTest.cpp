@@ -152,7 +152,8 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
 
 // A settings file that is there but cannot be read is never written over: the write would
 // replace what it holds with the values just written. Its scope's write fails and says which
-// file and why; the other scope is written all the same. A file that is not there is made.
+// file and why, as the object made says at once; the other scope is written all the same. A
+// file that is not there is made.
 TEST_F(SettingsTest, AFileThatCanNotBeReadIsNeverWrittenOver) {
   const std::string held = "Server=jukebox\nPort=9000\nPassword=414243\nTimer=30\n";
   const struct {
@@ -177,6 +178,11 @@ TEST_F(SettingsTest, AFileThatCanNotBeReadIsNeverWrittenOver) {
         const OwnFileRightsOnly user;  // root would read it all the same
         Settings s("zubTest");
         EXPECT_EQ(s.ReadString("Server", "nothing"), "nothing");
+        EXPECT_EQ(s.ReadFailure(other), "");
+        if (c.reason == 0)
+          EXPECT_EQ(s.ReadFailure(scope), "");
+        else
+          EXPECT_EQ(s.ReadFailure(scope), "Can not read the settings file " + path + ": " + std::strerror(c.reason) + ".");
         s.Write("StreamUrl", "http://127.0.0.1:8000", scope);
         s.Write("Elsewhere", 1L, other);
         if (c.reason == 0) {
