@@ -145,8 +145,14 @@ void MyFrame::OnPlayerTool(wxCommandEvent& event) {
   if (command && command->nextSong) {
     DeletePlaylistHead();
   } else if (command) {
+    bool again = false;
     RunCommand(
         [&] {
+          if (again) {
+            FrameLock lock(frameMutex);
+            if (!RepeatReaches(*command, playerState, flags.playerState)) return;  // what arrived stays
+          }
+          again = true;
           ExchangeCommandValue(connectionSettings, command->code, command->value, false);
           change();
         },

@@ -45,6 +45,12 @@ std::optional<ToolCommand> ApplyPlayerTool(int tool, PlayerFlags& f, int32_t aut
   }
 }
 
+bool RepeatReaches(const ToolCommand& command, int32_t arrivedState, int32_t wantedState) {
+  if (command.code != CMD_SET_PLAYER_STATUS || command.value != PLAYER_PAUSED) return true;
+  return (arrivedState == PLAYER_PLAYING && wantedState == PLAYER_PAUSED) ||
+         (arrivedState == PLAYER_PAUSED && wantedState == PLAYER_PLAYING);
+}
+
 PlayerControls ComputePlayerControls(const PlayerFlags& f) {
   PlayerControls c;
   switch (f.playerState) {

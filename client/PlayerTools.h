@@ -26,6 +26,12 @@ struct ToolCommand {
 // Applies tool (the toolbar id, 15 to 20) to flags; returns the command to send, if any.
 std::optional<ToolCommand> ApplyPlayerTool(int tool, PlayerFlags& flags, int32_t autoFillThreshold);
 
+// Whether command, made again over the player state that a new synchronisation brought, still
+// leads to the state wanted. The server's pause toggles, so it goes again only from playing to
+// paused or back: over a stopped player it would change nothing there and only make the window
+// show a pause. Every other command sets what it names and always goes again.
+bool RepeatReaches(const ToolCommand& command, int32_t arrivedState, int32_t wantedState);
+
 // The auto-fill word: the threshold with bit 31 set when auto fill is on.
 int32_t AutoFillWord(bool autoFill, int32_t threshold);
 

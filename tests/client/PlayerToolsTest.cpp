@@ -73,6 +73,31 @@ TEST(NextSongTest, DeletesTheHeadAlwaysAndAPauseBecomesPlaying) {
   }
 }
 
+// After a new synchronisation the pause, a toggle on the server, goes again only where it leads
+// from the state that arrived to the one wanted; commands that name their state always go.
+TEST(RepeatReachesTest, ThePauseGoesAgainOnlyWhereItLeadsToTheStateWanted) {
+  const ToolCommand pause{CMD_SET_PLAYER_STATUS, PLAYER_PAUSED};
+  const ToolCommand stop{CMD_SET_PLAYER_STATUS, PLAYER_STOPPED};
+  const ToolCommand play{CMD_SET_PLAYER_STATUS, PLAYER_PLAYING};
+  const ToolCommand autoFill{CMD_SET_AUTO_FILL, AutoFillWord(true, 10)};
+  const struct {
+    ToolCommand command;
+    int32_t arrived, wanted;
+    bool goes;
+  } cases[] = {
+      {pause, PLAYER_PLAYING, PLAYER_PAUSED, true},   {pause, PLAYER_PAUSED, PLAYER_PLAYING, true},
+      {pause, PLAYER_STOPPED, PLAYER_PAUSED, false},  {pause, PLAYER_STOPPED, PLAYER_PLAYING, false},
+      {pause, PLAYER_PAUSED, PLAYER_PAUSED, false},   {pause, PLAYER_PLAYING, PLAYER_PLAYING, false},
+      {play, PLAYER_STOPPED, PLAYER_PLAYING, true},   {stop, PLAYER_STOPPED, PLAYER_STOPPED, true},
+      {autoFill, PLAYER_STOPPED, PLAYER_STOPPED, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "command " << c.command.code << "/" << c.command.value << ", arrived "
+                                      << c.arrived << ", wanted " << c.wanted);
+    EXPECT_EQ(RepeatReaches(c.command, c.arrived, c.wanted), c.goes);
+  }
+}
+
 TEST(PlayerControlsTest, ToolsAndRepeatFollowTheState) {
   struct Case {
     PlayerFlags flags;

@@ -99,6 +99,25 @@ protected:
     station->process.reset();
     station->process = std::make_unique<StationProcess>(StationFolder(), station->config);
   }
+  // Both songs three times in the playlist, played until the stream is heard: the window still
+  // plays them when zubStation then restarts.
+  void RestartStationWhilePlaying() {
+    ASSERT_EQ(frame->databaseList->GetItemCount(), 2) << station->process->Log();
+    for (int round = 0; round < 3; ++round) {
+      for (long row = 0; row < frame->databaseList->GetItemCount(); ++row)
+        frame->databaseList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+      SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST);
+    }
+    ASSERT_EQ(frame->playlist->GetItemCount(), 6);
+    SendMenu(frame, ID_TOOL_PLAY);
+    {
+      TestListener listener(icecast.Port(), "/restart");
+      ASSERT_TRUE(listener.Start());
+      ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 20s)) << station->process->Log();
+    }
+    ASSERT_EQ(frame->playerState, PLAYER_PLAYING);
+    RestartStation();
+  }
   long Row(const std::string& name) const { return frame->databaseList->FindItem(-1, name); }
   // Runs the GUI thread's events until done holds (or a minute passed).
   bool Until(const std::function<bool()>& done) {
@@ -153,22 +172,7 @@ TEST_F(StationGuiTest, AfterZubStationRestartsADoubleClickedSongIsQueuedAndPlaye
 // the server has (no songs, stopped), without a box; the Play sent once more reaches the new
 // service, which has nothing to play and says it stopped.
 TEST_F(StationGuiTest, PlayAfterZubStationRestartedWhilePlayingShowsTheServersState) {
-  ASSERT_EQ(frame->databaseList->GetItemCount(), 2) << station->process->Log();
-  // Both songs three times: the window still plays them when zubStation restarts.
-  for (int round = 0; round < 3; ++round) {
-    for (long row = 0; row < frame->databaseList->GetItemCount(); ++row)
-      frame->databaseList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    SendMenu(frame, ID_MENU_ADD_TO_PLAYLIST);
-  }
-  ASSERT_EQ(frame->playlist->GetItemCount(), 6);
-  SendMenu(frame, ID_TOOL_PLAY);
-  {
-    TestListener listener(icecast.Port(), "/restart");
-    ASSERT_TRUE(listener.Start());
-    ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 20s)) << station->process->Log();
-  }
-  ASSERT_EQ(frame->playerState, PLAYER_PLAYING);
-  RestartStation();
+  ASSERT_NO_FATAL_FAILURE(RestartStationWhilePlaying());
 
   // A click on the pressed tool releases it before the window hears of it.
   frame->toolBar->ToggleTool(ID_TOOL_PLAY, false);
@@ -193,6 +197,25 @@ TEST_F(StationGuiTest, PlayAfterZubStationRestartedWhilePlayingShowsTheServersSt
   EXPECT_EQ(Rows(frame->databaseList), files);
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(state.playerState, PLAYER_STOPPED);
+}
+
+// zubStation restarts while a song plays. Pause, pressed in the window that still shows the song
+// playing, finds the service gone and opens it again; the new service is stopped, so the pause
+// (a toggle on the server) is not made again, and the window shows the server's stop, not a pause.
+TEST_F(StationGuiTest, PauseAfterZubStationRestartedWhilePlayingShowsTheServersStop) {
+  ASSERT_NO_FATAL_FAILURE(RestartStationWhilePlaying());
+
+  frame->toolBar->ToggleTool(ID_TOOL_PAUSE, true);  // the click presses it before the window hears of it
+  SendMenu(frame, ID_TOOL_PAUSE);
+  EXPECT_EQ(Rows(frame->playlist), std::vector<std::string>{});
+  EXPECT_EQ(frame->playerState, PLAYER_STOPPED);
+  EXPECT_FALSE(frame->toolBar->GetToolState(ID_TOOL_PLAY));
+  EXPECT_FALSE(frame->toolBar->GetToolState(ID_TOOL_PAUSE));
+
+  // Play then starts nothing (the new service holds no songs) and the server says so.
+  SendMenu(frame, ID_TOOL_PLAY);
+  EXPECT_TRUE(Until([&] { return !frame->toolBar->GetToolState(ID_TOOL_PLAY); })) << station->process->Log();
+  EXPECT_EQ(frame->playerState, PLAYER_STOPPED);
 }
 
 // A server with an admin password lists its services only for that password, and the dialog
