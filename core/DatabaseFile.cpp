@@ -267,11 +267,10 @@ bool mp3DataBase::SaveOver(const FileVersion& expected) {
 std::string mp3DataBase::LinkChangeOfFile() const { return LinkChange(fileLinks, LinksOf(path)); }
 
 bool mp3DataBase::WriteTo(SafeSave& temp, const FileVersion* expected) {
-  const std::string& target = path;
   if (!temp.IsOpen())
-    throw Exception(temp.LinksChanged() ? ERR_FILE_WRITE : ERR_FILE_OPEN, "File: " + target + "\n\n" + temp.Failure());
+    throw Exception(temp.LinksChanged() ? ERR_FILE_WRITE : ERR_FILE_OPEN, "File: " + path + "\n\n" + temp.Failure());
   {
-    BlockWriter stream(temp.Fd(), target);
+    BlockWriter stream(temp.Fd(), path);
     stream.WriteString(std::string(DATABASE_HEADER));
     stream.WriteInt(DATABASE_VERSION);
     stream.WriteInt(NATIVE_PATH_SEPARATOR);
@@ -317,7 +316,7 @@ bool mp3DataBase::WriteTo(SafeSave& temp, const FileVersion* expected) {
   }
   if (!temp.Commit(std::nullopt, expected)) {
     if (temp.TargetChanged()) return false;
-    throw Exception(ERR_FILE_WRITE, "File: " + target + "\n\n" + temp.Failure());
+    throw Exception(ERR_FILE_WRITE, "File: " + path + "\n\n" + temp.Failure());
   }
   fileVersion = temp.Committed();
   return true;

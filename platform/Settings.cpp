@@ -196,13 +196,12 @@ bool Settings::Flush() {
   for (int scope = USER; scope <= MACHINE; ++scope) {
     if (!files[scope]->dirty || Save(static_cast<Scope>(scope))) continue;
     error = errno;
-    const std::string& path = files[scope]->path;
     if (!failure.empty()) failure += "\n";
-    if (files[scope]->readError != 0)
-      failure += "Can not read the settings file " + path + ": " + std::strerror(error) +
-                 ". It was not written, so that none of its values are lost.";
+    const std::string unread = ReadFailure(static_cast<Scope>(scope));
+    if (!unread.empty())
+      failure += unread + " It was not written, so that none of its values are lost.";
     else
-      failure += "Can not write the settings file " + path + ": " + std::strerror(error) + ".";
+      failure += "Can not write the settings file " + files[scope]->path + ": " + std::strerror(error) + ".";
   }
   if (failure.empty()) return true;
   errno = error;
