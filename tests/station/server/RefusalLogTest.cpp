@@ -72,6 +72,14 @@ struct RefusingServer {
   std::unique_ptr<ProtocolServer> server;
 };
 
+// The event log of a test that sets the refusal log's clock itself, and the log's wake event.
+struct ClockedEvents {
+  zubtest::TempFolder temp;
+  const std::string log = temp.File("events.log");
+  zubtest::ScopedEnv sink{"ZUB_EVENT_LOG_FILE", log};
+  WakeEvent wake;
+};
+
 // Runs client(thread) on eight threads at once and counts the clients that got through.
 int OnEightThreads(const std::function<void(int)>& client, int each) {
   std::atomic<int> done{0};
@@ -169,13 +177,10 @@ TEST(RefusalLog, BadHandshakesFromFiveThousandAddressesGiveNoMoreLinesThanTheAll
 }
 
 TEST(RefusalLog, PastTheAllowanceAddressesShareOneLineAnIntervalAndTheirOwnCountsGoOn) {
-  zubtest::TempFolder temp;
-  const std::string log = temp.File("events.log");
-  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
-  WakeEvent wake;
+  ClockedEvents events;
   const RefusalLog::Clock::time_point t0{};
   {
-    RefusalLog refusals(60s, 2, wake);
+    RefusalLog refusals(60s, 2, events.wake);
     refusals.Refused("10.0.0.1", "one", "wrong password", t0);
     refusals.Refused("10.0.0.2", "two", "wrong password", t0 + 1s);
     refusals.Refused("10.0.0.3", "three", "wrong password", t0 + 2s);  // past the allowance
@@ -185,7 +190,7 @@ TEST(RefusalLog, PastTheAllowanceAddressesShareOneLineAnIntervalAndTheirOwnCount
     EXPECT_EQ(refusals.Flush(t0 + 60s), -1);       // written
     refusals.Refused("10.0.0.5", "five", "wrong password", t0 + 61s);  // a new allowance
   }
-  EXPECT_EQ(Lines(log),
+  EXPECT_EQ(Lines(events.log),
             (std::vector<std::string>{
                 "warning 108 one",
                 "warning 108 two",
@@ -200,17 +205,14 @@ TEST(RefusalLog, PastTheAllowanceAddressesShareOneLineAnIntervalAndTheirOwnCount
 // A machine booted less than an interval ago: the first allowance is a whole interval from the
 // first refusal, not what is left of one counted from the clock's epoch.
 TEST(RefusalLog, TheFirstAllowanceBeginsWithTheFirstRefusal) {
-  zubtest::TempFolder temp;
-  const std::string log = temp.File("events.log");
-  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
-  WakeEvent wake;
+  ClockedEvents events;
   const RefusalLog::Clock::time_point t0{};
   {
-    RefusalLog refusals(60s, 1, wake);
+    RefusalLog refusals(60s, 1, events.wake);
     refusals.Refused("10.0.0.1", "one", "wrong password", t0 + 59s);
     refusals.Refused("10.0.0.2", "two", "wrong password", t0 + 61s);  // still past the allowance
   }
-  EXPECT_EQ(Lines(log),
+  EXPECT_EQ(Lines(events.log),
             (std::vector<std::string>{
                 "warning 108 one",
                 "warning 108 Error: 1 more connection from other addresses refused before "
@@ -219,13 +221,10 @@ TEST(RefusalLog, TheFirstAllowanceBeginsWithTheFirstRefusal) {
 }
 
 TEST(RefusalLog, AnAddressQuietForAWholeIntervalIsLoggedInFullAgain) {
-  zubtest::TempFolder temp;
-  const std::string log = temp.File("events.log");
-  zubtest::ScopedEnv sink("ZUB_EVENT_LOG_FILE", log);
-  WakeEvent wake;
+  ClockedEvents events;
   const RefusalLog::Clock::time_point t0{};
   {
-    RefusalLog refusals(60s, 16, wake);
+    RefusalLog refusals(60s, 16, events.wake);
     refusals.Refused("10.0.0.1", "first", "wrong password", t0);
     refusals.Refused("10.0.0.1", "second", "wrong password", t0 + 1s);
     refusals.Refused("10.0.0.1", "third", "not completed in time", t0 + 2s);
@@ -237,7 +236,7 @@ TEST(RefusalLog, AnAddressQuietForAWholeIntervalIsLoggedInFullAgain) {
     refusals.Refused("10.0.0.1", "fifth", "wrong password", t0 + 200s);  // after a quiet minute
     refusals.Refused("10.0.0.1", "sixth", "wrong password", t0 + 201s);  // written at the end
   }
-  EXPECT_EQ(Lines(log),
+  EXPECT_EQ(Lines(events.log),
             (std::vector<std::string>{
                 "warning 108 first",
                 "warning 108 other",
