@@ -491,6 +491,7 @@ ServiceRecord CJukebox::Record() {
 void CServerPlayerNotificationAdapter::OnSongFinished() { jukebox->OnSongFinished(); }
 
 void CServerPlayerNotificationAdapter::OnError(const std::string& text) {
-  // The player's texts name songs, and a song's name is anybody's text.
-  LogMessage("%s", Printable(text).c_str());
+  // The player's texts name songs, and a song's name is anybody's text. With many services,
+  // only the service's name tells whose stream a line is about.
+  LogMessage("Service %s: %s", Printable(jukebox->name).c_str(), Printable(text).c_str());
 }

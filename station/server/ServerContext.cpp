@@ -1,5 +1,6 @@
 #include "station/server/ServerContext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -8,8 +9,11 @@
 
 ServerContext::ServerContext(ServerOptions options)
     : options(std::move(options)),
-      // One kept pause encoding for every player of the server: idle services transcode nothing.
-      makePlayer([streams = std::make_shared<EncodedPauseStreams>()](
+      // One kept pause encoding for every player of the server, room for one a service: idle
+      // services transcode nothing.
+      makePlayer([streams = std::make_shared<EncodedPauseStreams>(
+                      EncodedPauseStreams::RETRY_AFTER, EncodedPauseStreams::MAX_BYTES,
+                      static_cast<size_t>(std::max(this->options.maxServices, 1)))](
                      const CStreamSettings& settings, PlayerNotificationAdapter* adapter) {
         return std::unique_ptr<Player>(
             new StreamPlayer(settings, adapter, StreamTimings(), streams));

@@ -1,15 +1,16 @@
 #include "station/stream/EncodedPauseStreams.h"
 
+#include <algorithm>
+
 namespace {
 
-// Failures and refusals keep no bytes, but their keys are bounded too.
-constexpr size_t MAX_ENTRIES = 64;
 constexpr std::chrono::milliseconds STOP_CHECK{100};
 
 }  // namespace
 
-EncodedPauseStreams::EncodedPauseStreams(std::chrono::milliseconds retryAfter, size_t maxBytes)
-    : retryAfter(retryAfter), maxBytes(maxBytes) {}
+EncodedPauseStreams::EncodedPauseStreams(std::chrono::milliseconds retryAfter, size_t maxBytes,
+                                         size_t maxEncodings)
+    : retryAfter(retryAfter), maxBytes(maxBytes), maxEntries(std::max<size_t>(maxEncodings, 1)) {}
 
 EncodedPauseStreams::Encoding EncodedPauseStreams::Get(const std::string& key,
                                                        const Encoder& encode,
@@ -37,7 +38,7 @@ EncodedPauseStreams::Encoding EncodedPauseStreams::Get(const std::string& key,
   }
 
   entries[key] = Entry();
-  const size_t limit = maxBytes / 4;
+  const size_t limit = maxBytes / maxEntries;
   Encoding outcome;
   lock.unlock();
   try {
@@ -97,6 +98,7 @@ void EncodedPauseStreams::Trim() {
   };
   while (keptBytes > maxBytes && dropOldest(true)) {
   }
-  while (entries.size() > MAX_ENTRIES && dropOldest(false)) {
+  // Failures and refusals keep no bytes, but their keys are bounded too.
+  while (entries.size() > maxEntries && dropOldest(false)) {
   }
 }

@@ -33,9 +33,13 @@ public:
   using Encoder = std::function<Encoding(size_t limit)>;
 
   // A failed encoding is tried again no sooner than retryAfter. The kept bytes stay within
-  // maxBytes (an encoding larger than a quarter of it is not kept).
-  explicit EncodedPauseStreams(std::chrono::milliseconds retryAfter = std::chrono::seconds(1),
-                               size_t maxBytes = 16 * 1024 * 1024);
+  // maxBytes. Up to maxEncodings encodings (one for each service the server may run) are kept
+  // at once, each of at most maxBytes / maxEncodings bytes, so that those in use never push each
+  // other out: each is made once, however many services ask in turn.
+  static constexpr std::chrono::milliseconds RETRY_AFTER{1000};
+  static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;
+  explicit EncodedPauseStreams(std::chrono::milliseconds retryAfter = RETRY_AFTER,
+                               size_t maxBytes = MAX_BYTES, size_t maxEncodings = 100);
   EncodedPauseStreams(const EncodedPauseStreams&) = delete;
   EncodedPauseStreams& operator=(const EncodedPauseStreams&) = delete;
 
@@ -61,6 +65,7 @@ private:
 
   const std::chrono::milliseconds retryAfter;
   const size_t maxBytes;
+  const size_t maxEntries;  // kept, failed or too large
   mutable std::mutex mutex;
   std::condition_variable settled;  // an encoding ended
   std::map<std::string, Entry> entries;

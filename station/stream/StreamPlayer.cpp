@@ -351,8 +351,13 @@ bool StreamPlayer::WaitFor(std::chrono::milliseconds duration, const std::functi
 void StreamPlayer::StreamFile(const std::string& path) {
   Info("Streaming " + path);
   const bool isPauseFile = path == PAUSE_FILE;
+  // A pass of the pause file ends when pause is switched over, so that the next pass runs in the
+  // new state (the idle timer runs only unpaused). A song never ends for it: while paused it
+  // runs pause-file passes, and goes on where it was, however long its opening took.
+  bool pausedPass = false;
   {
     std::unique_lock<std::mutex> lock(mutex);
+    pausedPass = isPauseFile && paused;
     auto now = std::chrono::steady_clock::now();
     if (paused) {
       idleSince = {};
@@ -379,11 +384,6 @@ void StreamPlayer::StreamFile(const std::string& path) {
   if (!source) return noFreeSlot ? WaitForSlot(path, error) : Unplayable(path, error);
   slotRefused = false;
 
-  bool openedPaused;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    openedPaused = paused;
-  }
   std::unique_ptr<OggPageKeeper> ogg(oggStream ? new OggPageKeeper : nullptr);
   std::vector<uint8_t> block(STREAM_BLOCK_SIZE);
   size_t total = 0;
@@ -401,7 +401,11 @@ void StreamPlayer::StreamFile(const std::string& path) {
     }
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (paused != openedPaused || Interrupted()) break;
+      if (Interrupted()) break;
+      if (paused != pausedPass) {
+        if (isPauseFile) break;
+        continue;  // paused again just now: back to the pause file
+      }
     }
     size_t n = source->Read(block.data(), block.size(), [this] {
       std::lock_guard<std::mutex> lock(mutex);
@@ -421,7 +425,7 @@ void StreamPlayer::StreamFile(const std::string& path) {
     int delay = shout_delay(shout);
     if (delay > 0)
       WaitFor(std::chrono::milliseconds(delay),
-              [this, openedPaused] { return Interrupted() || paused != openedPaused; });
+              [this, pausedPass] { return Interrupted() || paused != pausedPass; });
   }
   if (source->IsPipe()) Info("Closing via pclose()");
   source.reset();

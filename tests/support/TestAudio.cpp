@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 #include "tests/support/TestProcess.h"
@@ -120,6 +121,18 @@ double ToneFrequency(const Pcm& pcm) {
       ++count;
     }
   return pcm.sampleRate / (sum / count);
+}
+
+double SoundSeconds(const Pcm& pcm) {
+  if (pcm.channels <= 0 || pcm.sampleRate <= 0) return 0;
+  const size_t window = static_cast<size_t>(pcm.sampleRate / 100) * pcm.channels;
+  size_t loud = 0;
+  for (size_t from = 0; from + window <= pcm.samples.size(); from += window) {
+    int peak = 0;
+    for (size_t i = from; i < from + window; ++i) peak = std::max(peak, std::abs(int{pcm.samples[i]}));
+    loud += peak > 2000;
+  }
+  return loud / 100.0;
 }
 
 }  // namespace zubtest

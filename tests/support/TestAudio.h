@@ -40,5 +40,7 @@ Pcm DecodeOgg(const std::string& data);
 // The frequency of a steady tone in the first channel: the median distance between upward
 // crossings (with hysteresis, so noise and silence do not count). 0 when there is no tone.
 double ToneFrequency(const Pcm& pcm);
+// How long something sounds (silence left out): 10 ms windows whose peak stands out.
+double SoundSeconds(const Pcm& pcm);
 
 }  // namespace zubtest

@@ -116,7 +116,7 @@ void TestIcecast::WriteConfig() {
   std::string xml =
       "<icecast>\n"
       "  <location>test</location><admin>test@localhost</admin>\n"
-      "  <limits><clients>50</clients><sources>40</sources><queue-size>1048576</queue-size>"
+      "  <limits><clients>300</clients><sources>120</sources><queue-size>1048576</queue-size>"
       "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
       "<source-timeout>10</source-timeout><burst-on-connect>0</burst-on-connect>"
       "<burst-size>0</burst-size></limits>\n"
@@ -213,6 +213,16 @@ std::string TestIcecast::HttpGet(const std::string& path) const {
   close(fd);
   size_t body = response.find("\r\n\r\n");
   return body == std::string::npos ? std::string() : response.substr(body + 4);
+}
+
+int TestIcecast::SourceCount() const {
+  const std::string status = HttpGet("/status-json.xsl");
+  if (status.find("\"icestats\"") == std::string::npos) return -1;
+  int count = 0;
+  for (size_t at = status.find("\"listenurl\""); at != std::string::npos;
+       at = status.find("\"listenurl\"", at + 1))
+    ++count;
+  return count;
 }
 
 int TestIcecast::SourceLogin(const std::string& mount, const std::string& password) const {

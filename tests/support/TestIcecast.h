@@ -60,6 +60,8 @@ public:
   std::string ErrorLog() const;
   // The body of GET path (for instance "/status-json.xsl"), or "" on failure.
   std::string HttpGet(const std::string& path) const;
+  // How many sources stream to it now; -1 when it does not say.
+  int SourceCount() const;
   // The HTTP status with which Icecast answers a source login ("SOURCE mount" as user
   // "source"): 200 accepted, 401 refused; 0 when there is no answer.
   int SourceLogin(const std::string& mount, const std::string& password) const;

@@ -18,6 +18,7 @@
 #include "core/Player.h"
 #include "protocol/Protocol.h"
 #include "tools/DemoDatabase.h"
+#include "tests/support/HeldLink.h"
 #include "tests/support/TestAudio.h"
 #include "tests/support/TestIcecast.h"
 #include "tests/support/TestProcess.h"
@@ -73,12 +74,14 @@ protected:
     StartStation();
   }
 
-  void StartStation(const std::vector<std::string>& environment = {}) {
+  // zubStation reaches Icecast at icecastPort (a link in front of it), or else directly.
+  void StartStation(const std::vector<std::string>& environment = {}, int icecastPort = 0) {
     station.reset();
     StationConfig config;
     config.userPassword = kUser;
     config.icecastPassword = icecast.SourcePassword();
-    config.icecastPort = icecast.Port();
+    config.icecastPort = icecastPort ? icecastPort : icecast.Port();
+    streamUrl = "http://127.0.0.1:" + std::to_string(config.icecastPort);
     config.databaseFolder = databases;
     config.port = pushes.ServerPort();
     config.environment = environment;
@@ -88,7 +91,7 @@ protected:
   // Most tests send the songs as they are; the default settings transcode every song.
   OpenReply Open(bool transcoded = false) {
     OpenRequest request;
-    request.stream.StreamUrl = icecast.Url();
+    request.stream.StreamUrl = streamUrl;
     if (!transcoded) {
       request.stream.StreamBitrate = STREAM_UNCHANGED;
       request.stream.StreamSampleRate = STREAM_UNCHANGED;
@@ -99,11 +102,13 @@ protected:
 
   void Play() { client.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PLAYING); }
 
-  // Another service of the same owner, with the default stream options (they transcode).
-  TestClient OpenOther(const std::string& service) {
+  // Another service of the same owner, with the default stream options (they transcode) or
+  // those given.
+  TestClient OpenOther(const std::string& service, CStreamSettings stream = CStreamSettings()) {
     TestClient other(pushes.ServerPort(), "alpha", kUser, service);
     OpenRequest request;
-    request.stream.StreamUrl = icecast.Url();
+    request.stream = std::move(stream);
+    request.stream.StreamUrl = streamUrl;
     other.OpenService(request);
     return other;
   }
@@ -126,6 +131,7 @@ protected:
   }
 
   zubtest::TestIcecast icecast{"icecast source secret"};
+  std::string streamUrl;  // where zubStation reaches Icecast
   zubtest::TempFolder temp;
   const std::string music = temp.Path() + "/music";
   const std::string databases = temp.Path() + "/db";
@@ -400,6 +406,35 @@ TEST_F(StreamingTest, WithoutItsDecoderEachSongIsReportedOnceAndSkipped) {
   EXPECT_EQ(Count(station->Log(), "Cannot start madplay"), 4) << station->Log();
 }
 
+// A Pause that comes while the song is still being opened (here Icecast is slow to take its
+// title, as over a slow link) pauses the song: the next Pause resumes it, and it plays whole
+// before it counts as finished.
+TEST_F(StreamingTest, APauseWhileTheSongOpensPausesItAndTheNextPauseResumesIt) {
+  zubtest::HeldLink slowLink(icecast.Port(), "GET /admin/metadata");
+  StartStation({}, slowLink.Port());
+  Open();
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  client.Add({0});
+  Play();
+  ASSERT_TRUE(slowLink.WaitForHeld(1, 10s)) << station->Log();  // the song opens
+  client.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PAUSED);
+  slowLink.Release();
+  // Open now, and paused: the pause file streams under the song's title.
+  ASSERT_TRUE(listener.WaitForTitle("Qorvindale - Tone 440", 10s)) << station->Log();
+  const size_t pausedAt = listener.AudioBytes();
+  ASSERT_TRUE(listener.WaitForBytes(pausedAt + 16000, 10s)) << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 0);
+
+  client.SetInt(CMD_SET_PLAYER_STATUS, PLAYER_PAUSED);
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 15s))
+      << station->Log();
+  EXPECT_EQ(HeadsRemoved(pushes.Received()), 1);
+  const zubtest::Pcm heard = zubtest::DecodeMp3(listener.Audio().substr(pausedAt));
+  EXPECT_NEAR(zubtest::ToneFrequency(heard), 440, 15) << station->Log();
+  EXPECT_GT(zubtest::SoundSeconds(heard), 1.8) << station->Log();  // all of its 2 s
+}
+
 // Services that transcode and have nothing to play loop their pause file: it is encoded once for
 // their stream options and sent from memory, so they hold no transcoding slot and start no
 // decoder, and a song plays even while they outnumber the slots.
@@ -433,6 +468,73 @@ TEST_F(StreamingTest, IdleServicesHoldNoTranscodingSlotAndLeaveThemToSongs) {
   // One decoder for the pause file of all five services, one for the song; none runs now.
   EXPECT_EQ(Count(zubtest::ReadFile(started), "\n"), 2);
   EXPECT_EQ(zubtest::ChildProcessCount(station->Pid()), 0);
+}
+
+// Stream options that transcode, all different from each other and from the default ones: MP3
+// at every bit rate, MPEG-1 sample rate and channel count, then Ogg at every quality.
+std::vector<CStreamSettings> DistinctTranscodings(size_t count) {
+  std::vector<CStreamSettings> all;
+  const CStreamSettings defaults;
+  for (const char* rate : {"32000", "44100", "48000"})
+    for (const char* bitrate : {"32", "40", "48", "56", "64", "80", "96", "112", "128", "160",
+                                "192", "224", "256", "320"})
+      for (const char* channels : {"Mono", "Stereo"}) {
+        CStreamSettings s;
+        s.StreamBitrate = bitrate;
+        s.StreamSampleRate = rate;
+        s.StreamAudioFormat = channels;
+        if (s.StreamBitrate == defaults.StreamBitrate &&
+            s.StreamSampleRate == defaults.StreamSampleRate &&
+            s.StreamAudioFormat == defaults.StreamAudioFormat)
+          continue;
+        all.push_back(s);
+      }
+  for (const char* rate : {"22050", "44100", "48000"})
+    for (int quality = 0; quality <= 10; ++quality)
+      for (const char* channels : {"Mono", "Stereo"}) {
+        CStreamSettings s;
+        s.StreamFormat = "ogg";
+        s.StreamOggQuality = std::to_string(quality);
+        s.StreamSampleRate = rate;
+        s.StreamAudioFormat = channels;
+        all.push_back(s);
+      }
+  all.resize(std::min(count, all.size()));
+  return all;
+}
+
+// As many services as zubStation runs, each with stream options of its own, the others idle:
+// each pause encoding is made once, idle services then start no decoder and take no slot
+// however many there are, and the song of the one that plays finds a slot.
+TEST_F(StreamingTest, EveryServiceOfAFullServerEncodesItsPauseFileOnce) {
+  zubtest::TempFolder bin;
+  const std::string started = zubtest::CountingWrapper(bin, "madplay");  // a line a decoder
+  StartStation({"PATH=" + bin.Path() + ":" + std::getenv("PATH")});
+  const std::vector<CStreamSettings> options = DistinctTranscodings(99);
+  ASSERT_EQ(options.size(), 99u);
+  for (size_t i = 0; i < options.size(); ++i) OpenOther("idle" + std::to_string(i), options[i]);
+  Open(true);  // the hundredth service, with the default options
+  zubtest::TestListener listener(icecast.Port(), "/mount");
+  ASSERT_TRUE(listener.Start()) << station->Log();
+  // Every service streams its pause file: one decoder for each, and no more while they go on.
+  ASSERT_TRUE(WaitUntil([&] { return Count(zubtest::ReadFile(started), "\n") >= 100; }, 60s))
+      << station->Log();
+  ASSERT_TRUE(WaitUntil([&] { return icecast.SourceCount() == 100; }, 60s)) << station->Log();
+  const size_t refusalsBefore = Count(station->Log(), "are being transcoded already");
+  zubtest::TestListener first(icecast.Port(), "/idle0");  // the least recently encoded
+  ASSERT_TRUE(first.Start()) << station->Log();
+  ASSERT_TRUE(first.WaitForBytes(3 * 2 * 32000 / 8, 30s)) << station->Log();  // three passes
+  EXPECT_EQ(Count(zubtest::ReadFile(started), "\n"), 100) << station->Log();
+
+  client.Add({0});
+  Play();
+  ASSERT_TRUE(pushes.WaitFor([](const Notifications& r) { return Has(r, NOTIFY_STOPPED); }, 30s))
+      << station->Log();
+  EXPECT_NEAR(zubtest::ToneFrequency(zubtest::DecodeMp3(listener.Audio())), 440, 15)
+      << station->Log();
+  EXPECT_EQ(Count(zubtest::ReadFile(started), "\n"), 101) << station->Log();
+  EXPECT_EQ(Count(station->Log(), "are being transcoded already"), refusalsBefore)
+      << station->Log();
 }
 
 // A song that finds every transcoding slot taken (by another service's song) is skipped, and the

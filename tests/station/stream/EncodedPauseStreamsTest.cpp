@@ -131,7 +131,7 @@ TEST(EncodedPauseStreams, AnInterruptedEncodingPassesToTheNextCallerAndAStoppedW
 }
 
 TEST(EncodedPauseStreams, KeepsWithinItsBoundDroppingTheLeastRecentlyUsed) {
-  EncodedPauseStreams kept(1s, 400);  // at most 100 bytes an encoding
+  EncodedPauseStreams kept(1s, 400, 4);  // four encodings of at most 100 bytes
   int encodings = 0;
   auto bytes = [&](size_t size) {
     return [&, size](size_t limit) {
@@ -140,22 +140,42 @@ TEST(EncodedPauseStreams, KeepsWithinItsBoundDroppingTheLeastRecentlyUsed) {
       return Ready(size);
     };
   };
-  // Too large: not kept, and not encoded again.
+  // Too large: not kept, and not encoded again while it is in use.
   EXPECT_EQ(kept.Get("large", bytes(101), nullptr).status, PauseEncoding::TooLarge);
   EXPECT_EQ(kept.Get("large", bytes(101), nullptr).status, PauseEncoding::TooLarge);
   EXPECT_EQ(encodings, 1);
-  for (const char* key : {"k1", "k2", "k3", "k4"}) kept.Get(key, bytes(100), nullptr);
-  EXPECT_EQ(kept.KeptBytes(), 400u);
+  for (const char* key : {"k1", "k2", "k3"}) kept.Get(key, bytes(100), nullptr);
+  EXPECT_EQ(kept.KeptBytes(), 300u);
+  kept.Get("large", bytes(101), nullptr);
   kept.Get("k1", bytes(100), nullptr);  // used again: k2 is the oldest now
-  kept.Get("k5", bytes(100), nullptr);
-  EXPECT_EQ(kept.KeptBytes(), 400u);
-  EXPECT_EQ(encodings, 6);
-  kept.Get("k1", bytes(100), nullptr);
-  EXPECT_EQ(encodings, 6);
+  kept.Get("k4", bytes(100), nullptr);
+  EXPECT_EQ(kept.KeptBytes(), 300u);
+  EXPECT_EQ(encodings, 5);
+  for (const char* key : {"k1", "k3", "k4", "large"}) kept.Get(key, bytes(100), nullptr);
+  EXPECT_EQ(encodings, 5);
   kept.Get("k2", bytes(100), nullptr);
-  EXPECT_EQ(encodings, 7);
-  EXPECT_EQ(kept.Get("large", bytes(101), nullptr).status, PauseEncoding::TooLarge);
-  EXPECT_EQ(encodings, 7);
+  EXPECT_EQ(encodings, 6);
+}
+
+// Every service asks for its own encoding on each pass of the pause file, one after the other:
+// as many as the server may run are each made once, never pushed out by the next one asked.
+TEST(EncodedPauseStreams, AsManyEncodingsAsServicesAreEachMadeOnce) {
+  for (size_t services : {size_t{1}, size_t{64}, size_t{65}, size_t{100}}) {
+    SCOPED_TRACE(services);
+    EncodedPauseStreams kept(1s, 16 * 1024 * 1024, services);
+    int encodings = 0;
+    // The largest pause encoding of the stream options (Ogg quality 10 at 48 kHz) fits its share.
+    auto encode = [&](size_t limit) {
+      ++encodings;
+      EXPECT_GE(limit, 110u * 1024);
+      return Ready(110 * 1024);
+    };
+    for (int pass = 0; pass < 3; ++pass)
+      for (size_t service = 0; service < services; ++service)
+        EXPECT_EQ(kept.Get("options " + std::to_string(service), encode, nullptr).status,
+                  PauseEncoding::Ready);
+    EXPECT_EQ(encodings, static_cast<int>(services));
+  }
 }
 
 }  // namespace
