@@ -273,6 +273,9 @@ void StreamPlayer::Connect() {
   if (rc == SHOUTERR_BUSY)
     Error(FormatText("Icecast at %s did not answer the login within %g s", icecastAddress.c_str(),
                      timings.icecastTimeout.count() / 1000.0));
+  else if (shout)  // nothing there, another server, a wrong password or a mount in use
+    Error(FormatText("Could not log in to Icecast at %s: %s", icecastAddress.c_str(),
+                     ShoutFailure(shout, rc).c_str()));
   Error("shout_open() failed! Is the Icecast server running?");
 }
 

@@ -67,7 +67,11 @@ void ReplaceFirstElement(std::string* xml, const std::string& name, const std::s
   if (begin != std::string::npos && end != std::string::npos) xml->replace(begin, end + close.size() - begin, replacement);
 }
 
-std::string AdaptGivenConfig(std::string xml, int port, const std::string& logdir, const std::string& owner) {
+std::string AdaptGivenConfig(std::string xml, int port, const std::string& logdir, const std::string& owner,
+                             const std::string& location) {
+  const std::string mark = "<location>" + location + "</location>";
+  if (xml.find("<location>") != std::string::npos) ReplaceFirstElement(&xml, "location", mark);
+  else if (const size_t root = xml.find("<icecast>"); root != std::string::npos) xml.insert(root + 9, mark);
   ReplaceFirstElement(&xml, "port", "<port>" + std::to_string(port) + "</port><bind-address>127.0.0.1</bind-address>");
   ReplaceFirstElement(&xml, "logdir", "<logdir>" + logdir + "</logdir>");
   ReplaceFirstElement(&xml, "security", "<security><chroot>0</chroot>" + owner + "</security>");
@@ -110,12 +114,12 @@ void TestIcecast::WriteConfig() {
     }
   }
   if (!givenConfig.empty()) {
-    WriteFile(d + "/icecast.xml", AdaptGivenConfig(givenConfig, port, d + "/log", owner));
+    WriteFile(d + "/icecast.xml", AdaptGivenConfig(givenConfig, port, d + "/log", owner, Identity()));
     return;
   }
   std::string xml =
       "<icecast>\n"
-      "  <location>test</location><admin>test@localhost</admin>\n"
+      "  <location>" + Identity() + "</location><admin>test@localhost</admin>\n"
       "  <limits><clients>300</clients><sources>120</sources><queue-size>1048576</queue-size>"
       "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
       "<source-timeout>10</source-timeout><burst-on-connect>0</burst-on-connect>"
@@ -171,13 +175,10 @@ bool TestIcecast::StartOnce() {
       pid = -1;
       return false;
     }
-    int fd = ConnectLoopback(port);
-    if (fd >= 0) {
-      bool ok = SendText(fd, "GET /status-json.xsl HTTP/1.0\r\n\r\n") &&
-                ReceiveSome(fd, 2000).rfind("HTTP/", 0) == 0;
-      close(fd);
-      if (ok) return true;
-    }
+    // Ours, not another test's Icecast (or other server) that took the port first: ours then
+    // fails to bind and ends, but may answer nothing yet.
+    if (HttpGet("/status-json.xsl").find("\"location\":\"" + Identity() + "\"") != std::string::npos)
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -197,6 +198,11 @@ void TestIcecast::Freeze() {
 
 void TestIcecast::Thaw() {
   if (pid > 0) kill(pid, SIGCONT);
+}
+
+std::string TestIcecast::Identity() const {
+  const std::string& path = dir.Path();
+  return path.substr(path.rfind('/') + 1);
 }
 
 std::string TestIcecast::ErrorLog() const {

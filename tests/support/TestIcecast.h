@@ -68,6 +68,9 @@ public:
 
 private:
   void WriteConfig();
+  // Told in icecast.xml's <location>, which Icecast's status shows: this Icecast's and no
+  // other's.
+  std::string Identity() const;
   bool StartOnce();
 
   TempFolder dir;

@@ -1,6 +1,11 @@
 // The stream player against a real Icecast, heard through a listener like a media player.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/Wire.h"
 #include "station/stream/Icecast.h"
 #include "station/stream/StreamPlayer.h"
 #include "station/stream/TranscodePipe.h"
@@ -397,8 +403,12 @@ TEST_F(StreamPlayerIcecast, EmptyOrWrongPasswordGivesTheMessages) {
   auto a2 = new RecordingAdapter;
   StreamPlayer p2(wrong, a2, FastTimings());
   EXPECT_FALSE(p2.IsConnected());
+  // Why, in the log: a server that refuses the password is there.
   EXPECT_EQ(a2->Errors(),
-            std::vector<std::string>{"shout_open() failed! Is the Icecast server running?"});
+            (std::vector<std::string>{
+                "Could not log in to Icecast at 127.0.0.1:" + std::to_string(icecast.Port()) +
+                    ": Login failed",
+                "shout_open() failed! Is the Icecast server running?"}));
 }
 
 TEST_F(StreamPlayerIcecast, ASongThatCannotBePlayedIsReportedOnceAndCountsAsFinished) {
@@ -553,6 +563,32 @@ TEST_F(StreamPlayerIcecast, LeavingIdleModeWhileIcecastIsDownConnectsOnceItIsBac
   zubtest::TestListener listener(icecast.Port(), "/back");
   ASSERT_TRUE(listener.Start());
   EXPECT_TRUE(listener.WaitForTitle("A - Back", 10s));
+}
+
+// Tests run side by side, and another one's server (its Icecast, say, with its own password)
+// may take the port chosen for this one's Icecast before it binds it. The test's Icecast must
+// then be its own, on another port: logins to the other one fail.
+TEST(TestIcecastPort, AServerThatTookThePortFirstIsNotTakenForTheTestsOwnIcecast) {
+  zubtest::TestIcecast icecast;
+  const int taken = icecast.Port();
+  Socket other;
+  ASSERT_TRUE(ListenTcp(taken, &other));
+  std::atomic<bool> stop{false};
+  std::thread answering([&] {  // as an Icecast that knows another password
+    while (!stop) {
+      if (!WaitReady(other.Fd(), POLLIN, std::chrono::steady_clock::now() + 50ms, nullptr))
+        continue;
+      Socket peer = AcceptTcp(other);
+      const std::string answer = "HTTP/1.0 401 Authentication Required\r\n\r\n";
+      send(peer.Fd(), answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+  });
+  const bool started = icecast.Start();
+  stop = true;
+  answering.join();
+  ASSERT_TRUE(started) << icecast.ErrorLog();
+  EXPECT_NE(icecast.Port(), taken);
+  EXPECT_EQ(icecast.SourceLogin("/m", icecast.SourcePassword()), 200);
 }
 
 }  // namespace
