@@ -32,12 +32,13 @@ public:
   // Encodes the pause file; beyond limit bytes it may give up with TooLarge.
   using Encoder = std::function<Encoding(size_t limit)>;
 
+  static constexpr std::chrono::milliseconds RETRY_AFTER{1000};
+  static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;
+
   // A failed encoding is tried again no sooner than retryAfter. The kept bytes stay within
   // maxBytes. Up to maxEncodings encodings (one for each service the server may run) are kept
   // at once, each of at most maxBytes / maxEncodings bytes, so that those in use never push each
   // other out: each is made once, however many services ask in turn.
-  static constexpr std::chrono::milliseconds RETRY_AFTER{1000};
-  static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;
   explicit EncodedPauseStreams(std::chrono::milliseconds retryAfter = RETRY_AFTER,
                                size_t maxBytes = MAX_BYTES, size_t maxEncodings = 100);
   EncodedPauseStreams(const EncodedPauseStreams&) = delete;
