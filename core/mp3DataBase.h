@@ -45,6 +45,10 @@ public:
   // exception. Both remember the file's version in fileVersion.
   bool Load();
   bool Save(SafeSave::AtLink atLink = SafeSave::AtLink::ReplaceTarget);
+  // A copy saved into a folder the user picked (an export): a link at path's name is replaced, and
+  // the folder is reached only through folderLinks (LinksOf it when picked); a link on its way
+  // that is new, points elsewhere or is another user's throws, with nothing written.
+  bool SaveInto(const PathLinks& folderLinks);
   // The save in place: as Save, but only in place of the file version expected (exists false: no
   // file): false, with nothing written, when path names another by the time the new file would
   // take its place. It goes only through the links of fileLinks; a link that is new or points
