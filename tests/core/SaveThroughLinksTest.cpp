@@ -214,7 +214,8 @@ TEST_P(SaveThroughLinksTest, GoesOnlyThroughTheLinksOfItsLastReadOrSave) {
   std::map<std::string, std::string> after = Snapshot(at.dir.Path());
   if (!c.savedIn) {
     const std::string link = at.dir.File(c.link == std::string("shared/") ? "shared/" + at.fileName : c.link);
-    const std::string target = at.dir.Path() + c.target + (c.target[std::strlen(c.target) - 1] == '/' ? at.fileName : "");
+    const std::string target =
+        at.dir.Path() + c.target + (c.target[std::strlen(c.target) - 1] == '/' ? at.fileName : "");
     EXPECT_NE(refusal.find("symbolic link"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("'" + link + "'"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("'" + target + "'"), std::string::npos) << refusal;

@@ -47,6 +47,18 @@ protected:
     ClickButton(dialog, wxID_OK);
     return dialog->GetReturnCode();
   }
+  // The link at path taken away by the user, a save writes the database there anew (name has
+  // its rating), and the file the link pointed to stays as it was.
+  void ExpectSavedOnceTheLinkIsGone(const std::string& path, const std::string& victim, const std::string& name,
+                                    int rating) {
+    const std::string untouched = ReadFile(victim);
+    fs::remove(path);
+    SendMenu(frame, ID_MENU_SAVE);
+    EXPECT_FALSE(frame->modified);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(RatingOnDisk(path, name), rating);
+    EXPECT_EQ(ReadFile(victim), untouched);
+  }
   std::string MakeCategoryFile() {
     mp3DataBase scheme(dir.File("scheme.zubdb"));
     AddTestCategories(scheme);
@@ -318,12 +330,7 @@ TEST_P(LinkInPlaceTest, IsNotWrittenThrough) {
   EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
 
   // With the link taken away, the database is written anew in its place.
-  fs::remove(path);
-  SendMenu(frame, ID_MENU_SAVE);
-  EXPECT_FALSE(frame->modified);
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
-  EXPECT_EQ(ReadFile(victim), "another user's file\n");
+  ExpectSavedOnceTheLinkIsGone(path, victim, "b.mp3", 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, LinkInPlaceTest,
@@ -414,12 +421,7 @@ TEST_P(GuideLinkTest, IsWrittenThroughOnlyWhenTheUsersOwnFromThePick) {
   EXPECT_TRUE(frame->modified);
 
   // With the link taken away, the new database takes its name.
-  fs::remove(path);
-  SendMenu(frame, ID_MENU_SAVE);
-  EXPECT_FALSE(frame->modified);
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ(RatingOnDisk(path, "x.mp3"), 0);
-  EXPECT_EQ(ReadFile(victim), "root secret");
+  ExpectSavedOnceTheLinkIsGone(path, victim, "x.mp3", 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

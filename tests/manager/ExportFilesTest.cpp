@@ -235,11 +235,13 @@ TEST(ExportFilesTest, NothingGoesThroughALinkOnTheFoldersWayThatIsNewOrAnotherUs
   struct Case {
     const char* name;
     bool foreign;  // another user's link from the start, else the user's own put there after the pick
-    const char* says;
+    const char* says;  // between the link and its target
+    const char* then;  // after the target
   };
   const Case cases[] = {
-      {"a link put in the folder's place", false, "' is now a symbolic link to '"},
-      {"another user's link from the start", true, "' is a symbolic link to '"},
+      {"a link put in the folder's place", false, "' is now a symbolic link to '",
+       "', which it was not when the file was opened, chosen or saved here."},
+      {"another user's link from the start", true, "' is a symbolic link to '", "' that another user made."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,7 +269,7 @@ TEST(ExportFilesTest, NothingGoesThroughALinkOnTheFoldersWayThatIsNewOrAnotherUs
     }
     std::string why;
     EXPECT_FALSE(CopyExportFile(source, out + "/a.mp3", picked, &why));
-    EXPECT_EQ(why, "'" + out + c.says + other + (c.foreign ? "' that another user made." : "', which it was not when the file was opened, chosen or saved here."));
+    EXPECT_EQ(why, "'" + out + c.says + other + c.then);
     try {
       BuildDatabaseCopy(database, out + "/db.zubdb", out, picked);
       ADD_FAILURE() << "the database copy went through the link";
