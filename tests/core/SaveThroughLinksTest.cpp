@@ -298,8 +298,44 @@ TEST(SaveThroughLinks, TheWayIsLookedAtAgainJustBeforeTheRename) {
   }
 }
 
+// A file written into a folder the user picked (an export) replaces the entry at its name, never
+// what a link there points to, and goes only along the folder's links as picked: a link put in the
+// folder's place while the file is written takes nothing to where it points.
+TEST(SaveThroughLinks, AFileWrittenIntoAPickedFolderGoesOnlyAlongTheFoldersLinksAsPicked) {
+  TempFolder dir;
+  const std::string folder = dir.File("out"), path = folder + "/a.mp3", elsewhere = dir.File("elsewhere");
+  fs::create_directories(folder);
+  WriteFile(elsewhere + "/a.mp3", kVictim);
+  fs::create_symlink(elsewhere + "/a.mp3", path);
+  {
+    SafeSave save(path, LinksOf(folder), SafeSave::AtLink::ReplaceEntry);
+    ASSERT_TRUE(save.IsOpen()) << save.Failure();
+    ASSERT_TRUE(WriteAll(save.Fd(), "ours", 4));
+    ASSERT_TRUE(save.Commit()) << save.Failure();
+  }
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(ReadFile(path), "ours");
+  EXPECT_EQ(ReadFile(elsewhere + "/a.mp3"), kVictim);
+
+  std::map<std::string, std::string> meanwhile;
+  {
+    SafeSave save(path, LinksOf(folder), SafeSave::AtLink::ReplaceEntry);
+    ASSERT_TRUE(save.IsOpen()) << save.Failure();
+    ASSERT_TRUE(WriteAll(save.Fd(), "again", 5));
+    fs::rename(folder, folder + ".old");
+    fs::create_directory_symlink(elsewhere, folder);
+    meanwhile = Snapshot(dir.Path());
+    EXPECT_FALSE(save.Commit());
+    EXPECT_TRUE(save.LinksChanged());
+    EXPECT_NE(save.Failure().find("'" + folder + "' is now a symbolic link to '" + elsewhere + "'"), std::string::npos)
+        << save.Failure();
+  }
+  std::erase_if(meanwhile, [](const auto& entry) { return entry.first.find(".zubsave-") != std::string::npos; });
+  EXPECT_EQ(Snapshot(dir.Path()), meanwhile) << "nothing written, nothing left behind";
+}
+
 // A category file written under another name than the one read (a name picked in the save dialog)
-// is the user's own choice: a link there is followed as before.
+// is the user's own choice: a link of the user's that stood there at the pick is followed.
 TEST(SaveThroughLinks, ACategoryFileSavedUnderAnotherNameFollowsItsLink) {
   TempFolder dir;
   WriteFile(dir.File("c.zubcat"), ".Theirs\r\n.end\r\n");

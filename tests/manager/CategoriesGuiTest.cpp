@@ -248,8 +248,8 @@ struct TypedNameLink {
 class TypedNameLinkTest : public CategoriesGuiTest, public ::testing::WithParamInterface<TypedNameLink> {};
 
 TEST_P(TypedNameLinkTest, IsWrittenThroughOnlyWhenTheUsersOwn) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const TypedNameLink& c = GetParam();
+  if (c.byAnotherUser && geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string shared = SharedFolder();
   const std::string folder = dir.File("private");
   const std::string victim = folder + "/new.zubcat";

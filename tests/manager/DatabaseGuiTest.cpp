@@ -367,8 +367,8 @@ struct GuideLink {
 class GuideLinkTest : public DatabaseGuiTest, public ::testing::WithParamInterface<GuideLink> {};
 
 TEST_P(GuideLinkTest, IsWrittenThroughOnlyWhenTheUsersOwnFromThePick) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const GuideLink& c = GetParam();
+  if (c.byAnotherUser && geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string shared = SharedFolder();
   MakeMusic({"x.mp3"}, "shared");
   const std::string categories = MakeCategoryFile();
