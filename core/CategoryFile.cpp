@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/CategoryText.h"
@@ -109,28 +108,22 @@ void mp3DataBase::LoadCategories(const std::string& file) {
   categoryFileLinks = std::move(links);
 }
 
-std::string mp3DataBase::LinkChangeOfCategoryFile(const std::string& file) const {
-  if (categoryFile.empty() || file != categoryFile) return std::string();
-  return LinkChange(categoryFileLinks, LinksOf(file));
+std::string mp3DataBase::LinkChangeOfCategoryFile(const std::string& file, const PathLinks& picked) const {
+  return LinkChange(IsCategoryFile(file) ? categoryFileLinks : picked, LinksOf(file));
 }
 
-void mp3DataBase::SaveCategories(const std::string& file) {
+void mp3DataBase::SaveCategories(const std::string& file, const PathLinks& picked) {
   CheckCategoryTree(mainCategories);
-  // Over the file read: a save in place. Any other name was picked by the user.
-  const bool inPlace = !categoryFile.empty() && file == categoryFile;
-  std::optional<SafeSave> temp;
-  if (inPlace)
-    temp.emplace(file, categoryFileLinks);
-  else
-    temp.emplace(file);
-  if (!temp->IsOpen())
-    throw Exception(temp->LinksChanged() ? ERR_FILE_WRITE : ERR_FILE_OPEN, "File: " + file + "\n\n" + temp->Failure());
+  const bool inPlace = IsCategoryFile(file);
+  SafeSave temp(file, inPlace ? categoryFileLinks : picked);
+  if (!temp.IsOpen())
+    throw Exception(temp.LinksChanged() ? ERR_FILE_WRITE : ERR_FILE_OPEN, "File: " + file + "\n\n" + temp.Failure());
   {
-    Stream stream(temp->Fd(), file, "w");  // text mode: CR LF line ends
+    Stream stream(temp.Fd(), file, "w");  // text mode: CR LF line ends
     WriteCategories(stream);
     stream.Sync();
     stream.Close();
   }
-  if (!temp->Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file + "\n\n" + temp->Failure());
-  if (inPlace) categoryFileLinks = temp->Links();
+  if (!temp.Commit()) throw Exception(ERR_FILE_WRITE, "File: " + file + "\n\n" + temp.Failure());
+  if (inPlace) categoryFileLinks = temp.Links();
 }

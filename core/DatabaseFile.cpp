@@ -256,6 +256,13 @@ bool mp3DataBase::Save(SafeSave::AtLink atLink) {
   return true;
 }
 
+bool mp3DataBase::SaveInto(const PathLinks& folderLinks) {
+  CheckCategoryTree(mainCategories);
+  SafeSave temp(path, folderLinks, SafeSave::AtLink::ReplaceEntry);
+  if (!WriteTo(temp, nullptr)) throw Exception(ERR_FILE_WRITE, "File: " + path + "\n\n" + temp.Failure());
+  return true;
+}
+
 bool mp3DataBase::SaveOver(const FileVersion& expected) {
   CheckCategoryTree(mainCategories);
   SafeSave temp(path, fileLinks);

@@ -45,6 +45,10 @@ public:
   // exception. Both remember the file's version in fileVersion.
   bool Load();
   bool Save(SafeSave::AtLink atLink = SafeSave::AtLink::ReplaceTarget);
+  // A copy saved into a folder the user picked (an export): a link at path's name is replaced, and
+  // the folder is reached only through folderLinks (LinksOf it when picked); a link on its way
+  // that is new, points elsewhere or is another user's throws, with nothing written.
+  bool SaveInto(const PathLinks& folderLinks);
   // The save in place: as Save, but only in place of the file version expected (exists false: no
   // file): false, with nothing written, when path names another by the time the new file would
   // take its place. It goes only through the links of fileLinks; a link that is new or points
@@ -58,13 +62,15 @@ public:
   // all read as line ends. A tree that would not read back the same (ids or counts out of range,
   // a name with a line break or a trailing blank, a line over 4095 characters) is refused on
   // write before anything is written, and on read: ERR_CATEGORY_STRUCTURE saying what is wrong.
-  // SaveCategories over the file that LoadCategories read goes only through the links of that read
-  // or of the last such save (a link that is new or points elsewhere throws, with nothing
-  // written); under any other name it follows a link there, as a name the user picked.
+  // SaveCategories goes only through known links: over the file that LoadCategories read, those of
+  // that read or of the last such save; under any other name, those that stood on its way when the
+  // user picked it (LinksOf then; none: no link is followed). A link that is new, points elsewhere
+  // or was made by another user throws, with nothing written.
   void LoadCategories(const std::string& file);
-  void SaveCategories(const std::string& file);
-  // Why SaveCategories(file) would be refused for a link now on the way; empty when it would not.
-  std::string LinkChangeOfCategoryFile(const std::string& file) const;
+  void SaveCategories(const std::string& file, const PathLinks& picked = PathLinks());
+  // Why SaveCategories(file, picked) would be refused for a link now on the way; empty when it
+  // would not.
+  std::string LinkChangeOfCategoryFile(const std::string& file, const PathLinks& picked) const;
   void ReadCategories(Stream& stream);
   void WriteCategories(Stream& stream);
 
@@ -103,6 +109,8 @@ private:
   friend class Cmp3File;
   struct ScanState;
 
+  // Whether file is the one LoadCategories read: a save there is a save in place.
+  bool IsCategoryFile(const std::string& file) const { return !categoryFile.empty() && file == categoryFile; }
   std::string StoredPath(const std::string& fullPath) const;
   std::string ResolvedPath(const std::string& stored) const;
   // Writes the database into temp and commits it; false when the file changed (temp.TargetChanged).

@@ -96,7 +96,7 @@ bool CDRecord::Export(wxWindow* parent, int targetIndex, bool /*numbered*/, bool
       }
       const std::string copy = JoinPath(disc, "exported_db.zubdb");
       try {
-        BuildDatabaseCopy(databasePath, copy, disc);
+        BuildDatabaseCopy(databasePath, copy, disc, LinksOf(disc));
         paths.push_back(copy);
       } catch (const Exception& e) {
         errorText = "The database copy could not be made:\n\n" + ToWx(e.GetText());

@@ -44,6 +44,9 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
     errorText = "The name of the chosen directory could not be read.\n\nNothing was exported.";
     return false;
   }
+  // The way to the folder as it was picked: no file goes through a link put on it later, or
+  // through another user's.
+  const PathLinks folderLinks = LinksOf(folder);
   const std::string::size_type slash = databasePath.rfind('/');
   const std::string copyPath =
       JoinPath(folder, slash == std::string::npos ? databasePath : databasePath.substr(slash + 1));
@@ -70,7 +73,7 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
       }
       const std::string& source = files[static_cast<size_t>(i)];
       std::string why;
-      if (!CopyExportFile(source, JoinPath(folder, MakeTargetName(i, numbered)), &why))
+      if (!CopyExportFile(source, JoinPath(folder, MakeTargetName(i, numbered)), folderLinks, &why))
         notCopied.push_back({source, why});
     }
   }
@@ -85,7 +88,7 @@ bool CFileSystemExport::Export(wxWindow* parent, int /*targetIndex*/, bool numbe
   RunWithWaitMessage(parent, "     Building target database, please wait...     ", [&] {
     try {
       // It lists what the folder holds: the files that could not be copied are not in it.
-      BuildDatabaseCopy(databasePath, copyPath, folder);
+      BuildDatabaseCopy(databasePath, copyPath, folder, folderLinks);
       built = true;
     } catch (const Exception& error) {
       if (!errorText.empty()) errorText += "\n";

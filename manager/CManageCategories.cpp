@@ -25,6 +25,7 @@
 #include "manager/MainFrame.h"
 #include "manager/ManagerIds.h"
 #include "manager/ShowError.h"
+#include "platform/PathLinks.h"
 #include "util/Ascii.h"
 
 wxBEGIN_EVENT_TABLE(CManageCategories, wxDialog)
@@ -385,8 +386,10 @@ bool CManageCategories::SaveCategoryFile() {
   std::string path;
   // A cancelled choice keeps the dialog open with its changes.
   if (!ChooseCategoryFile(true, path)) return false;
-  // Over the file opened, only along the links it was opened through.
-  const std::string linkChange = workingSet->LinkChangeOfCategoryFile(path);
+  // Over the file opened, only along the links it was opened through; under another name, only
+  // along those that stood there when it was picked, and were the user's own.
+  const PathLinks picked = LinksOf(path);
+  const std::string linkChange = workingSet->LinkChangeOfCategoryFile(path, picked);
   if (!linkChange.empty()) {
     wxMessageBox("The category file was not saved, and nothing was written:\n" + ToWx(linkChange) +
                      "\n\nRemove the link or put back what was there, then save again, or save under another "
@@ -395,7 +398,7 @@ bool CManageCategories::SaveCategoryFile() {
     return false;
   }
   try {
-    workingSet->SaveCategories(path);
+    workingSet->SaveCategories(path, picked);
   } catch (const Exception& error) {
     ShowError(error);
     wxMessageBox("The category file could not be written.\nMaybe you have no access rights, or the disk is full.",

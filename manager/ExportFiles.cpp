@@ -31,7 +31,8 @@ bool EntryIsFile(const std::string& path, const std::string& file) {
          entry.st_ino == real.st_ino;
 }
 
-bool CopyExportFile(const std::string& source, const std::string& target, std::string* why) {
+bool CopyExportFile(const std::string& source, const std::string& target, const PathLinks& folderLinks,
+                    std::string* why) {
   std::string ignored;
   if (!why) why = &ignored;
   why->clear();
@@ -47,11 +48,13 @@ bool CopyExportFile(const std::string& source, const std::string& target, std::s
     *why = WhyNotOpened(in);
     return false;
   }
+  SafeSave temp(target, folderLinks, SafeSave::AtLink::ReplaceEntry);
+  // A link on the folder's way is named as the save names it.
   const auto cannotWrite = [&] {
-    *why = std::string("it cannot be written to the target folder: ") + std::strerror(errno);
+    *why = temp.LinksChanged() ? temp.Failure()
+                               : std::string("it cannot be written to the target folder: ") + std::strerror(errno);
     return false;
   };
-  SafeSave temp(target, SafeSave::AtLink::ReplaceEntry);
   if (!temp.IsOpen()) return cannotWrite();
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -95,7 +98,8 @@ std::string FileProblemLines(const std::vector<FileProblem>& problems) {
   return lines;
 }
 
-void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
+void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, const std::string& folder,
+                       const PathLinks& folderLinks) {
   if (folder.empty() || FolderOf(copyPath).empty())
     throw Exception("The database copy '" + copyPath + "' has no directory to go to.");
   if (EntryIsFile(copyPath, source))
@@ -108,5 +112,5 @@ void BuildDatabaseCopy(const std::string& source, const std::string& copyPath, c
   copy.searchPaths->Insert(std::make_unique<std::string>(folder));
   copy.Rescan(false);
   copy.unassignedTags.Clear();
-  copy.Save(SafeSave::AtLink::ReplaceEntry);
+  copy.SaveInto(folderLinks);
 }

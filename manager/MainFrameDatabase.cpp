@@ -143,6 +143,10 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
     return;
   }
   const std::string databasePath = WithDatabaseExtension(chosenPath);
+  // What stands at the name as it is picked: the save goes through no link put there later, and
+  // replaces only this file without asking again.
+  const PathLinks pickedLinks = LinksOf(databasePath);
+  const FileVersion pickedVersion = VersionOf(databasePath);
   // Asked here, about the file that will be written: GTK's own question concerns the name as
   // typed, and wx may still add the extension after it.
   if (FileExists(databasePath) &&
@@ -167,9 +171,8 @@ void MainFrame::OnNewDatabase(wxCommandEvent& /*event*/) {
   // Cancelling the second save question keeps the old database and ends the guide.
   if (!CloseDatabase()) return;
   database = std::make_unique<mp3DataBase>(databasePath);
-  // A file of that name was agreed to be replaced above, and a link there was picked.
-  database->fileVersion = VersionOf(databasePath);
-  database->fileLinks = LinksOf(databasePath);
+  database->fileVersion = pickedVersion;
+  database->fileLinks = pickedLinks;
   databaseOnDisk = false;
   writable = true;
   modified = false;

@@ -72,7 +72,7 @@ PathLinks LinksOf(const std::string& path) {
       continue;
     }
     if (!S_ISLNK(st.st_mode)) continue;
-    result.links.push_back({here, text});
+    result.links.push_back({here, text, st.st_uid});
     if (result.links.size() > static_cast<size_t>(kMaxLinks)) {
       lookingUp = false;
       continue;
@@ -99,15 +99,19 @@ PathLinks LinksOfOpened(PathLinks walked, int fd) {
 }
 
 std::string LinkChange(const PathLinks& known, const PathLinks& now) {
+  const uid_t self = geteuid();
   for (const PathLink& link : now.links) {
-    if (std::find(known.links.begin(), known.links.end(), link) != known.links.end()) continue;
-    const auto before = std::find_if(known.links.begin(), known.links.end(),
-                                     [&](const PathLink& k) { return k.link == link.link; });
-    if (before != known.links.end())
-      return "The symbolic link '" + link.link + "' now points to '" + link.text + "', not to '" + before->text +
-             "' as when the file was opened or saved here.";
-    return "'" + link.link + "' is now a symbolic link to '" + link.text +
-           "', which it was not when the file was opened or saved here.";
+    if (std::find(known.links.begin(), known.links.end(), link) == known.links.end()) {
+      const auto before = std::find_if(known.links.begin(), known.links.end(),
+                                       [&](const PathLink& k) { return k.link == link.link; });
+      if (before != known.links.end())
+        return "The symbolic link '" + link.link + "' now points to '" + link.text + "', not to '" + before->text +
+               "' as when the file was opened, chosen or saved here.";
+      return "'" + link.link + "' is now a symbolic link to '" + link.text +
+             "', which it was not when the file was opened, chosen or saved here.";
+    }
+    if (link.owner != self && link.owner != 0)
+      return "'" + link.link + "' is a symbolic link to '" + link.text + "' that another user made.";
   }
   return std::string();
 }

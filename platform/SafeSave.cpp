@@ -143,15 +143,23 @@ SafeSave::SafeSave(const std::string& path, AtLink atLink) : path(path) {
   Open(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path);
 }
 
-SafeSave::SafeSave(const std::string& path, const PathLinks& known) : path(path), known(known) {
+SafeSave::SafeSave(const std::string& path, const PathLinks& known, AtLink atLink)
+    : path(path), known(known), atLink(atLink) {
   // Nothing is created anywhere before the way to the file is known to be the old one.
-  links = LinksOf(path);
+  links = LinksOf(Walked());
   const std::string change = LinkChange(known, links);
   if (!change.empty()) {
     RefuseLinks(change);
     return;
   }
-  Open(links.file);
+  Open(TargetAlong(links));
+}
+
+std::string SafeSave::Walked() const { return atLink == AtLink::ReplaceEntry ? FolderOf(path) : path; }
+
+std::string SafeSave::TargetAlong(const PathLinks& way) const {
+  if (atLink == AtLink::ReplaceTarget) return way.file;
+  return (way.file == "/" ? "" : way.file) + "/" + NameOf(path);
 }
 
 void SafeSave::Open(const std::string& file) {
@@ -201,11 +209,11 @@ SafeSave::~SafeSave() {
 
 bool SafeSave::StillLeadsHere() {
   if (known) {
-    PathLinks now = LinksOf(path);
+    PathLinks now = LinksOf(Walked());
     const std::string change = LinkChange(*known, now);
     if (!change.empty()) return RefuseLinks(change);
     // A known link gone since the save began: the path leads elsewhere, to be looked at anew.
-    if (now.file != target) {
+    if (TargetAlong(now) != target) {
       targetChanged = true;
       errno = ESTALE;
       return Failed("'" + path + "' was changed by another program");

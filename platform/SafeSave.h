@@ -33,11 +33,14 @@ public:
   // Creates the temporary file. IsOpen() tells whether it worked (errno and Failure() then say
   // why).
   explicit SafeSave(const std::string& target, AtLink atLink = AtLink::ReplaceTarget);
-  // A file saved in place: path is replaced only where it leads through no link but those known
-  // (LinksOf when the file was read or last saved). A link that is new, or points elsewhere, is
-  // refused before anything is created and again just before the rename: IsOpen() or Commit()
-  // false, LinksChanged() true, and Failure() names the link and what it points to.
-  SafeSave(const std::string& path, const PathLinks& known);
+  // A file saved in place, or at a name the user picked: path is replaced only where it leads
+  // through no link but those known (LinksOf when the file was read, picked or last saved). A link
+  // that is new, points elsewhere or is another user's (LinkChange) is refused before anything is
+  // created and again just before the rename: IsOpen() or Commit() false, LinksChanged() true,
+  // and Failure() names the link and what it points to. With AtLink::ReplaceEntry (a file written
+  // into a folder the user picked), known are the links of path's folder, and a link at path's
+  // own name is replaced.
+  SafeSave(const std::string& path, const PathLinks& known, AtLink atLink = AtLink::ReplaceTarget);
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
   // Removes the temporary file unless it was put in place.
@@ -77,10 +80,15 @@ private:
   bool targetChanged = false;
   bool linksChanged = false;
   std::optional<PathLinks> known;
+  AtLink atLink = AtLink::ReplaceTarget;
   PathLinks links;
   FileVersion committed;
 
   void Open(const std::string& file);
+  // What the known links lead to: path, or with ReplaceEntry its folder; and the entry replaced at
+  // the end of that way.
+  std::string Walked() const;
+  std::string TargetAlong(const PathLinks& way) const;
   // Whether path still leads to target, through known links only, and target's folder is still
   // the one held; false with the reason set.
   bool StillLeadsHere();

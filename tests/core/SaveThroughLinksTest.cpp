@@ -1,11 +1,14 @@
 // A file saved in place (the database, the category file it was read from) goes only through the
-// symbolic links that were on its way when it was read or last saved: whoever may write its folder
-// cannot point a save at another file by putting a link there.
+// symbolic links that were on its way when it was read or last saved, a category file saved under
+// a name the user picked only through those that stood there at the pick, and none of them through
+// a link that another user made: whoever may write its folder cannot point a save at another file
+// by putting a link there.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,15 +43,22 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return entries;
 }
 
-// The two files saved in place: each is read, gets a new main category "Ours", and is saved over
-// the path it was read from.
+// The files saved: each is read (the two saved in place from path, the category text saved under
+// a picked name from another file, path being picked then), gets a new main category "Ours", and
+// is saved to path.
 struct Kind {
   const char* name;
   const char* fileName;
   std::function<void(const std::string& path)> make;
   std::function<std::unique_ptr<mp3DataBase>(const std::string& path)> load;
-  std::function<void(mp3DataBase& db, const std::string& path)> save;
+  std::function<void(mp3DataBase& db, const std::string& path, const PathLinks& picked)> save;
 };
+
+std::unique_ptr<mp3DataBase> ReadCategoryFile(const std::string& path) {
+  auto set = std::make_unique<mp3DataBase>(std::string());
+  set->LoadCategories(path);
+  return set;
+}
 
 const Kind kKinds[] = {
     {"Database", "db.zubdb", [](const std::string& path) { mp3DataBase(path).Save(); },
@@ -58,14 +68,17 @@ const Kind kKinds[] = {
        return db;
      },
      // As zubManager saves: in place of what is there now, once the user agreed to replace it.
-     [](mp3DataBase& db, const std::string& path) { ASSERT_TRUE(db.SaveOver(VersionOf(path))); }},
+     [](mp3DataBase& db, const std::string& path, const PathLinks&) { ASSERT_TRUE(db.SaveOver(VersionOf(path))); }},
     {"Categories", "c.zubcat", [](const std::string& path) { WriteFile(path, ".Theirs\r\n.end\r\n"); },
+     ReadCategoryFile,
+     [](mp3DataBase& set, const std::string& path, const PathLinks& picked) { set.SaveCategories(path, picked); }},
+    {"CategoriesUnderAPickedName", "c.zubcat", [](const std::string& path) { WriteFile(path, ".Theirs\r\n.end\r\n"); },
      [](const std::string& path) {
-       auto set = std::make_unique<mp3DataBase>(std::string());
-       set->LoadCategories(path);
-       return set;
+       const std::string other = std::filesystem::path(path).parent_path().parent_path() / "scheme.zubcat";
+       WriteFile(other, ".Theirs\r\n.end\r\n");
+       return ReadCategoryFile(other);
      },
-     [](mp3DataBase& set, const std::string& path) { set.SaveCategories(path); }},
+     [](mp3DataBase& set, const std::string& path, const PathLinks& picked) { set.SaveCategories(path, picked); }},
 };
 
 // The folders: shared/ holds the file (everybody may write there), real/ the file a link of the
@@ -77,6 +90,11 @@ struct Layout {
   std::string Real() const { return dir.File("real/" + fileName); }
   std::string Victim() const { return dir.File("victim/file"); }
   void Link(const std::string& to, const std::string& at) const { fs::create_symlink(to, at); }
+  // A link that another user made (the test runs as root).
+  void ForeignLink(const std::string& to, const std::string& at) const {
+    Link(to, at);
+    ASSERT_EQ(lchown(at.c_str(), 65534, 65534), 0);
+  }
 };
 
 struct LinkCase {
@@ -85,7 +103,8 @@ struct LinkCase {
   std::function<void(const Kind&, const Layout&)> meanwhile;  // between the read and the save
   const char* savedIn;  // the file that takes the save, below the folder; null: refused
   const char* link;     // refused: the link the message names, below the folder
-  const char* target;   // and what it points to (below the folder)
+  const char* target;   // and what it points to (below the folder; ending in '/': the file there)
+  bool foreign = false;  // another user's link: only root can make one
 };
 
 void PlainFile(const Kind& kind, const Layout& at) { kind.make(at.Path()); }
@@ -150,6 +169,20 @@ const LinkCase kCases[] = {
      "shared/", nullptr, nullptr},
     {"Deleted", PlainFile, [](const Kind&, const Layout& at) { fs::remove(at.Path()); }, "shared/", nullptr,
      nullptr},
+    // Another user's link was there from the start, at the name or on the folders' way to it.
+    {"AnotherUsersLink",
+     [](const Kind& kind, const Layout& at) {
+       kind.make(at.Real());
+       at.ForeignLink(at.Real(), at.Path());
+     },
+     Nothing, nullptr, "shared/", "/real/", true},
+    {"AnotherUsersFolderLinkBehindTheUsersOwn",
+     [](const Kind& kind, const Layout& at) {
+       kind.make(at.Real());
+       at.ForeignLink(at.dir.File("real"), at.dir.File("shared/hop"));
+       at.Link("hop/" + at.fileName, at.Path());
+     },
+     Nothing, nullptr, "shared/hop", "/real", true},
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -160,26 +193,29 @@ class SaveThroughLinksTest : public ::testing::TestWithParam<std::tuple<Kind, Li
 TEST_P(SaveThroughLinksTest, GoesOnlyThroughTheLinksOfItsLastReadOrSave) {
   const Kind& kind = std::get<0>(GetParam());
   const LinkCase& c = std::get<1>(GetParam());
+  if (c.foreign && geteuid() != 0) GTEST_SKIP() << "needs root to make another user's link";
   Layout at;
   at.fileName = kind.fileName;
   for (const char* folder : {"shared", "real", "victim"}) fs::create_directories(at.dir.File(folder));
   ASSERT_TRUE(WriteFile(at.Victim(), kVictim));
   c.before(kind, at);
   std::unique_ptr<mp3DataBase> ours = kind.load(at.Path());
+  const PathLinks picked = LinksOf(at.Path());
   ours->mainCategories.Add(std::make_unique<Cmp3MainCategory>("Ours", 7));
   c.meanwhile(kind, at);
   const std::map<std::string, std::string> before = Snapshot(at.dir.Path());
 
   std::string refusal;
   try {
-    kind.save(*ours, at.Path());
+    kind.save(*ours, at.Path(), picked);
   } catch (const Exception& error) {
     refusal = error.GetText();
   }
   std::map<std::string, std::string> after = Snapshot(at.dir.Path());
   if (!c.savedIn) {
     const std::string link = at.dir.File(c.link == std::string("shared/") ? "shared/" + at.fileName : c.link);
-    const std::string target = at.dir.Path() + c.target;
+    const std::string target =
+        at.dir.Path() + c.target + (c.target[std::strlen(c.target) - 1] == '/' ? at.fileName : "");
     EXPECT_NE(refusal.find("symbolic link"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("'" + link + "'"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("'" + target + "'"), std::string::npos) << refusal;
@@ -262,8 +298,44 @@ TEST(SaveThroughLinks, TheWayIsLookedAtAgainJustBeforeTheRename) {
   }
 }
 
+// A file written into a folder the user picked (an export) replaces the entry at its name, never
+// what a link there points to, and goes only along the folder's links as picked: a link put in the
+// folder's place while the file is written takes nothing to where it points.
+TEST(SaveThroughLinks, AFileWrittenIntoAPickedFolderGoesOnlyAlongTheFoldersLinksAsPicked) {
+  TempFolder dir;
+  const std::string folder = dir.File("out"), path = folder + "/a.mp3", elsewhere = dir.File("elsewhere");
+  fs::create_directories(folder);
+  WriteFile(elsewhere + "/a.mp3", kVictim);
+  fs::create_symlink(elsewhere + "/a.mp3", path);
+  {
+    SafeSave save(path, LinksOf(folder), SafeSave::AtLink::ReplaceEntry);
+    ASSERT_TRUE(save.IsOpen()) << save.Failure();
+    ASSERT_TRUE(WriteAll(save.Fd(), "ours", 4));
+    ASSERT_TRUE(save.Commit()) << save.Failure();
+  }
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(ReadFile(path), "ours");
+  EXPECT_EQ(ReadFile(elsewhere + "/a.mp3"), kVictim);
+
+  std::map<std::string, std::string> meanwhile;
+  {
+    SafeSave save(path, LinksOf(folder), SafeSave::AtLink::ReplaceEntry);
+    ASSERT_TRUE(save.IsOpen()) << save.Failure();
+    ASSERT_TRUE(WriteAll(save.Fd(), "again", 5));
+    fs::rename(folder, folder + ".old");
+    fs::create_directory_symlink(elsewhere, folder);
+    meanwhile = Snapshot(dir.Path());
+    EXPECT_FALSE(save.Commit());
+    EXPECT_TRUE(save.LinksChanged());
+    EXPECT_NE(save.Failure().find("'" + folder + "' is now a symbolic link to '" + elsewhere + "'"), std::string::npos)
+        << save.Failure();
+  }
+  std::erase_if(meanwhile, [](const auto& entry) { return entry.first.find(".zubsave-") != std::string::npos; });
+  EXPECT_EQ(Snapshot(dir.Path()), meanwhile) << "nothing written, nothing left behind";
+}
+
 // A category file written under another name than the one read (a name picked in the save dialog)
-// is the user's own choice: a link there is followed as before.
+// is the user's own choice: a link of the user's that stood there at the pick is followed.
 TEST(SaveThroughLinks, ACategoryFileSavedUnderAnotherNameFollowsItsLink) {
   TempFolder dir;
   WriteFile(dir.File("c.zubcat"), ".Theirs\r\n.end\r\n");
@@ -271,7 +343,7 @@ TEST(SaveThroughLinks, ACategoryFileSavedUnderAnotherNameFollowsItsLink) {
   fs::create_symlink("real.zubcat", dir.File("picked.zubcat"));
   mp3DataBase set{std::string()};
   set.LoadCategories(dir.File("c.zubcat"));
-  set.SaveCategories(dir.File("picked.zubcat"));
+  set.SaveCategories(dir.File("picked.zubcat"), LinksOf(dir.File("picked.zubcat")));
   EXPECT_EQ(ReadFile(dir.File("real.zubcat")), ".+0 Theirs\r\n.end\r\n");
   EXPECT_TRUE(fs::is_symlink(dir.File("picked.zubcat")));
 }

@@ -234,6 +234,63 @@ TEST_F(CategoriesGuiTest, ALinkPutInTheOpenedFilesPlaceIsNotWrittenThrough) {
   EXPECT_EQ(ReadFile(other), ".+0 Decade\r\n.+1 Mood\r\n.end\r\n");
 }
 
+// Save File under a name typed into GTK's chooser, in a folder others may write: a link on the way
+// (at the name, whose file GTK offers to replace, or a folder of it) is written through only when
+// it is the user's own. Another user's writes nothing: the box names it and where it points, and
+// the edits stay in the dialog.
+struct TypedNameLink {
+  const char* name;
+  const char* link;   // in the shared folder: the name's own link, or a folder's
+  const char* typed;  // into the chooser, in the shared folder
+  bool byAnotherUser;
+};
+
+class TypedNameLinkTest : public CategoriesGuiTest, public ::testing::WithParamInterface<TypedNameLink> {};
+
+TEST_P(TypedNameLinkTest, IsWrittenThroughOnlyWhenTheUsersOwn) {
+  const TypedNameLink& c = GetParam();
+  if (c.byAnotherUser && geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string shared = SharedFolder();
+  const std::string folder = dir.File("private");
+  const std::string victim = folder + "/new.zubcat";
+  WriteFile(victim, "root secret", 0600);
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+  const std::string link = shared + "/" + c.link;
+  const std::string target = c.link == std::string("sub") ? folder : victim;
+  MakeLink(target, link, c.byAnotherUser);
+  const ScopedCurrentFolder here(shared);  // where the chooser starts
+  auto dialog = Open();
+  wxTEST_DIALOG(ClickButton(dialog.get(), ID_MAIN_NEW), Name("Decade"));
+
+  if (!c.byAnotherUser) {
+    wxTEST_DIALOG(EXPECT_TRUE(dialog->SaveCategoryFile()), TypeIntoFileDialog(c.typed));
+    EXPECT_EQ(ReadFile(victim), ".+0 Genre\r\n+0 Rock\r\n+1 Pop\r\n+2 Jazz\r\n.+1 Mood\r\n+0 Calm\r\n+1 "
+                                "Wild\r\n.+2 Decade\r\n.end\r\n");
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+    return;
+  }
+  wxTEST_DIALOG(EXPECT_FALSE(dialog->SaveCategoryFile()), TypeIntoFileDialog(c.typed),
+                ExpectMessage("The category file was not saved, and nothing was written:\n'" +
+                                  wxString::FromUTF8(link) + "' is a symbolic link to '" +
+                                  wxString::FromUTF8(target) + "'",
+                              wxOK, "Error"));
+  EXPECT_EQ(ReadFile(victim), "root secret");
+  EXPECT_EQ(FileMode(victim), 0600u);
+  EXPECT_EQ(std::filesystem::read_symlink(link), target);
+  EXPECT_EQ(Rows(dialog.get(), ID_CATEGORY_MAIN_LIST), (std::vector<std::string>{"Genre", "Mood", "Decade"}));
+  EXPECT_TRUE(dialog->changed);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zubsave-"), std::string::npos) << "left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TypedNameLinkTest,
+                         ::testing::Values(TypedNameLink{"AnotherUsersAtTheName", "new.zubcat", "new.zubcat", true},
+                                           TypedNameLink{"AnotherUsersFolder", "sub", "sub/new.zubcat", true},
+                                           TypedNameLink{"UsersOwnAtTheName", "new.zubcat", "new.zubcat", false}),
+                         [](const ::testing::TestParamInfo<TypedNameLink>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(CategoriesGuiTest, OkAsksForAFilesChangesAndTheCloseBoxAndEscapeDoNot) {
   const std::string file = CategoryFile(".Decade\n.end\n");
   for (int way = 0; way < 3; ++way) {

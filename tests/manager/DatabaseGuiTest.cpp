@@ -47,6 +47,18 @@ protected:
     ClickButton(dialog, wxID_OK);
     return dialog->GetReturnCode();
   }
+  // The link at path taken away by the user, a save writes the database there anew (name has
+  // its rating), and the file the link pointed to stays as it was.
+  void ExpectSavedOnceTheLinkIsGone(const std::string& path, const std::string& victim, const std::string& name,
+                                    int rating) {
+    const std::string untouched = ReadFile(victim);
+    fs::remove(path);
+    SendMenu(frame, ID_MENU_SAVE);
+    EXPECT_FALSE(frame->modified);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(RatingOnDisk(path, name), rating);
+    EXPECT_EQ(ReadFile(victim), untouched);
+  }
   std::string MakeCategoryFile() {
     mp3DataBase scheme(dir.File("scheme.zubdb"));
     AddTestCategories(scheme);
@@ -318,12 +330,7 @@ TEST_P(LinkInPlaceTest, IsNotWrittenThrough) {
   EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_MENU_SAVE));
 
   // With the link taken away, the database is written anew in its place.
-  fs::remove(path);
-  SendMenu(frame, ID_MENU_SAVE);
-  EXPECT_FALSE(frame->modified);
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_EQ(RatingOnDisk(path, "b.mp3"), 4);
-  EXPECT_EQ(ReadFile(victim), "another user's file\n");
+  ExpectSavedOnceTheLinkIsGone(path, victim, "b.mp3", 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, LinkInPlaceTest,
@@ -345,6 +352,85 @@ TEST_F(DatabaseGuiTest, ADatabaseOpenedThroughALinkIsSavedThroughIt) {
   EXPECT_EQ(fs::read_symlink(path), real);
   EXPECT_EQ(RatingOnDisk(real, "b.mp3"), 4);
 }
+
+// A new database in a folder others may write (a shared music folder), under the name the guide
+// offers: a link put at that name before the name was picked, or while the guide still runs, is
+// written through only when it is the user's own and stood there at the pick. Otherwise the save
+// writes nothing, names the link and where it points, and keeps the database open with its changes.
+struct GuideLink {
+  const char* name;
+  bool byAnotherUser;
+  bool beforePick;     // else put there while the category file is picked
+  const char* refusal;  // what the box says of the link between its name and its target; null: followed
+};
+
+class GuideLinkTest : public DatabaseGuiTest, public ::testing::WithParamInterface<GuideLink> {};
+
+TEST_P(GuideLinkTest, IsWrittenThroughOnlyWhenTheUsersOwnFromThePick) {
+  const GuideLink& c = GetParam();
+  if (c.byAnotherUser && geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string shared = SharedFolder();
+  MakeMusic({"x.mp3"}, "shared");
+  const std::string categories = MakeCategoryFile();
+  const std::string victim = dir.File("secret");
+  WriteFile(victim, "root secret", 0600);
+  const std::string path = shared + "/zubManager.zubdb";
+  if (c.beforePick) MakeLink(victim, path, c.byAnotherUser);
+  StartEmpty();
+  const ScopedCurrentFolder here(shared);  // where the guide offers its name
+  frame->chooserAnswers = {shared};
+  if (c.beforePick) {
+    wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                  TypeIntoFileDialog("zubManager.zubdb"),
+                  ExpectMessage("exists already.\nDo you want to replace it?", wxYES, "Note"),
+                  ExpectMessage("Step 2:", wxOK), ExpectFileDialog(categories), ExpectMessage("Step 3:", wxOK),
+                  ExpectDialog<ManagePaths>(AddMusic));
+  } else {
+    wxTEST_DIALOG(SendMenu(frame, ID_MENU_NEW), ExpectMessage("three simple steps", wxOK),
+                  TypeIntoFileDialog("zubManager.zubdb"), ExpectMessage("Step 2:", wxOK),
+                  ExpectFileDialog(categories, [&] { MakeLink(victim, path, c.byAnotherUser); }),
+                  ExpectMessage("Step 3:", wxOK), ExpectDialog<ManagePaths>(AddMusic));
+  }
+  ASSERT_NE(frame->database, nullptr);
+  ASSERT_EQ(frame->database->path, path);
+  ASSERT_TRUE(frame->modified);
+
+  if (!c.refusal) {
+    SendMenu(frame, ID_MENU_SAVE);
+    EXPECT_FALSE(frame->modified);
+    EXPECT_EQ(fs::read_symlink(path), victim);
+    EXPECT_EQ(RatingOnDisk(victim, "x.mp3"), 0);
+    return;
+  }
+  struct stat link;
+  ASSERT_EQ(lstat(path.c_str(), &link), 0);
+  wxTEST_DIALOG(SendMenu(frame, ID_MENU_SAVE),
+                ExpectMessage("The database was not saved, and nothing was written:\n'" + ToWx(path) + "'" +
+                                  c.refusal + "'" + ToWx(victim) + "'",
+                              wxOK, "Error"));
+  EXPECT_EQ(ReadFile(victim), "root secret");
+  EXPECT_EQ(FileMode(victim), 0600u);
+  EXPECT_EQ(fs::read_symlink(path), victim);
+  struct stat after;
+  ASSERT_EQ(lstat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, link.st_ino);
+  EXPECT_EQ(after.st_uid, link.st_uid);
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zubsave-"), std::string::npos) << "left behind";
+  ASSERT_NE(frame->database, nullptr);
+  EXPECT_TRUE(frame->modified);
+
+  // With the link taken away, the new database takes its name.
+  ExpectSavedOnceTheLinkIsGone(path, victim, "x.mp3", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, GuideLinkTest,
+    ::testing::Values(GuideLink{"AnotherUsersBeforeThePick", true, true, " is a symbolic link to "},
+                      GuideLink{"AnotherUsersDuringTheGuide", true, false, " is now a symbolic link to "},
+                      GuideLink{"UsersOwnDuringTheGuide", false, false, " is now a symbolic link to "},
+                      GuideLink{"UsersOwnBeforeThePick", false, true, nullptr}),
+    [](const ::testing::TestParamInfo<GuideLink>& info) { return std::string(info.param.name); });
 
 // A file that cannot be opened leaves nothing of the database open before: no page, no path,
 // no row.

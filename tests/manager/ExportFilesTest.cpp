@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "core/mp3DataBase.h"
+#include "platform/PathLinks.h"
 #include "tests/manager/TestDatabase.h"
 #include "tests/support/FileRights.h"
 #include "tests/support/TempFolder.h"
@@ -16,6 +18,15 @@
 namespace {
 
 using namespace zubtest;
+namespace fs = std::filesystem;
+
+// An export into a folder picked just before, as it stands now.
+bool Copy(const std::string& source, const std::string& target, std::string* why = nullptr) {
+  return CopyExportFile(source, target, LinksOf(fs::path(target).parent_path()), why);
+}
+void BuildCopy(const std::string& source, const std::string& copyPath, const std::string& folder) {
+  BuildDatabaseCopy(source, copyPath, folder, LinksOf(folder));
+}
 
 TEST(ExportFilesTest, NumberedNamesArePaddedToTheCountsDigits) {
   struct Case {
@@ -35,16 +46,16 @@ TEST(ExportFilesTest, CopiesReplaceWholeAndNeverCopyAFileOntoItself) {
   const std::string source = dir.File("music/a.mp3");
   WriteFile(source, "song");
   WriteFile(dir.File("out/a.mp3"), "older and longer");
-  EXPECT_TRUE(CopyExportFile(source, dir.File("out/a.mp3")));
+  EXPECT_TRUE(Copy(source, dir.File("out/a.mp3")));
   EXPECT_EQ(ReadFile(dir.File("out/a.mp3")), "song");
   // Exporting into the file's own folder, or through a link to it, leaves it whole.
-  EXPECT_TRUE(CopyExportFile(source, source));
+  EXPECT_TRUE(Copy(source, source));
   std::filesystem::create_directory_symlink(dir.File("music"), dir.File("alias"));
-  EXPECT_TRUE(CopyExportFile(source, dir.File("alias/a.mp3")));
+  EXPECT_TRUE(Copy(source, dir.File("alias/a.mp3")));
   EXPECT_EQ(ReadFile(source), "song");
   // A missing source or target folder fails and leaves nothing behind.
-  EXPECT_FALSE(CopyExportFile(dir.File("music/none.mp3"), dir.File("out/none.mp3")));
-  EXPECT_FALSE(CopyExportFile(source, dir.File("gone/a.mp3")));
+  EXPECT_FALSE(Copy(dir.File("music/none.mp3"), dir.File("out/none.mp3")));
+  EXPECT_FALSE(Copy(source, dir.File("gone/a.mp3")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/none.mp3")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out")), std::filesystem::directory_iterator()), 1);
 }
@@ -77,12 +88,12 @@ TEST(ExportFilesTest, WhatCannotBeCopiedSaysWhyAndNothingWaitsForAFifo) {
   const OwnFileRightsOnly user;
   for (const Case& c : cases) {
     std::string why;
-    EXPECT_FALSE(CopyExportFile(c.source, dir.File("out/" + c.target), &why)) << c.source;
+    EXPECT_FALSE(Copy(c.source, dir.File("out/" + c.target), &why)) << c.source;
     EXPECT_EQ(why, c.why) << c.source;
   }
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
   std::string why = "left from before";
-  EXPECT_TRUE(CopyExportFile(dir.File("music/song.mp3"), dir.File("out/song.mp3"), &why));
+  EXPECT_TRUE(Copy(dir.File("music/song.mp3"), dir.File("out/song.mp3"), &why));
   EXPECT_EQ(why, "");
   EXPECT_EQ(ReadFile(dir.File("out/song.mp3")), "song");
 }
@@ -113,8 +124,8 @@ TEST(ExportFilesTest, ATargetWithoutAFolderIsRefusedAndTheWorkingFolderKeepsItsF
   }
   WriteFile(dir.File("work/a.mp3"), "the user's own file");
   const ScopedCurrentFolder here(dir.File("work"));
-  EXPECT_FALSE(CopyExportFile(source, "a.mp3"));
-  EXPECT_THROW(BuildDatabaseCopy(database, "db.zubdb", ""), Exception);
+  EXPECT_FALSE(Copy(source, "a.mp3"));
+  EXPECT_THROW(BuildCopy(database, "db.zubdb", ""), Exception);
   EXPECT_EQ(ReadFile(dir.File("work/a.mp3")), "the user's own file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("work")), std::filesystem::directory_iterator()), 1);
 }
@@ -140,7 +151,7 @@ TEST(ExportFilesTest, ALinkAtATargetNameIsReplacedAndWhatItPointsToStaysUntouche
     fs::create_directories(dir.File("out"));
     fs::remove(target);
     fs::create_symlink(c.pointsTo, target);
-    EXPECT_TRUE(CopyExportFile(source, target)) << c.name;
+    EXPECT_TRUE(Copy(source, target)) << c.name;
     EXPECT_FALSE(fs::is_symlink(target)) << c.name;
     EXPECT_EQ(ReadFile(target), "song") << c.name;
     EXPECT_EQ(ReadFile(dir.File("elsewhere/precious.txt")), "the user's own file") << c.name;
@@ -163,7 +174,7 @@ TEST(ExportFilesTest, ALinkAtATargetNameIsReplacedAndWhatItPointsToStaysUntouche
   for (const std::string& pointsTo : {dir.File("elsewhere/precious.txt"), database}) {
     fs::remove(dir.File("out/db.zubdb"));
     fs::create_symlink(pointsTo, dir.File("out/db.zubdb"));
-    BuildDatabaseCopy(database, dir.File("out/db.zubdb"), dir.File("out"));
+    BuildCopy(database, dir.File("out/db.zubdb"), dir.File("out"));
     EXPECT_FALSE(fs::is_symlink(dir.File("out/db.zubdb"))) << pointsTo;
     mp3DataBase copy(dir.File("out/db.zubdb"));
     copy.Load();
@@ -191,9 +202,9 @@ TEST(ExportFilesTest, DatabaseCopyListsTheExportedFilesWithTheirTags) {
   const std::string before = ReadFile(source);
   // The target holds two exported files and one audio file that was there before.
   WriteFile(dir.File("out/old.ogg"), "x");
-  ASSERT_TRUE(CopyExportFile(dir.File("music/a.mp3"), dir.File("out/a.mp3")));
-  ASSERT_TRUE(CopyExportFile(dir.File("music/b.mp3"), dir.File("out/b.mp3")));
-  BuildDatabaseCopy(source, dir.File("out/db.zubdb"), dir.File("out"));
+  ASSERT_TRUE(Copy(dir.File("music/a.mp3"), dir.File("out/a.mp3")));
+  ASSERT_TRUE(Copy(dir.File("music/b.mp3"), dir.File("out/b.mp3")));
+  BuildCopy(source, dir.File("out/db.zubdb"), dir.File("out"));
 
   mp3DataBase copy(dir.File("out/db.zubdb"));
   copy.Load();
@@ -213,8 +224,62 @@ TEST(ExportFilesTest, DatabaseCopyListsTheExportedFilesWithTheirTags) {
   EXPECT_EQ(ReadFile(source), before);
 
   // Never over the database itself.
-  EXPECT_THROW(BuildDatabaseCopy(source, source, dir.File("music")), Exception);
+  EXPECT_THROW(BuildCopy(source, source, dir.File("music")), Exception);
   EXPECT_EQ(ReadFile(source), before);
+}
+
+// Files go only into the folder as it was picked: a link put in its place since, or another
+// user's link there from the start, takes no copy and no database copy to the folder it points
+// to. Each file names the link and where it points; what is there stays as it was.
+TEST(ExportFilesTest, NothingGoesThroughALinkOnTheFoldersWayThatIsNewOrAnotherUsers) {
+  struct Case {
+    const char* name;
+    bool foreign;  // another user's link from the start, else the user's own put there after the pick
+    const char* says;  // between the link and its target
+    const char* then;  // after the target
+  };
+  const Case cases[] = {
+      {"a link put in the folder's place", false, "' is now a symbolic link to '",
+       "', which it was not when the file was opened, chosen or saved here."},
+      {"another user's link from the start", true, "' is a symbolic link to '", "' that another user made."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign && geteuid() != 0) continue;  // only root can make another user's link
+    TempFolder dir;
+    const std::string source = dir.File("music/a.mp3"), out = dir.File("out"), other = dir.File("private");
+    WriteFile(source, "song");
+    WriteFile(other + "/a.mp3", "the user's own file");
+    const std::string database = dir.File("db.zubdb");
+    {
+      mp3DataBase db(database);
+      AddTestCategories(db);
+      db.Save();
+    }
+    PathLinks picked;
+    if (c.foreign) {
+      fs::create_directory_symlink(other, out);
+      ASSERT_EQ(lchown(out.c_str(), 65534, 65534), 0);
+      picked = LinksOf(out);
+    } else {
+      fs::create_directories(out);
+      picked = LinksOf(out);
+      fs::remove(out);
+      fs::create_directory_symlink(other, out);
+    }
+    std::string why;
+    EXPECT_FALSE(CopyExportFile(source, out + "/a.mp3", picked, &why));
+    EXPECT_EQ(why, "'" + out + c.says + other + c.then);
+    try {
+      BuildDatabaseCopy(database, out + "/db.zubdb", out, picked);
+      ADD_FAILURE() << "the database copy went through the link";
+    } catch (const Exception& error) {
+      EXPECT_NE(error.GetText().find("'" + out + c.says + other + "'"), std::string::npos) << error.GetText();
+    }
+    EXPECT_EQ(fs::read_symlink(out), other);
+    EXPECT_EQ(ReadFile(other + "/a.mp3"), "the user's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1) << "nothing else there";
+  }
 }
 
 }  // namespace

@@ -156,6 +156,27 @@ TEST_F(ExportGuiTest, LinksInTheTargetFolderAreReplacedAndWhatTheyPointToStays) 
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a.mp3", "b.mp3", "c.ogg", "db.zubdb"}));
 }
 
+// The folder picked in the chooser is another user's link, in a folder others may write: no copy
+// and no database copy goes to the folder it points to, and the box names the link for each file.
+TEST_F(ExportGuiTest, NothingGoesThroughAnotherUsersLinkPickedAsTheFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string out = SharedFolder() + "/out";
+  const std::string other = dir.File("private");
+  WriteFile(other + "/a.mp3", "root's own song", 0600);
+  ASSERT_EQ(::chmod(other.c_str(), 0700), 0);
+  MakeLink(other, out, true);
+  CDlgExport dialog(frame, wxID_ANY, "Export Files");
+  Tick(dialog, ID_EXPORT_DATABASE);
+  wxTEST_DIALOG(ClickButton(&dialog, wxID_OK), ExpectDirDialog(out),
+                ExpectMessage("3 of 3 files were not copied:\n'" + dir.File("music/a.mp3") + "': '" + out +
+                                  "' is a symbolic link to '" + other + "' that another user made.\n",
+                              wxOK, "Error"));
+  EXPECT_EQ(FilesIn(other), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(ReadFile(other + "/a.mp3"), "root's own song");
+  EXPECT_EQ(FileMode(other + "/a.mp3"), 0600u);
+  EXPECT_EQ(std::filesystem::read_symlink(out), other);
+}
+
 // The folder as the user picked it, bytes and all: nothing goes to the working folder, where an
 // unreadable name would put the files.
 TEST_F(ExportGuiTest, FilesGoToAChosenFolderWhoseNameIsNotUtf8) {

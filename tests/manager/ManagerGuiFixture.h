@@ -1,5 +1,8 @@
 #pragma once
 // A main window under test and the files it works on.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,6 +33,8 @@
 #include "tests/manager/MpvTestSupport.h"
 #include "tests/manager/TestDatabase.h"
 #include "tests/guitest/GuiTest.h"
+#include "tests/support/FileRights.h"
+#include "tests/support/TestProcess.h"
 
 namespace zubtest {
 
@@ -190,6 +195,26 @@ protected:
     }
     db.Save();
     return path;
+  }
+
+  // A folder that every user may write, as a shared music folder is, below the test's folder.
+  std::string SharedFolder() {
+    const std::string shared = dir.File("shared");
+    std::filesystem::create_directories(shared);
+    EXPECT_EQ(::chmod(dir.Path().c_str(), 0755), 0);  // open to the other user on the way
+    EXPECT_EQ(::chmod(shared.c_str(), 0777), 0);
+    return shared;
+  }
+  // A symbolic link at `at` to `to`, made by another user (test run as root) or by the tester.
+  static void MakeLink(const std::string& to, const std::string& at, bool byAnotherUser) {
+    if (!byAnotherUser) {
+      std::filesystem::create_symlink(to, at);
+      return;
+    }
+    ASSERT_EQ(RunProgram(AsAnotherUser({"ln", "-s", "--", to, at})), 0) << at;
+    struct stat link;
+    ASSERT_EQ(::lstat(at.c_str(), &link), 0);
+    ASSERT_NE(link.st_uid, ::geteuid()) << "the link is the tester's own";
   }
 
   std::string StoredDatabaseSetting() const {

@@ -47,4 +47,11 @@ inline std::vector<std::string> WithOwnFileRightsOnly(std::vector<std::string> a
   return args;
 }
 
+// The argument vector that runs a program as another user, one that owns nothing of the test's:
+// nobody, with nobody's group alone, through util-linux's setpriv. Only root may start it so.
+inline std::vector<std::string> AsAnotherUser(std::vector<std::string> args) {
+  args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+  return args;
+}
+
 }  // namespace zubtest
