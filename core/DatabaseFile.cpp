@@ -249,18 +249,17 @@ void mp3DataBase::ReadDirectoryList(Stream& stream) {
   }
 }
 
-bool mp3DataBase::Save(SafeSave::AtLink atLink) {
+bool mp3DataBase::Save() {
   CheckCategoryTree(mainCategories);  // before anything is written
-  SafeSave temp(path, atLink);
+  SafeSave temp(path);
   if (!WriteTo(temp, nullptr)) throw Exception(ERR_FILE_WRITE, "File: " + path + "\n\n" + temp.Failure());
   return true;
 }
 
-bool mp3DataBase::SaveInto(const PathLinks& folderLinks) {
+void mp3DataBase::SaveInto(const PathLinks& folderLinks) {
   CheckCategoryTree(mainCategories);
   SafeSave temp(path, folderLinks, SafeSave::AtLink::ReplaceEntry);
   if (!WriteTo(temp, nullptr)) throw Exception(ERR_FILE_WRITE, "File: " + path + "\n\n" + temp.Failure());
-  return true;
 }
 
 bool mp3DataBase::SaveOver(const FileVersion& expected) {

@@ -41,14 +41,14 @@ public:
   // The database file named by path. Load fills a fresh database; damaged input throws
   // ERR_DB_STRUCTURE (or the reader's own error), and the lists come out sorted and unique.
   // Save writes a temporary file beside the database and renames it over the old one only once
-  // it is complete and synced; atLink says what a symbolic link at path means. True, or an
-  // exception. Both remember the file's version in fileVersion.
+  // it is complete and synced; a symbolic link at path stays, and the file it points to is
+  // replaced. True, or an exception. Both remember the file's version in fileVersion.
   bool Load();
-  bool Save(SafeSave::AtLink atLink = SafeSave::AtLink::ReplaceTarget);
+  bool Save();
   // A copy saved into a folder the user picked (an export): a link at path's name is replaced, and
   // the folder is reached only through folderLinks (LinksOf it when picked); a link on its way
   // that is new, points elsewhere or is another user's throws, with nothing written.
-  bool SaveInto(const PathLinks& folderLinks);
+  void SaveInto(const PathLinks& folderLinks);
   // The save in place: as Save, but only in place of the file version expected (exists false: no
   // file): false, with nothing written, when path names another by the time the new file would
   // take its place. It goes only through the links of fileLinks; a link that is new or points

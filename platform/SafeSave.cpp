@@ -139,9 +139,7 @@ void RemoveLeftOvers(int folderFd, const std::string& prefix) {
 
 }  // namespace
 
-SafeSave::SafeSave(const std::string& path, AtLink atLink) : path(path) {
-  Open(atLink == AtLink::ReplaceTarget ? ResolveLink(path) : path);
-}
+SafeSave::SafeSave(const std::string& path) : path(path) { Open(ResolveLink(path)); }
 
 SafeSave::SafeSave(const std::string& path, const PathLinks& known, AtLink atLink)
     : path(path), known(known), atLink(atLink) {

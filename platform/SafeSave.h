@@ -30,9 +30,9 @@ public:
                     // written into a folder, which must stay in that folder)
   };
 
-  // Creates the temporary file. IsOpen() tells whether it worked (errno and Failure() then say
-  // why).
-  explicit SafeSave(const std::string& target, AtLink atLink = AtLink::ReplaceTarget);
+  // Creates the temporary file; a link at target's name stays, and the file it points to is
+  // replaced. IsOpen() tells whether it worked (errno and Failure() then say why).
+  explicit SafeSave(const std::string& target);
   // A file saved in place, or at a name the user picked: path is replaced only where it leads
   // through no link but those known (LinksOf when the file was read, picked or last saved). A link
   // that is new, points elsewhere or is another user's (LinkChange) is refused before anything is

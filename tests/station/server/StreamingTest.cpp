@@ -520,7 +520,7 @@ TEST_F(StreamingTest, EveryServiceOfAFullServerEncodesItsPauseFileOnce) {
   ASSERT_TRUE(WaitUntil([&] { return Count(zubtest::ReadFile(started), "\n") >= 100; }, 60s))
       << station->Log();
   ASSERT_TRUE(WaitUntil([&] { return icecast.SourceCount() == 100; }, 60s)) << station->Log();
-  const size_t refusalsBefore = Count(station->Log(), "are being transcoded already");
+  const int refusalsBefore = Count(station->Log(), "are being transcoded already");
   zubtest::TestListener first(icecast.Port(), "/idle0");  // the least recently encoded
   ASSERT_TRUE(first.Start()) << station->Log();
   ASSERT_TRUE(first.WaitForBytes(3 * 2 * 32000 / 8, 30s)) << station->Log();  // three passes
